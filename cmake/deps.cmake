@@ -8,6 +8,11 @@ find_package(SQLite3 REQUIRED)
 find_package(httplib CONFIG QUIET)
 if(NOT TARGET httplib::httplib)
   add_library(httplib::httplib INTERFACE IMPORTED)
+  # Debian ships cpp-httplib compiled, with its feature defines in pkg-config; the header must see the same ones.
+  pkg_check_modules(CPP_HTTPLIB QUIET IMPORTED_TARGET GLOBAL cpp-httplib)
+  if(TARGET PkgConfig::CPP_HTTPLIB)
+    target_link_libraries(httplib::httplib INTERFACE PkgConfig::CPP_HTTPLIB OpenSSL::SSL Threads::Threads)
+  endif()
 endif()
 
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET GLOBAL sdl2)
