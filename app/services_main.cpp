@@ -1,0 +1,16 @@
+// zorvik-services: the daemon hosting the stand-in services on one event loop.
+//
+// Adding a service: implement services::Service (services/daemon/Service.h) in your own
+// services/<name>/ folder: AddFlags() registers its "--<name>-..." flags, Start() gets the
+// shared io_context and --address, Stop() runs at exit. Then add one line below:
+//   daemon.Add(std::make_unique<services::YourService>());
+#include <memory>
+
+#include "daemon/Daemon.h"
+#include "realtime/RealtimeService.h"
+
+int main(int argc, char** argv) {
+  services::Daemon daemon;
+  daemon.Add(std::make_unique<services::RealtimeService>());
+  return daemon.Run(argc, argv);
+}

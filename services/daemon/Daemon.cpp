@@ -1,0 +1,80 @@
+#include "daemon/Daemon.h"
+
+#include <asio/post.hpp>
+#include <asio/signal_set.hpp>
+
+#include <csignal>
+#include <cstdio>
+
+#include "daemon/Log.h"
+
+namespace services {
+
+Daemon::Daemon() = default;
+
+void Daemon::Add(std::unique_ptr<Service> service) { services_.push_back(std::move(service)); }
+
+int Daemon::Prepare(const std::vector<std::string>& args, std::string& output) {
+  FlagSet flags;
+  flags.AddAddress("address", &address_, "address every service listens on");
+  for (auto& s : services_) s->AddFlags(flags);
+  std::string error;
+  if (!flags.Parse(args, error)) {
+    output = "zorvik-services: " + error + "\n" + flags.Usage("zorvik-services");
+    return 2;
+  }
+  if (flags.helpRequested()) {
+    output = flags.Usage("zorvik-services");
+    return -1;
+  }
+  DaemonContext context{io_, address_, [this] { RequestStop(); }};
+  for (auto& s : services_) {
+    if (!s->Start(context, error)) {
+      output = "zorvik-services: " + s->Name() + " failed to start: " + error + "\n";
+      StopServices();
+      return 1;
+    }
+  }
+  return 0;
+}
+
+void Daemon::RequestStop() {
+  asio::post(io_, [this] {
+    StopServices();
+    io_.stop();
+  });
+}
+
+void Daemon::StopServices() {
+  if (stopped_) return;
+  stopped_ = true;
+  for (auto it = services_.rbegin(); it != services_.rend(); ++it) (*it)->Stop();
+}
+
+int Daemon::Run(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  std::string output;
+  int rc = Prepare(args, output);
+  if (rc == -1) {
+    std::fputs(output.c_str(), stdout);
+    return 0;
+  }
+  if (rc != 0) {
+    std::fputs(output.c_str(), stderr);
+    return rc;
+  }
+  std::signal(SIGPIPE, SIG_IGN);
+  asio::signal_set signals(io_, SIGINT, SIGTERM);
+  signals.async_wait([this](const std::error_code& ec, int sig) {
+    if (ec) return;
+    LogInfo("zorvik-services: signal " + std::to_string(sig) + ", stopping");
+    RequestStop();
+  });
+  LogInfo("zorvik-services: running");
+  io_.run();
+  StopServices();
+  LogInfo("zorvik-services: stopped");
+  return 0;
+}
+
+}  // namespace services

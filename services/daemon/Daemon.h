@@ -1,0 +1,36 @@
+#pragma once
+// The zorvik-services daemon: one event loop, a set of services, shared flags and signal handling.
+#include <asio/io_context.hpp>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "daemon/Service.h"
+
+namespace services {
+
+class Daemon {
+ public:
+  Daemon();
+  void Add(std::unique_ptr<Service> service);
+
+  // Parses flags, starts every service and runs the loop until a signal or a stop request.
+  // Returns the process exit code (2 for bad flags, 1 for a failed start).
+  int Run(int argc, char** argv);
+
+  // Parse and start without running the loop (tests drive io() themselves).
+  int Prepare(const std::vector<std::string>& args, std::string& output);
+  void RequestStop();
+  asio::io_context& io() { return io_; }
+
+ private:
+  void StopServices();
+
+  asio::io_context io_;
+  std::vector<std::unique_ptr<Service>> services_;
+  std::string address_ = "127.0.0.1";
+  bool stopped_ = false;
+};
+
+}  // namespace services

@@ -1,0 +1,30 @@
+#pragma once
+// One service hosted by the daemon. A service adds its flags, then is started on the daemon's
+// event loop (it may also run threads of its own, e.g. an HTTP server) and stopped at exit.
+#include <asio/io_context.hpp>
+
+#include <functional>
+#include <string>
+
+#include "daemon/Flags.h"
+
+namespace services {
+
+struct DaemonContext {
+  asio::io_context& io;
+  std::string address;                 // --address: where every service listens unless it has its own flag
+  std::function<void()> requestStop;   // stops the whole daemon (admin "shutdown", signals)
+};
+
+class Service {
+ public:
+  virtual ~Service() = default;
+  virtual std::string Name() const = 0;
+  virtual void AddFlags(FlagSet& flags) = 0;
+  // Called after flags are parsed. False (with a message) aborts the daemon start.
+  virtual bool Start(DaemonContext& context, std::string& error) = 0;
+  // Called on the event loop thread when the daemon stops.
+  virtual void Stop() = 0;
+};
+
+}  // namespace services

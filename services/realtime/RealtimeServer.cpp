@@ -1,0 +1,926 @@
+#include "realtime/RealtimeServer.h"
+
+#include <asio.hpp>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstdio>
+#include <deque>
+#include <future>
+#include <map>
+#include <optional>
+#include <random>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+#include <unordered_map>
+
+#include "daemon/Log.h"
+
+namespace services {
+namespace {
+
+using asio::ip::tcp;
+using json = nlohmann::json;
+using Clock = std::chrono::steady_clock;
+using Line = std::shared_ptr<const std::string>;
+
+constexpr int kCodeNotAllowed = 32762;
+constexpr int kCodeNameTaken = 32766;
+constexpr int kCodeGameFull = 32765;
+constexpr int kCodeGameClosed = 32764;
+constexpr int kCodeGameMissing = 32758;
+
+constexpr size_t kMaxNameBytes = 512;
+constexpr size_t kMaxNickBytes = 1024;
+constexpr size_t kMaxIdBytes = 64;
+constexpr size_t kMaxMethodBytes = 128;
+constexpr size_t kMaxPropKeyBytes = 256;
+
+struct ProtocolError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+Line MakeLine(const json& j) {
+  auto s = std::make_shared<std::string>(j.dump());
+  s->push_back('\n');
+  return s;
+}
+
+const json& Field(const json& j, const char* key) {
+  auto it = j.find(key);
+  if (it == j.end()) throw ProtocolError(std::string("missing field '") + key + "'");
+  return *it;
+}
+
+std::string Text(const json& j, const char* key, size_t maxBytes) {
+  const json& v = Field(j, key);
+  if (!v.is_string()) throw ProtocolError(std::string("field '") + key + "' is not a text");
+  const auto& s = v.get_ref<const std::string&>();
+  if (s.size() > maxBytes) throw ProtocolError(std::string("field '") + key + "' is too long");
+  return s;
+}
+
+int64_t Integer(const json& j, const char* key, int64_t min, int64_t max) {
+  const json& v = Field(j, key);
+  if (!v.is_number_integer()) throw ProtocolError(std::string("field '") + key + "' is not an integer");
+  int64_t n = v.is_number_unsigned() ? (v.get<uint64_t>() > uint64_t(INT64_MAX) ? INT64_MAX : int64_t(v.get<uint64_t>()))
+                                     : v.get<int64_t>();
+  if (n < min || n > max) throw ProtocolError(std::string("field '") + key + "' is out of range");
+  return n;
+}
+
+bool OptionalBool(const json& j, const char* key, bool fallback) {
+  auto it = j.find(key);
+  if (it == j.end()) return fallback;
+  if (!it->is_boolean()) throw ProtocolError(std::string("field '") + key + "' is not a bool");
+  return it->get<bool>();
+}
+
+bool IsNumberArray(const json& v, size_t n) {
+  if (!v.is_array() || v.size() != n) return false;
+  for (const auto& e : v)
+    if (!e.is_number()) return false;
+  return true;
+}
+
+// A typed value: {"i":5} {"f":1.5} {"b":true} {"s":"x"} {"n":null} {"v3":[..3]} {"q":[..4]}.
+void CheckTyped(const json& v, bool allowVectors) {
+  if (!v.is_object() || v.size() != 1) throw ProtocolError("a value is not a one-key typed object");
+  const auto& [key, val] = *v.items().begin();
+  bool ok = false;
+  if (key == "i") {
+    ok = val.is_number_integer() && val.get<int64_t>() >= INT32_MIN && val.get<int64_t>() <= INT32_MAX &&
+         !(val.is_number_unsigned() && val.get<uint64_t>() > uint64_t(INT32_MAX));
+  } else if (key == "f") {
+    ok = val.is_number();
+  } else if (key == "b") {
+    ok = val.is_boolean();
+  } else if (key == "s") {
+    ok = val.is_string();
+  } else if (key == "n") {
+    ok = val.is_null();
+  } else if (allowVectors && key == "v3") {
+    ok = IsNumberArray(val, 3);
+  } else if (allowVectors && key == "q") {
+    ok = IsNumberArray(val, 4);
+  }
+  if (!ok) throw ProtocolError("a value of kind '" + key + "' is wrongly typed");
+}
+
+const json& TypedArray(const json& j, const char* key) {
+  const json& v = Field(j, key);
+  if (!v.is_array()) throw ProtocolError(std::string("field '") + key + "' is not a list");
+  for (const auto& e : v) CheckTyped(e, true);
+  return v;
+}
+
+bool IsValidAppId(const std::string& id) {
+  if (id.empty() || id.size() > kMaxIdBytes) return false;
+  for (char ch : id)
+    if (!(std::isalnum(static_cast<unsigned char>(ch)) || ch == '-' || ch == '_' || ch == '.')) return false;
+  return true;
+}
+
+bool IsValidUserId(const std::string& id) {
+  if (id.size() < 8 || id.size() > 12) return false;
+  for (char ch : id)
+    if (!((ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'f'))) return false;
+  return true;
+}
+
+}  // namespace
+
+struct Partition;
+struct Room;
+
+struct Conn {
+  Conn(tcp::socket s, asio::io_context& io) : sock(std::move(s)), timer(io), closeTimer(io) {}
+  uint64_t id = 0;
+  tcp::socket sock;
+  asio::steady_timer timer;       // latency hold-back of outgoing lines
+  asio::steady_timer closeTimer;  // bounds the flush before a close
+  std::string peer;
+  std::array<char, 64 * 1024> buf{};
+  std::string in;
+  struct Out {
+    Line line;
+    Clock::time_point due;
+  };
+  std::deque<Out> out;
+  size_t outBytes = 0;
+  size_t writingCount = 0;
+  bool writing = false;
+  bool timerArmed = false;
+  bool open = true;      // socket open
+  bool closing = false;  // session gone, no more input or output except a final flush
+  bool silent = false;
+  Clock::time_point lastRecv;
+
+  bool hello = false;
+  std::string userId;
+  std::string nick;
+  Partition* part = nullptr;
+  bool inLobby = false;
+  Room* room = nullptr;
+  int seq = 0;
+  bool lobbyStats = false;
+  Clock::time_point lastStats;
+};
+using ConnPtr = std::shared_ptr<Conn>;
+
+struct Room {
+  std::string name;
+  int maxPlayers = 0;
+  bool open = true;
+  bool visible = true;
+  json props = json::object();
+  std::vector<std::string> listed;
+  std::map<int, Conn*> players;
+  int nextSeq = 1;
+  int masterSeq = 0;
+};
+
+struct Partition {
+  std::string appId;
+  std::string version;
+  std::set<Conn*> lobby;
+  std::map<std::string, Room> rooms;
+  size_t clients = 0;
+};
+
+struct RealtimeServer::Impl : std::enable_shared_from_this<RealtimeServer::Impl> {
+  Impl(asio::io_context& io, RealtimeConfig cfg)
+      : io(io), config(std::move(cfg)), acceptor(io), adminAcceptor(io), tickTimer(io), rng(std::random_device{}()) {}
+
+  asio::io_context& io;
+  RealtimeConfig config;
+  tcp::acceptor acceptor;
+  tcp::acceptor adminAcceptor;
+  asio::steady_timer tickTimer;
+  std::mt19937_64 rng;
+  std::map<uint64_t, ConnPtr> conns;
+  std::unordered_map<std::string, Conn*> users;
+  std::map<std::string, Partition> partitions;
+  std::chrono::milliseconds latency{0};
+  uint64_t nextId = 0;
+  bool stopped = false;
+  std::function<void()> onShutdown;
+
+  template <class F>
+  auto OnLoop(F f) -> decltype(f()) {
+    if (io.get_executor().running_in_this_thread() || io.stopped()) return f();
+    std::packaged_task<decltype(f())()> task(std::move(f));
+    auto result = task.get_future();
+    asio::post(io, [&task] { task(); });
+    return result.get();
+  }
+
+  // ---- connections ----------------------------------------------------------------------------
+
+  void Accept() {
+    auto self = shared_from_this();
+    acceptor.async_accept([self](const std::error_code& ec, tcp::socket sock) {
+      if (self->stopped || ec == asio::error::operation_aborted) return;
+      if (!ec) self->NewConn(std::move(sock));
+      else LogWarning("realtime: accept failed: " + ec.message());
+      self->Accept();
+    });
+  }
+
+  void NewConn(tcp::socket sock) {
+    auto c = std::make_shared<Conn>(std::move(sock), io);
+    c->id = ++nextId;
+    std::error_code ec;
+    auto ep = c->sock.remote_endpoint(ec);
+    c->peer = ec ? std::string("?") : ep.address().to_string() + ":" + std::to_string(ep.port());
+    c->sock.set_option(tcp::no_delay(true), ec);
+    c->lastRecv = Clock::now();
+    conns[c->id] = c;
+    LogInfo("realtime: connection " + std::to_string(c->id) + " from " + c->peer);
+    Read(c);
+  }
+
+  std::string Who(const Conn& c) const {
+    std::string s = "connection " + std::to_string(c.id);
+    if (!c.userId.empty()) s += " (user " + c.userId + ")";
+    return s;
+  }
+
+  void Read(const ConnPtr& c) {
+    if (!c->open || c->closing || c->silent) return;
+    auto self = shared_from_this();
+    c->sock.async_read_some(asio::buffer(c->buf), [self, c](const std::error_code& ec, size_t n) {
+      if (!c->open || c->closing || c->silent) return;
+      if (ec) {
+        self->Close(c, ec == asio::error::eof ? "closed by peer" : "read failed: " + ec.message(), false);
+        return;
+      }
+      c->lastRecv = Clock::now();
+      c->in.append(c->buf.data(), n);
+      size_t start = 0;
+      while (!c->closing) {
+        size_t pos = c->in.find('\n', start);
+        if (pos == std::string::npos) break;
+        size_t len = pos - start;
+        if (len > self->config.maxLineBytes) {
+          self->Close(c, "line over " + std::to_string(self->config.maxLineBytes) + " bytes", false);
+          return;
+        }
+        std::string_view line(c->in.data() + start, len);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        start = pos + 1;
+        if (!line.empty()) self->Handle(c, line);
+      }
+      if (c->closing) return;
+      c->in.erase(0, start);
+      if (c->in.size() > self->config.maxLineBytes) {
+        self->Close(c, "line over " + std::to_string(self->config.maxLineBytes) + " bytes", false);
+        return;
+      }
+      self->Read(c);
+    });
+  }
+
+  void Send(Conn* c, const Line& line) {
+    if (!c->open || c->closing || c->silent) return;
+    c->out.push_back({line, Clock::now() + latency});
+    c->outBytes += line->size();
+    if (c->outBytes > config.maxPendingWriteBytes) {
+      Close(Ptr(c), "slow reader: " + std::to_string(c->outBytes) + " bytes waiting", false);
+      return;
+    }
+    Flush(Ptr(c));
+  }
+  void Send(Conn* c, const json& j) { Send(c, MakeLine(j)); }
+
+  ConnPtr Ptr(Conn* c) {
+    auto it = conns.find(c->id);
+    return it == conns.end() ? ConnPtr() : it->second;
+  }
+
+  void Flush(const ConnPtr& c) {
+    if (!c || !c->open || c->writing || c->out.empty() || c->silent) return;
+    auto now = Clock::now();
+    if (c->out.front().due > now) {
+      if (c->timerArmed) return;
+      c->timerArmed = true;
+      c->timer.expires_at(c->out.front().due);
+      auto self = shared_from_this();
+      c->timer.async_wait([self, c](const std::error_code&) {
+        c->timerArmed = false;
+        self->Flush(c);
+      });
+      return;
+    }
+    std::vector<asio::const_buffer> bufs;
+    size_t bytes = 0;
+    for (const auto& o : c->out) {
+      if (o.due > now || bufs.size() >= 64 || bytes >= (1u << 20)) break;
+      bufs.emplace_back(asio::buffer(*o.line));
+      bytes += o.line->size();
+    }
+    c->writing = true;
+    c->writingCount = bufs.size();
+    auto self = shared_from_this();
+    asio::async_write(c->sock, bufs, [self, c](const std::error_code& ec, size_t) {
+      c->writing = false;
+      if (!c->open) return;
+      if (ec) {
+        self->Close(c, "write failed: " + ec.message(), false);
+        return;
+      }
+      for (size_t i = 0; i < c->writingCount && !c->out.empty(); ++i) {
+        c->outBytes -= c->out.front().line->size();
+        c->out.pop_front();
+      }
+      if (c->closing && c->out.empty()) {
+        self->FinalClose(c);
+        return;
+      }
+      self->Flush(c);
+    });
+  }
+
+  // Ends the session at once (room and lobby see it leave); with flush the queued lines still go out.
+  void Close(const ConnPtr& c, const std::string& reason, bool flush) {
+    if (!c || c->closing || !c->open) return;
+    LogInfo("realtime: " + Who(*c) + " closed: " + reason);
+    RemoveSession(*c);
+    c->closing = true;
+    if (flush && !c->out.empty() && !c->silent) {
+      c->closeTimer.expires_after(std::chrono::seconds(2));
+      auto self = shared_from_this();
+      c->closeTimer.async_wait([self, c](const std::error_code& ec) {
+        if (!ec) self->FinalClose(c);
+      });
+      Flush(c);
+      return;
+    }
+    FinalClose(c);
+  }
+
+  void FinalClose(const ConnPtr& c) {
+    if (!c->open) return;
+    if (!c->closing) RemoveSession(*c);
+    c->closing = true;
+    c->open = false;
+    std::error_code ec;
+    c->sock.shutdown(tcp::socket::shutdown_both, ec);
+    c->sock.close(ec);
+    c->timer.cancel();
+    c->closeTimer.cancel();
+    conns.erase(c->id);
+  }
+
+  void RemoveSession(Conn& c) {
+    if (!c.hello) return;
+    c.hello = false;
+    users.erase(c.userId);
+    if (c.room) LeaveRoom(c);
+    if (c.inLobby) {
+      c.part->lobby.erase(&c);
+      c.inLobby = false;
+    }
+    c.part->clients--;
+  }
+
+  // ---- lobby --------------------------------------------------------------------------------
+
+  static json LobbyEntry(const Room& r, bool removed) {
+    json props = json::object();
+    for (const auto& key : r.listed)
+      if (auto it = r.props.find(key); it != r.props.end()) props[key] = *it;
+    return json{{"name", r.name},         {"maxPlayers", r.maxPlayers}, {"playerCount", r.players.size()},
+                {"isOpen", r.open},       {"isVisible", r.visible},     {"removed", removed},
+                {"props", std::move(props)}};
+  }
+
+  json FullList(const Partition& p) const {
+    json rooms = json::array();
+    for (const auto& [name, r] : p.rooms)
+      if (r.visible) rooms.push_back(LobbyEntry(r, false));
+    return rooms;
+  }
+
+  void BroadcastLobby(Partition& p, json entry) {
+    if (p.lobby.empty()) return;
+    json msg{{"op", "roomList"}, {"rooms", json::array({std::move(entry)})}, {"countOfRooms", p.rooms.size()}};
+    Line line = MakeLine(msg);
+    for (Conn* m : std::vector<Conn*>(p.lobby.begin(), p.lobby.end())) Send(m, line);
+  }
+
+  // A visible room is listed; a room that just turned invisible gets a removal notice.
+  void RoomChanged(Partition& p, const Room& r, bool wasVisible) {
+    if (r.visible) BroadcastLobby(p, LobbyEntry(r, false));
+    else if (wasVisible) BroadcastLobby(p, LobbyEntry(r, true));
+  }
+
+  void SendLobbyStats(Conn& c) {
+    size_t roomCount = c.part->rooms.size();
+    json lobbies = json::array({json{{"name", ""}, {"type", "Default"}, {"roomCount", roomCount},
+                                     {"playerCount", c.part->clients}}});
+    Send(&c, json{{"op", "lobbyStats"}, {"lobbies", std::move(lobbies)}});
+    c.lastStats = Clock::now();
+  }
+
+  // ---- rooms --------------------------------------------------------------------------------
+
+  static json PlayerJson(const Conn& c) { return json{{"seq", c.seq}, {"userId", c.userId}, {"nick", c.nick}}; }
+
+  static json RoomState(const Room& r) {
+    return json{{"name", r.name},  {"maxPlayers", r.maxPlayers}, {"isOpen", r.open},
+                {"isVisible", r.visible}, {"props", r.props},    {"listed", r.listed}};
+  }
+
+  void BroadcastRoom(Room& r, const json& msg, const Conn* except) {
+    Line line = MakeLine(msg);
+    std::vector<Conn*> members;
+    for (auto& [seq, m] : r.players)
+      if (m != except) members.push_back(m);
+    for (Conn* m : members) Send(m, line);
+  }
+
+  void Enter(Conn& c, Room& r, bool created) {
+    if (c.inLobby) {
+      c.part->lobby.erase(&c);
+      c.inLobby = false;
+    }
+    c.seq = r.nextSeq++;
+    c.room = &r;
+    if (created) r.masterSeq = c.seq;
+    BroadcastRoom(r, json{{"op", "playerEntered"}, {"player", PlayerJson(c)}}, &c);
+    r.players[c.seq] = &c;
+    json players = json::array();
+    for (auto& [seq, m] : r.players) players.push_back(PlayerJson(*m));
+    Send(&c, json{{"op", "joinedRoom"}, {"created", created}, {"room", RoomState(r)}, {"players", std::move(players)},
+                  {"masterSeq", r.masterSeq}, {"localSeq", c.seq}});
+    RoomChanged(*c.part, r, r.visible);
+  }
+
+  void LeaveRoom(Conn& c) {
+    Room& r = *c.room;
+    Partition& p = *c.part;
+    r.players.erase(c.seq);
+    c.room = nullptr;
+    int leaverSeq = c.seq;
+    c.seq = 0;
+    if (r.players.empty()) {
+      BroadcastLobby(p, LobbyEntry(r, true));
+      p.rooms.erase(r.name);
+      return;
+    }
+    if (r.masterSeq == leaverSeq) r.masterSeq = r.players.begin()->first;
+    BroadcastRoom(r, json{{"op", "playerLeft"}, {"seq", leaverSeq}, {"masterSeq", r.masterSeq}}, nullptr);
+    RoomChanged(p, r, r.visible);
+  }
+
+  // ---- operations ---------------------------------------------------------------------------
+
+  void Handle(const ConnPtr& c, std::string_view text) {
+    try {
+      json j = json::parse(text);
+      if (!j.is_object()) throw ProtocolError("not a JSON object");
+      std::string op = Text(j, "op", 32);
+      Dispatch(*c, op, j);
+    } catch (const json::parse_error& e) {
+      Close(c, std::string("malformed line: ") + e.what(), false);
+    } catch (const ProtocolError& e) {
+      Close(c, e.what(), false);
+    } catch (const json::exception& e) {
+      Close(c, std::string("wrongly typed field: ") + e.what(), false);
+    }
+  }
+
+  void Kick(Conn& c, const std::string& cause, const std::string& reason) {
+    Send(&c, json{{"op", "kicked"}, {"cause", cause}});
+    Close(Ptr(&c), reason, true);
+  }
+
+  void Dispatch(Conn& c, const std::string& op, const json& j) {
+    if (op == "ping") return Send(&c, json{{"op", "pong"}});
+    if (op == "bye") return Close(Ptr(&c), "client said bye", false);
+    if (op == "hello") return Hello(c, j);
+    static const std::set<std::string> known{"joinLobby", "leaveLobby", "createRoom",   "joinRoom", "joinOrCreate",
+                                             "leaveRoom", "setRoomProps", "setNick", "rpc",      "stream"};
+    if (!known.count(op)) throw ProtocolError("unknown operation '" + op.substr(0, 32) + "'");
+    if (!c.hello) throw ProtocolError("'" + op + "' before hello");
+    if (op == "joinLobby") return JoinLobby(c);
+    if (op == "leaveLobby") return LeaveLobby(c);
+    if (op == "createRoom") return CreateOrJoin(c, j, true, false);
+    if (op == "joinRoom") return CreateOrJoin(c, j, false, true);
+    if (op == "joinOrCreate") return CreateOrJoin(c, j, true, true);
+    if (op == "leaveRoom") {
+      OptionalBool(j, "becomeInactive", true);  // accepted; player TTL 0 makes it a plain leave
+      if (c.room) LeaveRoom(c);
+      return Send(&c, json{{"op", "leftRoom"}});
+    }
+    if (op == "setRoomProps") return SetRoomProps(c, j);
+    if (op == "setNick") {
+      c.nick = Text(j, "nick", kMaxNickBytes);
+      if (c.room) BroadcastRoom(*c.room, json{{"op", "playerProps"}, {"seq", c.seq}, {"nick", c.nick}}, nullptr);
+      return;
+    }
+    if (op == "rpc") return Rpc(c, j);
+    if (op == "stream") return Stream(c, j);
+  }
+
+  void Hello(Conn& c, const json& j) {
+    if (c.hello || !c.userId.empty()) throw ProtocolError("hello sent twice");
+    std::string appId = Text(j, "appId", 4096);
+    std::string version = Text(j, "gameVersion", kMaxIdBytes);
+    std::string nick = j.contains("nick") ? Text(j, "nick", kMaxNickBytes) : std::string();
+    std::string offered = j.contains("userId") && !j["userId"].is_null() ? Text(j, "userId", kMaxIdBytes) : "";
+    bool stats = OptionalBool(j, "lobbyStats", false);
+    bool allowed = IsValidAppId(appId);
+    if (allowed && !config.appIds.empty())
+      allowed = std::find(config.appIds.begin(), config.appIds.end(), appId) != config.appIds.end();
+    if (!allowed) return Kick(c, "InvalidAuthentication", "app id refused");
+    if (users.size() >= config.maxClients) return Kick(c, "MaxCcuReached", "client limit reached");
+
+    // An offered id still held by a live connection is not taken over: ids stay unique.
+    std::string id = offered;
+    if (!IsValidUserId(id) || users.count(id)) {
+      do {
+        char hex[17];
+        std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(rng()));
+        id.assign(hex, 10);
+      } while (users.count(id));
+    }
+    c.hello = true;
+    c.userId = id;
+    c.nick = nick;
+    c.lobbyStats = stats;
+    users[id] = &c;
+    Partition& p = partitions[appId + '\n' + version];
+    p.appId = appId;
+    p.version = version;
+    p.clients++;
+    c.part = &p;
+    LogInfo("realtime: " + Who(c) + " hello app " + appId + " version " + version);
+    Send(&c, json{{"op", "welcome"}, {"userId", id}});
+    if (stats) SendLobbyStats(c);
+  }
+
+  void JoinLobby(Conn& c) {
+    if (c.room) return;  // the client refuses this itself
+    c.inLobby = true;
+    c.part->lobby.insert(&c);
+    Send(&c, json{{"op", "joinedLobby"}, {"rooms", FullList(*c.part)}, {"countOfRooms", c.part->rooms.size()}});
+  }
+
+  void LeaveLobby(Conn& c) {
+    if (c.inLobby) {
+      c.part->lobby.erase(&c);
+      c.inLobby = false;
+    }
+    Send(&c, json{{"op", "leftLobby"}});
+  }
+
+  void CreateOrJoin(Conn& c, const json& j, bool mayCreate, bool mayJoin) {
+    std::string name = Text(j, "name", kMaxNameBytes);
+    int maxPlayers = 0;
+    bool isOpen = true, isVisible = true;
+    if (mayCreate) {
+      maxPlayers = static_cast<int>(j.contains("maxPlayers") ? Integer(j, "maxPlayers", 0, 255) : 0);
+      isOpen = OptionalBool(j, "isOpen", true);
+      isVisible = OptionalBool(j, "isVisible", true);
+    }
+    const char* failOp = mayJoin && !mayCreate ? "joinFailed" : "createFailed";
+    auto fail = [&](int code, const char* msg) { Send(&c, json{{"op", failOp}, {"code", code}, {"msg", msg}}); };
+    if (c.room) return fail(kCodeNotAllowed, "Already in a game");
+    if (name.empty()) return fail(kCodeNotAllowed, "Invalid game name");
+    auto& rooms = c.part->rooms;
+    auto it = rooms.find(name);
+    if (it == rooms.end()) {
+      if (!mayCreate) return fail(kCodeGameMissing, "Game does not exist");
+      Room& r = rooms[name];
+      r.name = name;
+      r.maxPlayers = maxPlayers;
+      r.open = isOpen;
+      r.visible = isVisible;
+      return Enter(c, r, true);
+    }
+    if (!mayJoin) return fail(kCodeNameTaken, "A game with the specified id already exist.");
+    Room& r = it->second;
+    if (r.maxPlayers > 0 && static_cast<int>(r.players.size()) >= r.maxPlayers) {
+      failOp = "joinFailed";
+      return fail(kCodeGameFull, "Game full");
+    }
+    if (!r.open) {
+      failOp = "joinFailed";
+      return fail(kCodeGameClosed, "Game closed");
+    }
+    Enter(c, r, false);
+  }
+
+  void SetRoomProps(Conn& c, const json& j) {
+    json echo{{"op", "roomProps"}};
+    std::vector<std::pair<std::string, json>> props;
+    if (auto it = j.find("props"); it != j.end()) {
+      if (!it->is_object()) throw ProtocolError("field 'props' is not an object");
+      for (const auto& [key, val] : it->items()) {
+        if (key.size() > kMaxPropKeyBytes) throw ProtocolError("a property name is too long");
+        CheckTyped(val, false);
+        props.emplace_back(key, val);
+      }
+    }
+    std::optional<std::vector<std::string>> listed;
+    if (auto it = j.find("listed"); it != j.end()) {
+      if (!it->is_array()) throw ProtocolError("field 'listed' is not a list");
+      listed.emplace();
+      for (const auto& k : *it) {
+        if (!k.is_string() || k.get_ref<const std::string&>().size() > kMaxPropKeyBytes)
+          throw ProtocolError("field 'listed' holds a bad name");
+        listed->push_back(k.get<std::string>());
+      }
+    }
+    std::optional<bool> isOpen, isVisible;
+    if (j.contains("isOpen")) isOpen = OptionalBool(j, "isOpen", true);
+    if (j.contains("isVisible")) isVisible = OptionalBool(j, "isVisible", true);
+    if (!c.room) return;  // a late set after leaving; nothing to apply
+
+    Room& r = *c.room;
+    bool wasVisible = r.visible;
+    bool lobbyChange = false;
+    auto isListed = [&](const std::string& key) {
+      return std::find(r.listed.begin(), r.listed.end(), key) != r.listed.end();
+    };
+    if (!props.empty()) {
+      json changed = json::object();
+      for (auto& [key, val] : props) {
+        if (val.contains("n")) r.props.erase(key);
+        else r.props[key] = val;
+        changed[key] = val;
+      }
+      echo["props"] = std::move(changed);
+    }
+    if (listed) {
+      lobbyChange = lobbyChange || r.listed != *listed;
+      r.listed = *listed;
+      echo["listed"] = r.listed;
+    }
+    for (auto& [key, val] : props) lobbyChange = lobbyChange || isListed(key);
+    if (isOpen) {
+      lobbyChange = lobbyChange || r.open != *isOpen;
+      r.open = *isOpen;
+      echo["isOpen"] = r.open;
+    }
+    if (isVisible) {
+      lobbyChange = lobbyChange || r.visible != *isVisible;
+      r.visible = *isVisible;
+      echo["isVisible"] = r.visible;
+    }
+    BroadcastRoom(r, echo, nullptr);
+    if (lobbyChange) RoomChanged(*c.part, r, wasVisible);
+  }
+
+  void Rpc(Conn& c, const json& j) {
+    int64_t view = Integer(j, "view", INT32_MIN, INT32_MAX);
+    std::string method = Text(j, "method", kMaxMethodBytes);
+    std::string target = Text(j, "target", 16);
+    const json& args = TypedArray(j, "args");
+    bool ranLocally = OptionalBool(j, "local", false);
+    if (method.empty()) throw ProtocolError("empty method name");
+    if (target != "All" && target != "Others" && target != "MasterClient")
+      throw ProtocolError("unknown target '" + target + "'");
+    if (!c.room) return;  // sent after a leave crossed it; nobody to deliver to
+    Room& r = *c.room;
+    Line line = MakeLine(json{{"op", "rpc"}, {"from", c.seq}, {"view", view}, {"method", method}, {"args", args}});
+    if (target == "MasterClient") {
+      Conn* master = r.players.count(r.masterSeq) ? r.players[r.masterSeq] : nullptr;
+      if (master && !(master == &c && ranLocally)) Send(master, line);
+      return;
+    }
+    std::vector<Conn*> to;
+    for (auto& [seq, m] : r.players)
+      if (m != &c) to.push_back(m);
+    for (Conn* m : to) Send(m, line);
+  }
+
+  void Stream(Conn& c, const json& j) {
+    int64_t view = Integer(j, "view", INT32_MIN, INT32_MAX);
+    const json& values = TypedArray(j, "values");
+    if (!c.room) return;
+    BroadcastRoom(*c.room, json{{"op", "stream"}, {"from", c.seq}, {"view", view}, {"values", values}}, &c);
+  }
+
+  // ---- periodic work ------------------------------------------------------------------------
+
+  void Tick() {
+    tickTimer.expires_after(config.tick);
+    auto self = shared_from_this();
+    tickTimer.async_wait([self](const std::error_code& ec) {
+      if (ec || self->stopped) return;
+      auto now = Clock::now();
+      std::vector<ConnPtr> all;
+      for (auto& [id, c] : self->conns) all.push_back(c);
+      for (auto& c : all) {
+        if (c->closing) continue;
+        if (now - c->lastRecv > self->config.clientTimeout) {
+          self->Close(c, "timeout: no data for " + std::to_string(self->config.clientTimeout.count()) + " ms", false);
+          continue;
+        }
+        if (c->hello && c->lobbyStats && !c->room && now - c->lastStats >= self->config.lobbyStatsInterval)
+          self->SendLobbyStats(*c);
+      }
+      self->Tick();
+    });
+  }
+
+  // ---- admin --------------------------------------------------------------------------------
+
+  json Dump() const {
+    json parts = json::array();
+    for (const auto& [key, p] : partitions) {
+      json lobby = json::array();
+      for (Conn* m : p.lobby) lobby.push_back(m->userId);
+      json rooms = json::array();
+      for (const auto& [name, r] : p.rooms) {
+        json players = json::array();
+        for (const auto& [seq, m] : r.players) players.push_back(PlayerJson(*m));
+        rooms.push_back(json{{"name", r.name},           {"maxPlayers", r.maxPlayers}, {"isOpen", r.open},
+                             {"isVisible", r.visible},   {"props", r.props},           {"listed", r.listed},
+                             {"masterSeq", r.masterSeq}, {"nextSeq", r.nextSeq},       {"players", std::move(players)}});
+      }
+      parts.push_back(json{{"appId", p.appId}, {"gameVersion", p.version}, {"clients", p.clients},
+                           {"lobby", std::move(lobby)}, {"rooms", std::move(rooms)}});
+    }
+    return json{{"connections", conns.size()}, {"latencyMs", latency.count()}, {"partitions", std::move(parts)}};
+  }
+
+  std::string AdminCommand(const std::string& lineText) {
+    std::istringstream in(lineText);
+    std::string cmd, arg, arg2;
+    in >> cmd >> arg >> arg2;
+    if (cmd == "dump") return Dump().dump();
+    if (cmd == "kick" && !arg.empty()) {
+      auto it = users.find(arg);
+      if (it == users.end()) return "error: no such user";
+      Kick(*it->second, arg2.empty() ? "DisconnectByServerLogic" : arg2, "kicked by admin");
+      return "ok";
+    }
+    if (cmd == "drop" && !arg.empty()) return DropUser(arg) ? "ok" : "error: no such user";
+    if (cmd == "latency" && !arg.empty()) {
+      try {
+        long ms = std::stol(arg);
+        if (ms < 0 || ms > 60000) return "error: latency out of range";
+        latency = std::chrono::milliseconds(ms);
+        return "ok";
+      } catch (const std::exception&) {
+        return "error: latency is not a number";
+      }
+    }
+    if (cmd == "shutdown") {
+      DoShutdown();
+      return "ok";
+    }
+    return "error: commands are kick <userId> [cause], drop <userId>, latency <ms>, dump, shutdown";
+  }
+
+  bool DropUser(const std::string& userId) {
+    auto it = users.find(userId);
+    if (it == users.end()) return false;
+    Conn& c = *it->second;
+    c.silent = true;
+    c.out.clear();
+    c.outBytes = 0;
+    LogInfo("realtime: " + Who(c) + " silenced by admin");
+    return true;
+  }
+
+  void AdminAccept() {
+    auto self = shared_from_this();
+    adminAcceptor.async_accept([self](const std::error_code& ec, tcp::socket sock) {
+      if (self->stopped || ec == asio::error::operation_aborted) return;
+      if (!ec) self->AdminRead(std::make_shared<tcp::socket>(std::move(sock)), std::make_shared<asio::streambuf>(4096));
+      self->AdminAccept();
+    });
+  }
+
+  void AdminRead(std::shared_ptr<tcp::socket> sock, std::shared_ptr<asio::streambuf> buf) {
+    auto self = shared_from_this();
+    asio::async_read_until(*sock, *buf, '\n', [self, sock, buf](const std::error_code& ec, size_t n) {
+      if (ec || self->stopped) return;
+      std::string lineText(asio::buffers_begin(buf->data()), asio::buffers_begin(buf->data()) + n);
+      buf->consume(n);
+      while (!lineText.empty() && (lineText.back() == '\n' || lineText.back() == '\r')) lineText.pop_back();
+      auto reply = std::make_shared<std::string>(self->AdminCommand(lineText) + "\n");
+      asio::async_write(*sock, asio::buffer(*reply), [self, sock, buf, reply](const std::error_code& wec, size_t) {
+        if (!wec) self->AdminRead(sock, buf);
+      });
+    });
+  }
+
+  void DoShutdown() {
+    if (stopped) return;
+    LogInfo("realtime: shutting down");
+    std::vector<ConnPtr> all;
+    for (auto& [id, c] : conns) all.push_back(c);
+    for (auto& c : all)
+      if (c->hello) Kick(*c, "DisconnectByServerReasons", "server shutdown");
+      else Close(c, "server shutdown", false);
+    CloseAcceptors();
+    if (onShutdown) asio::post(io, onShutdown);
+  }
+
+  void CloseAcceptors() {
+    stopped = true;
+    std::error_code ec;
+    acceptor.close(ec);
+    adminAcceptor.close(ec);
+    tickTimer.cancel();
+  }
+
+  void DoStop() {
+    CloseAcceptors();
+    std::vector<ConnPtr> all;
+    for (auto& [id, c] : conns) all.push_back(c);
+    for (auto& c : all) FinalClose(c);
+    partitions.clear();
+    users.clear();
+  }
+};
+
+RealtimeServer::RealtimeServer(asio::io_context& io, RealtimeConfig config)
+    : impl_(std::make_shared<Impl>(io, std::move(config))) {}
+
+RealtimeServer::~RealtimeServer() { Stop(); }
+
+bool RealtimeServer::Start(std::string& error) {
+  auto& impl = *impl_;
+  auto listen = [&](tcp::acceptor& acc, const std::string& address, uint16_t port, uint16_t& bound) {
+    std::error_code ec;
+    auto addr = asio::ip::make_address(address, ec);
+    if (ec) {
+      error = "bad address '" + address + "'";
+      return false;
+    }
+    tcp::endpoint ep(addr, port);
+    acc.open(ep.protocol(), ec);
+    if (!ec) acc.set_option(tcp::acceptor::reuse_address(true), ec);
+    if (!ec) acc.bind(ep, ec);
+    if (!ec) acc.listen(asio::socket_base::max_listen_connections, ec);
+    if (ec) {
+      error = "cannot listen on " + address + ":" + std::to_string(port) + ": " + ec.message();
+      return false;
+    }
+    bound = acc.local_endpoint().port();
+    return true;
+  };
+  if (!listen(impl.acceptor, impl.config.address, impl.config.port, port_)) return false;
+  if (impl.config.adminEnabled && !listen(impl.adminAcceptor, "127.0.0.1", impl.config.adminPort, adminPort_)) {
+    std::error_code ec;
+    impl.acceptor.close(ec);
+    return false;
+  }
+  impl.onShutdown = [this] {
+    if (onShutdown) onShutdown();
+  };
+  impl.Accept();
+  if (impl.config.adminEnabled) impl.AdminAccept();
+  impl.Tick();
+  LogInfo("realtime: listening on " + impl.config.address + ":" + std::to_string(port_) +
+          (impl.config.adminEnabled ? ", admin on 127.0.0.1:" + std::to_string(adminPort_) : std::string()));
+  return true;
+}
+
+bool RealtimeServer::Kick(const std::string& userId, const std::string& cause) {
+  return impl_->OnLoop([&] {
+    auto it = impl_->users.find(userId);
+    if (it == impl_->users.end()) return false;
+    impl_->Kick(*it->second, cause, "kicked by admin");
+    return true;
+  });
+}
+
+bool RealtimeServer::Drop(const std::string& userId) {
+  return impl_->OnLoop([&] { return impl_->DropUser(userId); });
+}
+
+void RealtimeServer::SetLatency(std::chrono::milliseconds latency) {
+  impl_->OnLoop([&] { impl_->latency = latency; });
+}
+
+std::string RealtimeServer::DumpJson() {
+  return impl_->OnLoop([&] { return impl_->Dump().dump(); });
+}
+
+size_t RealtimeServer::ConnectionCount() {
+  return impl_->OnLoop([&] { return impl_->conns.size(); });
+}
+
+void RealtimeServer::Shutdown() {
+  impl_->OnLoop([&] { impl_->DoShutdown(); });
+}
+
+void RealtimeServer::Stop() {
+  impl_->OnLoop([&] {
+    impl_->onShutdown = nullptr;
+    impl_->DoStop();
+  });
+}
+
+}  // namespace services

@@ -1,0 +1,63 @@
+#pragma once
+// The realtime room server: partitions by app id and game version, a lobby with room lists,
+// rooms with join sequence numbers and a master client, relayed remote calls and state streams.
+// Everything runs on one event loop, so every ordering guarantee follows from input order.
+#include <asio/io_context.hpp>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace services {
+
+struct RealtimeConfig {
+  std::string address = "127.0.0.1";
+  uint16_t port = 47310;           // 0 = any free port
+  bool adminEnabled = false;       // line-based admin port, always on loopback
+  uint16_t adminPort = 0;          // 0 = any free port (when enabled)
+  std::chrono::milliseconds clientTimeout{10000};
+  std::chrono::milliseconds tick{100};
+  std::chrono::milliseconds lobbyStatsInterval{60000};
+  size_t maxLineBytes = 1 << 20;
+  size_t maxPendingWriteBytes = 8 << 20;  // a reader this far behind is dropped
+  size_t maxClients = 5000;
+  std::vector<std::string> appIds;  // empty: any well-formed app id
+};
+
+class RealtimeServer {
+ public:
+  RealtimeServer(asio::io_context& io, RealtimeConfig config);
+  ~RealtimeServer();
+  RealtimeServer(const RealtimeServer&) = delete;
+  RealtimeServer& operator=(const RealtimeServer&) = delete;
+
+  // Binds and starts accepting. Call before the loop runs or on its thread.
+  bool Start(std::string& error);
+  uint16_t port() const { return port_; }
+  uint16_t adminPort() const { return adminPort_; }
+
+  // Admin hooks. Safe from any thread while the loop runs (they wait for the loop).
+  bool Kick(const std::string& userId, const std::string& cause = "DisconnectByServerLogic");
+  bool Drop(const std::string& userId);  // silent: stop reading and writing, the timeout removes it
+  void SetLatency(std::chrono::milliseconds latency);
+  std::string DumpJson();
+  size_t ConnectionCount();
+  // Tells every client (DisconnectByServerReasons), closes everything and calls onShutdown.
+  void Shutdown();
+  // Closes every socket at once without a word, as if the process died.
+  void Stop();
+
+  std::function<void()> onShutdown;
+
+  struct Impl;
+
+ private:
+  std::shared_ptr<Impl> impl_;
+  uint16_t port_ = 0;
+  uint16_t adminPort_ = 0;
+};
+
+}  // namespace services

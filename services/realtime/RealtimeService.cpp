@@ -1,0 +1,34 @@
+#include "realtime/RealtimeService.h"
+
+#include <sstream>
+
+namespace services {
+
+void RealtimeService::AddFlags(FlagSet& flags) {
+  flags.AddPort("realtime-port", &config_.port, "realtime room service port");
+  flags.AddBool("realtime-admin", &config_.adminEnabled,
+                "open the realtime admin port on loopback (kick, drop, latency, dump, shutdown)");
+  flags.AddPort("realtime-admin-port", &config_.adminPort, "realtime admin port, 0 = any free port");
+  flags.AddInt("realtime-timeout-ms", &timeoutMs_, 100, 600000, "drop a realtime client silent this long");
+  flags.AddInt("realtime-max-clients", &maxClients_, 1, 1000000, "realtime client limit");
+  flags.AddString("realtime-app-ids", &appIds_, "comma-separated app ids accepted, empty = any");
+}
+
+bool RealtimeService::Start(DaemonContext& context, std::string& error) {
+  config_.address = context.address;
+  config_.clientTimeout = std::chrono::milliseconds(timeoutMs_);
+  config_.maxClients = static_cast<size_t>(maxClients_);
+  config_.appIds.clear();
+  std::stringstream ids(appIds_);
+  for (std::string id; std::getline(ids, id, ',');)
+    if (!id.empty()) config_.appIds.push_back(id);
+  server_ = std::make_unique<RealtimeServer>(context.io, config_);
+  server_->onShutdown = context.requestStop;
+  return server_->Start(error);
+}
+
+void RealtimeService::Stop() {
+  if (server_) server_->Stop();
+}
+
+}  // namespace services
