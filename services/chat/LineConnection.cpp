@@ -1,0 +1,216 @@
+#include "chat/LineConnection.h"
+
+#include <nlohmann/json.hpp>
+
+namespace services {
+
+LineConnection::LineConnection(asio::ip::tcp::socket socket, Limits limits)
+    : socket_(std::move(socket)), limits_(limits), readBuf_(64 * 1024) {
+  asio::error_code ec;
+  auto ep = socket_.remote_endpoint(ec);
+  peer_ = ec ? std::string("?") : ep.address().to_string() + ":" + std::to_string(ep.port());
+  socket_.set_option(asio::ip::tcp::no_delay(true), ec);
+}
+
+void LineConnection::start(LineHandler onLine, CloseHandler onClose) {
+  onLine_ = std::move(onLine);
+  onClose_ = std::move(onClose);
+  readMore();
+}
+
+void LineConnection::readMore() {
+  if (!open_ || silent_ || reading_) return;
+  reading_ = true;
+  socket_.async_read_some(asio::buffer(readBuf_),
+                          [self = shared_from_this()](const asio::error_code& ec, size_t n) {
+                            self->reading_ = false;
+                            self->onRead(ec, n);
+                          });
+}
+
+void LineConnection::onRead(const asio::error_code& ec, size_t n) {
+  if (!open_) return;
+  if (ec) {
+    finish(ec == asio::error::eof ? "closed by peer" : "socket error: " + ec.message());
+    return;
+  }
+  if (silent_) return;
+  lastReceived_ = Clock::now();
+  pending_.append(readBuf_.data(), n);
+  size_t start = 0;
+  while (open_ && !closing_ && !silent_) {
+    size_t nl = pending_.find('\n', start);
+    if (nl == std::string::npos) break;
+    std::string_view line(pending_.data() + start, nl - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.size() > limits_.maxLine) {
+      close("line too long");
+      return;
+    }
+    start = nl + 1;
+    if (!line.empty()) onLine_(line);
+  }
+  if (!open_) return;
+  pending_.erase(0, start);
+  if (pending_.size() > limits_.maxLine) {
+    close("line too long");
+    return;
+  }
+  if (!closing_) readMore();
+}
+
+void LineConnection::send(std::string line) {
+  line.push_back('\n');
+  send(std::make_shared<const std::string>(std::move(line)));
+}
+
+void LineConnection::send(Line line) {
+  if (!open_ || closing_ || silent_) return;
+  queuedBytes_ += line->size();
+  queue_.push_back({std::move(line), 0});
+  if (queuedBytes_ > limits_.maxQueued) {
+    close("slow reader (outgoing queue over limit)");
+    return;
+  }
+  writeMore();
+}
+
+int LineConnection::sendDroppable(Line line, uint64_t key, size_t maxPerKey) {
+  if (!open_ || closing_ || silent_) return 0;
+  int dropped = 0;
+  size_t count = 0;
+  for (size_t i = inFlight_; i < queue_.size(); ++i)
+    if (queue_[i].key == key) ++count;
+  if (count >= maxPerKey) {
+    for (size_t i = inFlight_; i < queue_.size(); ++i) {
+      if (queue_[i].key == key) {
+        queue_.erase(queue_.begin() + static_cast<std::ptrdiff_t>(i));
+        dropped = 1;
+        break;
+      }
+    }
+  }
+  queue_.push_back({std::move(line), key});
+  writeMore();
+  return dropped;
+}
+
+void LineConnection::writeMore() {
+  if (!open_ || silent_ || writing_) return;
+  if (queue_.empty()) {
+    if (closing_) finish("");
+    return;
+  }
+  gather_.clear();
+  size_t n = 0;
+  for (; n < queue_.size() && n < 64; ++n) gather_.push_back(asio::buffer(*queue_[n].line));
+  inFlight_ = n;
+  writing_ = true;
+  asio::async_write(socket_, gather_, [self = shared_from_this()](const asio::error_code& ec, size_t bytes) {
+    self->writing_ = false;
+    if (!self->open_) return;
+    if (ec) {
+      self->finish("socket error: " + ec.message());
+      return;
+    }
+    self->bytesWritten_ += bytes;
+    for (size_t i = 0; i < self->inFlight_; ++i) {
+      if (self->queue_.front().key == 0) self->queuedBytes_ -= self->queue_.front().line->size();
+      self->queue_.pop_front();
+    }
+    self->inFlight_ = 0;
+    self->writeMore();
+  });
+}
+
+void LineConnection::closeAfterFlush(const std::string& reason) {
+  if (!open_ || closing_) return;
+  closing_ = true;
+  closeReason_ = reason;
+  if (!writing_ && queue_.empty()) finish(reason);
+}
+
+void LineConnection::close(const std::string& reason) { finish(reason); }
+
+void LineConnection::goSilent() {
+  silent_ = true;
+  // Entries being written stay alive until the write completes.
+  while (queue_.size() > inFlight_) queue_.pop_back();
+}
+
+void LineConnection::finish(const std::string& reason) {
+  if (!open_) return;
+  open_ = false;
+  asio::error_code ec;
+  socket_.shutdown(asio::ip::tcp::socket::shutdown_both, ec);
+  socket_.close(ec);
+  auto cb = std::move(onClose_);
+  onClose_ = nullptr;
+  if (cb) cb(reason.empty() ? closeReason_ : reason);
+}
+
+std::vector<std::string> SplitCommand(std::string_view command) {
+  std::vector<std::string> out;
+  size_t i = 0;
+  while (i < command.size()) {
+    while (i < command.size() && command[i] == ' ') ++i;
+    if (i >= command.size()) break;
+    if (command[i] == '"') {
+      // Find the closing quote that is not escaped, then let the JSON parser unescape.
+      size_t j = i + 1;
+      while (j < command.size() && command[j] != '"') j += (command[j] == '\\') ? 2 : 1;
+      std::string_view tok = command.substr(i, j + 1 - i);
+      auto v = nlohmann::json::parse(tok, nullptr, false);
+      out.push_back(v.is_string() ? v.get<std::string>() : std::string(tok));
+      i = j + 1;
+    } else {
+      size_t j = command.find(' ', i);
+      if (j == std::string_view::npos) j = command.size();
+      out.emplace_back(command.substr(i, j - i));
+      i = j;
+    }
+  }
+  return out;
+}
+
+}  // namespace services
+
+#include <future>
+
+namespace services {
+
+void LoopThread::start() {
+  guard_.emplace(io_.get_executor());
+  std::promise<void> started;
+  auto f = started.get_future();
+  thread_ = std::thread([this, &started] {
+    loopId_ = std::this_thread::get_id();
+    started.set_value();
+    io_.run();
+  });
+  f.wait();
+}
+
+void LoopThread::stop() {
+  if (!thread_.joinable()) return;
+  guard_.reset();
+  io_.stop();
+  thread_.join();
+}
+
+bool LoopThread::run(const std::function<void()>& fn) {
+  if (!thread_.joinable()) return false;
+  if (onLoopThread()) {
+    fn();
+    return true;
+  }
+  auto done = std::make_shared<std::promise<void>>();
+  auto f = done->get_future();
+  asio::post(io_, [fn, done] {
+    fn();
+    done->set_value();
+  });
+  return f.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+}
+
+}  // namespace services

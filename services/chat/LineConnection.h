@@ -1,0 +1,114 @@
+#pragma once
+// One TCP peer speaking newline-delimited lines, driven by a single io_context thread.
+// Shared by the chat and voice services: both need the same line limit, the same bounded
+// outgoing queue and the same "close this connection only" behaviour.
+#include <asio.hpp>
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+#include <optional>
+#include <thread>
+
+namespace services {
+
+class LineConnection : public std::enable_shared_from_this<LineConnection> {
+ public:
+  using Clock = std::chrono::steady_clock;
+  using Line = std::shared_ptr<const std::string>;
+  using LineHandler = std::function<void(std::string_view line)>;
+  using CloseHandler = std::function<void(const std::string& reason)>;
+
+  struct Limits {
+    size_t maxLine = 1 << 20;    // bytes, without the newline
+    size_t maxQueued = 1 << 20;  // bytes of undroppable lines waiting for the peer
+  };
+
+  LineConnection(asio::ip::tcp::socket socket, Limits limits);
+
+  // Starts reading. onLine gets each line without its newline; onClose is called exactly once.
+  void start(LineHandler onLine, CloseHandler onClose);
+
+  // Queues a line (the newline is added here). A queue beyond maxQueued closes the connection.
+  void send(std::string line);
+  void send(Line lineWithNewline);
+  // Queues a droppable line under a key: beyond maxPerKey queued lines of that key the oldest
+  // one not yet being written is dropped. Returns the number dropped (0 or 1).
+  int sendDroppable(Line lineWithNewline, uint64_t key, size_t maxPerKey);
+
+  // Sends what is queued, then closes. Lines arriving afterwards are ignored.
+  void closeAfterFlush(const std::string& reason);
+  // Closes at once, discarding queued output.
+  void close(const std::string& reason);
+  // Test hook: stop reading and writing; the socket stays open.
+  void goSilent();
+
+  bool isOpen() const { return open_ && !closing_; }
+  bool silent() const { return silent_; }
+  const std::string& peer() const { return peer_; }
+  Clock::time_point lastReceived() const { return lastReceived_; }
+  size_t queuedBytes() const { return queuedBytes_; }
+  uint64_t bytesWritten() const { return bytesWritten_; }
+
+ private:
+  struct Out {
+    Line line;
+    uint64_t key;  // 0 = undroppable
+  };
+  void readMore();
+  void onRead(const asio::error_code& ec, size_t n);
+  void writeMore();
+  void finish(const std::string& reason);
+
+  asio::ip::tcp::socket socket_;
+  Limits limits_;
+  std::string peer_;
+  LineHandler onLine_;
+  CloseHandler onClose_;
+  std::vector<char> readBuf_;
+  std::string pending_;
+  std::deque<Out> queue_;
+  size_t inFlight_ = 0;  // entries at the queue's front being written
+  std::vector<asio::const_buffer> gather_;
+  size_t queuedBytes_ = 0;
+  uint64_t bytesWritten_ = 0;
+  std::string closeReason_;
+  bool open_ = true;
+  bool closing_ = false;  // closeAfterFlush called
+  bool silent_ = false;
+  bool writing_ = false;
+  bool reading_ = false;
+  Clock::time_point lastReceived_ = Clock::now();
+};
+
+// Splits a command line into words; a word starting with '"' is a JSON string (so names with blanks work).
+std::vector<std::string> SplitCommand(std::string_view command);
+
+}  // namespace services
+
+namespace services {
+
+// An io_context served by one thread, plus a blocking "run this on the loop" for admin calls.
+class LoopThread {
+ public:
+  asio::io_context& io() { return io_; }
+  void start();
+  void stop();
+  bool running() const { return thread_.joinable(); }
+  bool onLoopThread() const { return std::this_thread::get_id() == loopId_; }
+  // Runs fn on the loop and waits for it (up to 5 s). Returns false when the loop is not running.
+  bool run(const std::function<void()>& fn);
+
+ private:
+  asio::io_context io_;
+  std::optional<asio::executor_work_guard<asio::io_context::executor_type>> guard_;
+  std::thread thread_;
+  std::thread::id loopId_;
+};
+
+}  // namespace services
