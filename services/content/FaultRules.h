@@ -1,0 +1,71 @@
+#pragma once
+// Fault rules for the game's failure tests: answer a path with a status, stall it, drop the connection
+// half-way, or replace its body.
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+namespace services {
+
+struct FaultRule {
+  std::string path;                 // exact path, or a prefix ending in "*"
+  std::string method;               // "" = any, else "GET" or "POST"
+  std::string action;               // "status", "stall", "drop", "body"
+  int64_t after = 0;                // the first N matches pass untouched
+  int64_t times = 0;                // applies to N matches, then expires; 0 = until cleared
+  int status = 500;                 // for "status"
+  std::optional<std::string> body;  // "status": reply body; "body": the replacing 200 body
+  int64_t ms = 0;                   // "stall": hold this long; 0 = until cleared
+  bool afterStore = false;          // "drop" on the report post: store first, then drop
+};
+
+// Reads a rule from its JSON form; on failure returns nullopt and sets error.
+std::optional<FaultRule> ParseFaultRule(const nlohmann::json& j, std::string& error);
+
+struct AppliedFault {
+  int id = 0;
+  FaultRule rule;
+};
+
+enum class StallEnd { Elapsed, Cleared, Stopping, TooMany };
+
+class FaultSet {
+ public:
+  static constexpr int kMaxStalled = 16;
+
+  int Add(FaultRule rule);
+  // Removes every rule and releases every stalled request.
+  void Clear();
+  // The first live rule whose path and method match counts this request; it applies once past its `after`.
+  std::optional<AppliedFault> Match(const std::string& method, const std::string& path);
+  // Holds the calling request for a stall rule until its time passes, the rules are cleared or Stop begins.
+  StallEnd Stall(int64_t ms);
+  // Releases every stall for good: the service is stopping.
+  void BeginStop();
+
+ private:
+  struct Entry {
+    int id;
+    FaultRule rule;
+    int64_t seen = 0;
+    int64_t applied = 0;
+    bool live = true;
+  };
+  std::mutex mutex_;
+  std::condition_variable released_;
+  std::vector<Entry> rules_;
+  int nextId_ = 1;
+  uint64_t generation_ = 0;  // bumped by Clear
+  int stalled_ = 0;
+  bool stopping_ = false;
+};
+
+bool PathMatches(const std::string& pattern, const std::string& path);
+
+}  // namespace services

@@ -1,0 +1,19 @@
+#pragma once
+// Maps a decoded request path below a mount onto a regular file inside the mount folder, or refuses it.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace services {
+
+// rest is the part after the mount prefix ("a/b.png" for "/media/a/b.png"). Refused: empty, "." or ".."
+// segments, segments starting with ".", holding "\", NUL or control characters; targets whose resolved
+// path (symlinks followed) leaves the mount; anything but a regular file.
+std::optional<std::filesystem::path> ResolveUnderMount(const std::filesystem::path& mountDir,
+                                                       const std::string& rest);
+
+// True when every "/"-separated segment is acceptable by the rules above.
+bool IsSafeRelativePath(const std::string& rest);
+
+}  // namespace services
