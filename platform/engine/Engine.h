@@ -1,0 +1,17 @@
+#pragma once
+// Everything of the engine layer in one include.
+#include "engine/AsyncOperation.h"
+#include "engine/Component.h"
+#include "engine/Event.h"
+#include "engine/FrameLoop.h"
+#include "engine/GameObject.h"
+#include "engine/Log.h"
+#include "engine/Object.h"
+#include "engine/Paths.h"
+#include "engine/Preferences.h"
+#include "engine/Ref.h"
+#include "engine/Resources.h"
+#include "engine/Routine.h"
+#include "engine/SceneManager.h"
+#include "engine/Templates.h"
+#include "engine/Time.h"

@@ -1,0 +1,108 @@
+// Log with levels, stderr echo, an optional file and the capture sink tests read.
+#include "engine/Log.h"
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <deque>
+#include <fstream>
+#include <iostream>
+#include <mutex>
+
+namespace engine {
+
+namespace {
+
+constexpr std::size_t kCaptureLimit = 200000;
+
+struct Sink {
+  std::mutex mu;
+  std::deque<LogLine> captured;
+  bool echo = true;
+  std::ofstream file;
+};
+
+Sink& S() {
+  static Sink s;
+  return s;
+}
+
+const char* LevelTag(LogLevel l) {
+  switch (l) {
+    case LogLevel::Info:
+      return "I";
+    case LogLevel::Warning:
+      return "W";
+    default:
+      return "E";
+  }
+}
+
+std::string Timestamp() {
+  auto now = std::chrono::system_clock::now();
+  auto t = std::chrono::system_clock::to_time_t(now);
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+                tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(ms));
+  return buf;
+}
+
+}  // namespace
+
+void Log::Info(std::string_view text) { Write(LogLevel::Info, text); }
+void Log::Warning(std::string_view text) { Write(LogLevel::Warning, text); }
+void Log::Error(std::string_view text) { Write(LogLevel::Error, text); }
+
+void Log::Write(LogLevel level, std::string_view text) {
+  Sink& s = S();
+  std::lock_guard lock(s.mu);
+  s.captured.push_back({level, std::string(text)});
+  if (s.captured.size() > kCaptureLimit) s.captured.pop_front();
+  if (s.echo) std::cerr << '[' << LevelTag(level) << "] " << text << '\n';
+  if (s.file.is_open()) s.file << Timestamp() << ' ' << LevelTag(level) << ' ' << text << std::endl;
+}
+
+std::vector<LogLine> Log::Captured() {
+  std::lock_guard lock(S().mu);
+  return {S().captured.begin(), S().captured.end()};
+}
+
+void Log::ClearCaptured() {
+  std::lock_guard lock(S().mu);
+  S().captured.clear();
+}
+
+bool Log::Contains(std::string_view fragment) { return Count(fragment) > 0; }
+
+bool Log::Contains(LogLevel level, std::string_view fragment) {
+  std::lock_guard lock(S().mu);
+  for (auto& l : S().captured)
+    if (l.level == level && l.text.find(fragment) != std::string::npos) return true;
+  return false;
+}
+
+std::size_t Log::Count(std::string_view fragment) {
+  std::lock_guard lock(S().mu);
+  std::size_t n = 0;
+  for (auto& l : S().captured)
+    if (l.text.find(fragment) != std::string::npos) ++n;
+  return n;
+}
+
+void Log::SetEcho(bool on) {
+  std::lock_guard lock(S().mu);
+  S().echo = on;
+}
+
+bool Log::SetFile(const std::string& path) {
+  std::lock_guard lock(S().mu);
+  if (S().file.is_open()) S().file.close();
+  if (path.empty()) return true;
+  S().file.open(path, std::ios::app);
+  return S().file.is_open();
+}
+
+}  // namespace engine

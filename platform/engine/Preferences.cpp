@@ -1,0 +1,184 @@
+// Preferences: one JSON object of strings and numbers, saved atomically.
+#include "engine/Preferences.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <variant>
+
+#include "engine/Log.h"
+#include "engine/Paths.h"
+#include "engine/detail/TestHooks.h"
+
+namespace engine {
+
+namespace {
+
+using Value = std::variant<int, float, std::string>;
+
+struct Store {
+  bool loaded = false;
+  std::string loadedFrom;
+  bool dirty = false;
+  std::map<std::string, Value, std::less<>> values;
+  std::function<void()> writeHook;
+};
+
+Store& S() {
+  static Store s;
+  return s;
+}
+
+void LoadFrom(const std::string& path) {
+  Store& s = S();
+  s.values.clear();
+  s.dirty = false;
+  s.loaded = true;
+  s.loadedFrom = path;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return;  // no file yet
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  auto doc = nlohmann::json::parse(ss.str(), nullptr, false);
+  if (doc.is_discarded() || !doc.is_object()) {
+    Log::Error("Preferences: " + path + " is not a JSON object; starting empty");
+    return;
+  }
+  for (auto& [k, v] : doc.items()) {
+    if (v.is_string()) s.values[k] = v.get<std::string>();
+    else if (v.is_number_integer()) s.values[k] = static_cast<int>(v.get<long long>());
+    else if (v.is_number_float()) s.values[k] = v.get<float>();
+  }
+}
+
+Store& Loaded() {
+  Store& s = S();
+  std::string path = Preferences::FilePath();
+  if (!s.loaded || s.loadedFrom != path) LoadFrom(path);
+  return s;
+}
+
+bool WriteAll(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Temp file in the same folder, flushed to disk, then renamed over the old file.
+bool WriteAtomically(const std::string& path, const std::string& text) {
+  std::string tmp = path + ".tmp";
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    Log::Error("Preferences: cannot write " + tmp + ": " + std::strerror(errno));
+    return false;
+  }
+  std::size_t half = text.size() / 2;
+  bool ok = WriteAll(fd, text.data(), half);
+  if (ok && S().writeHook) S().writeHook();
+  ok = ok && WriteAll(fd, text.data() + half, text.size() - half);
+  ok = ok && ::fsync(fd) == 0;
+  int err = errno;
+  ok = (::close(fd) == 0) && ok;
+  if (!ok || ::rename(tmp.c_str(), path.c_str()) != 0) {
+    if (ok) err = errno;
+    Log::Error("Preferences: cannot save " + path + ": " + std::strerror(err));
+    ::unlink(tmp.c_str());
+    return false;
+  }
+  // Make the rename itself durable.
+  auto slash = path.rfind('/');
+  std::string dir = slash == std::string::npos ? "." : path.substr(0, slash);
+  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    ::fsync(dfd);
+    ::close(dfd);
+  }
+  return true;
+}
+
+template <class T>
+const T* Find(std::string_view key) {
+  Store& s = Loaded();
+  auto it = s.values.find(key);
+  if (it == s.values.end()) return nullptr;
+  return std::get_if<T>(&it->second);
+}
+
+void Set(std::string_view key, Value v) {
+  Store& s = Loaded();
+  s.values[std::string(key)] = std::move(v);
+  s.dirty = true;
+}
+
+}  // namespace
+
+namespace detail {
+void SetPreferencesWriteHook(std::function<void()> hook) { S().writeHook = std::move(hook); }
+}  // namespace detail
+
+std::string Preferences::FilePath() { return Paths::PersistentDataPath() + "/preferences.json"; }
+
+std::string Preferences::GetString(std::string_view key, std::string_view fallback) {
+  const auto* v = Find<std::string>(key);
+  return v ? *v : std::string(fallback);
+}
+
+void Preferences::SetString(std::string_view key, std::string_view value) { Set(key, std::string(value)); }
+
+int Preferences::GetInt(std::string_view key, int fallback) {
+  const auto* v = Find<int>(key);
+  return v ? *v : fallback;
+}
+
+void Preferences::SetInt(std::string_view key, int value) { Set(key, value); }
+
+float Preferences::GetFloat(std::string_view key, float fallback) {
+  const auto* v = Find<float>(key);
+  return v ? *v : fallback;
+}
+
+void Preferences::SetFloat(std::string_view key, float value) { Set(key, value); }
+
+bool Preferences::HasKey(std::string_view key) { return Loaded().values.contains(key); }
+
+void Preferences::DeleteKey(std::string_view key) {
+  Store& s = Loaded();
+  auto it = s.values.find(key);
+  if (it == s.values.end()) return;
+  s.values.erase(it);
+  s.dirty = true;
+}
+
+void Preferences::DeleteAll() {
+  Store& s = Loaded();
+  s.values.clear();
+  s.dirty = true;
+}
+
+bool Preferences::Save() {
+  Store& s = Loaded();
+  nlohmann::json doc = nlohmann::json::object();
+  for (auto& [k, v] : s.values) std::visit([&, &key = k](const auto& x) { doc[key] = x; }, v);
+  if (!WriteAtomically(s.loadedFrom, doc.dump(2) + "\n")) return false;
+  s.dirty = false;
+  return true;
+}
+
+void Preferences::Reload() { LoadFrom(FilePath()); }
+
+bool Preferences::HasUnsavedChanges() { return S().loaded && S().dirty; }
+
+}  // namespace engine

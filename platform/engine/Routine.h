@@ -1,0 +1,177 @@
+#pragma once
+// Routines: C++20 coroutines owned by a component.
+//
+//   engine::Routine Blink() {
+//     co_await engine::Seconds(0.5f);
+//     co_await engine::NextFrame();
+//     co_await Other();                 // runs Other() nested, continues when it ends
+//     co_await request;                 // std::shared_ptr<T>, T derived from engine::AsyncOperation
+//   }
+//   StartRoutine(Blink());  StartRoutine("Blink", Blink());  StopRoutine("Blink");
+//
+// Starting runs the body synchronously up to its first wait. Where each wait resumes:
+//   Seconds(s)        routine phase of the first later frame whose game time >= start + s (0 => next frame)
+//   SecondsRealtime(s) same on unscaled time
+//   NextFrame()       routine phase of the next frame
+//   Until(pred)       routine phase, checked once a frame from the next frame on
+//   While(pred)       same as Until(!pred)
+//   FixedStep()       after FixedUpdate of the next fixed step
+//   EndOfFrame()      end-of-frame phase of this frame (of the next one if already there)
+//   async operation   routine phase of the frame in which IsDone() first reads true
+//   RoutineHandle     routine phase once that routine has ended (or been stopped)
+// Within a phase, routines resume first in, first out, in the order they started waiting.
+#include <coroutine>
+#include <functional>
+#include <memory>
+#include <type_traits>
+#include <utility>
+
+#include "engine/AsyncOperation.h"
+
+namespace engine {
+
+class Component;
+
+namespace detail {
+struct RoutineTask;
+
+enum class WaitKind { Seconds, RealSeconds, NextFrame, EndOfFrame, FixedStep, Until, Async, Task };
+
+struct WaitSpec {
+  WaitKind kind = WaitKind::NextFrame;
+  double seconds = 0.0;
+  std::function<bool()> pred;
+  std::shared_ptr<const AsyncOperation> op;
+  std::weak_ptr<RoutineTask> other;
+};
+
+// Registers the suspended frame `h` of `task` with the scheduler.
+void SuspendRoutine(RoutineTask* task, std::coroutine_handle<> h, WaitSpec spec);
+// True when the task was stopped and must not go on waiting or start nested work.
+bool RoutineStopped(const RoutineTask* task);
+void RoutineFailed(RoutineTask* task);
+}  // namespace detail
+
+class Routine;
+
+namespace detail {
+struct Wait;
+}
+
+class Routine {
+ public:
+  struct promise_type;
+  using handle_type = std::coroutine_handle<promise_type>;
+
+  Routine() = default;
+  explicit Routine(handle_type h) : h_(h) {}
+  Routine(Routine&& o) noexcept : h_(std::exchange(o.h_, {})) {}
+  Routine& operator=(Routine&& o) noexcept {
+    if (this != &o) {
+      destroy();
+      h_ = std::exchange(o.h_, {});
+    }
+    return *this;
+  }
+  Routine(const Routine&) = delete;
+  Routine& operator=(const Routine&) = delete;
+  ~Routine() { destroy(); }
+
+  bool valid() const { return static_cast<bool>(h_); }
+  handle_type release() { return std::exchange(h_, {}); }
+
+  // co_await of a Routine runs it nested inside the awaiting routine.
+  bool await_ready() const noexcept { return !h_ || h_.done(); }
+  std::coroutine_handle<> await_suspend(handle_type parent) noexcept;
+  void await_resume() const noexcept {}
+
+ private:
+  void destroy() {
+    if (h_) h_.destroy();
+    h_ = {};
+  }
+  handle_type h_;
+};
+
+namespace detail {
+// The awaiter behind every engine wait.
+struct Wait {
+  WaitSpec spec;
+  bool await_ready() const noexcept { return false; }
+  void await_suspend(Routine::handle_type h);
+  void await_resume() const noexcept {}
+};
+
+template <class T>
+concept AsyncOperationType = std::is_base_of_v<AsyncOperation, T>;
+}  // namespace detail
+
+// A started routine, for stopping it or waiting for it from another routine.
+class RoutineHandle {
+ public:
+  RoutineHandle() = default;
+  explicit RoutineHandle(std::weak_ptr<detail::RoutineTask> t) : task_(std::move(t)) {}
+  bool IsRunning() const;
+  explicit operator bool() const { return IsRunning(); }
+  const std::weak_ptr<detail::RoutineTask>& task() const { return task_; }
+
+ private:
+  std::weak_ptr<detail::RoutineTask> task_;
+};
+
+struct Routine::promise_type {
+  detail::RoutineTask* task = nullptr;
+  handle_type parent;
+
+  Routine get_return_object() { return Routine(handle_type::from_promise(*this)); }
+  std::suspend_always initial_suspend() noexcept { return {}; }
+
+  struct FinalAwaiter {
+    bool await_ready() const noexcept { return false; }
+    std::coroutine_handle<> await_suspend(handle_type h) noexcept {
+      promise_type& p = h.promise();
+      if (p.parent && p.task && !detail::RoutineStopped(p.task)) return p.parent;
+      return std::noop_coroutine();
+    }
+    void await_resume() const noexcept {}
+  };
+  FinalAwaiter final_suspend() noexcept { return {}; }
+  void return_void() noexcept {}
+  void unhandled_exception();
+
+  detail::Wait await_transform(detail::Wait w) { return w; }
+  Routine&& await_transform(Routine&& r) { return std::move(r); }
+  Routine& await_transform(Routine& r) { return r; }
+  detail::Wait await_transform(const RoutineHandle& other) {
+    return detail::Wait{{detail::WaitKind::Task, 0.0, {}, {}, other.task()}};
+  }
+  template <detail::AsyncOperationType T>
+  detail::Wait await_transform(const std::shared_ptr<T>& op) {
+    return detail::Wait{{detail::WaitKind::Async, 0.0, {}, std::static_pointer_cast<const AsyncOperation>(op), {}}};
+  }
+};
+
+inline std::coroutine_handle<> Routine::await_suspend(handle_type parent) noexcept {
+  promise_type& child = h_.promise();
+  child.parent = parent;
+  child.task = parent.promise().task;
+  if (child.task && detail::RoutineStopped(child.task)) return std::noop_coroutine();
+  return h_;
+}
+
+inline void detail::Wait::await_suspend(Routine::handle_type h) { SuspendRoutine(h.promise().task, h, std::move(spec)); }
+
+// Waits (co_await them inside a Routine).
+inline detail::Wait Seconds(double s) { return detail::Wait{{detail::WaitKind::Seconds, s, {}, {}, {}}}; }
+inline detail::Wait SecondsRealtime(double s) { return detail::Wait{{detail::WaitKind::RealSeconds, s, {}, {}, {}}}; }
+inline detail::Wait NextFrame() { return detail::Wait{{detail::WaitKind::NextFrame, 0.0, {}, {}, {}}}; }
+inline detail::Wait EndOfFrame() { return detail::Wait{{detail::WaitKind::EndOfFrame, 0.0, {}, {}, {}}}; }
+inline detail::Wait FixedStep() { return detail::Wait{{detail::WaitKind::FixedStep, 0.0, {}, {}, {}}}; }
+inline detail::Wait Until(std::function<bool()> pred) {
+  return detail::Wait{{detail::WaitKind::Until, 0.0, std::move(pred), {}, {}}};
+}
+inline detail::Wait While(std::function<bool()> pred) {
+  return Until([p = std::move(pred)] { return !p(); });
+}
+
+}  // namespace engine

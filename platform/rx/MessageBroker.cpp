@@ -1,0 +1,10 @@
+#include "rx/MessageBroker.h"
+
+namespace rx {
+
+MessageBroker& MessageBroker::Default() {
+  static MessageBroker broker;
+  return broker;
+}
+
+}  // namespace rx
