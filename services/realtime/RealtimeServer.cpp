@@ -515,7 +515,9 @@ struct RealtimeServer::Impl : std::enable_shared_from_this<RealtimeServer::Impl>
     if (op == "leaveRoom") {
       OptionalBool(j, "becomeInactive", true);  // accepted; player TTL 0 makes it a plain leave
       if (c.room) LeaveRoom(c);
-      return Send(&c, json{{"op", "leftRoom"}});
+      Send(&c, json{{"op", "leftRoom"}});
+      if (c.lobbyStats) SendLobbyStats(c);  // the client is back on the master server
+      return;
     }
     if (op == "setRoomProps") return SetRoomProps(c, j);
     if (op == "setNick") {
@@ -590,6 +592,7 @@ struct RealtimeServer::Impl : std::enable_shared_from_this<RealtimeServer::Impl>
     }
     const char* failOp = mayJoin && !mayCreate ? "joinFailed" : "createFailed";
     auto fail = [&](int code, const char* msg) { Send(&c, json{{"op", failOp}, {"code", code}, {"msg", msg}}); };
+    if (j.contains("nick")) c.nick = Text(j, "nick", kMaxNickBytes);
     if (c.room) return fail(kCodeNotAllowed, "Already in a game");
     if (name.empty()) return fail(kCodeNotAllowed, "Invalid game name");
     auto& rooms = c.part->rooms;

@@ -1,0 +1,73 @@
+#pragma once
+// A live realtime server on an ephemeral loopback port, its loop on a thread of its own.
+#include <asio.hpp>
+
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "daemon/Log.h"
+#include "realtime/RealtimeServer.h"
+
+namespace rttest {
+
+inline services::RealtimeConfig FastConfig() {
+  services::RealtimeConfig c;
+  c.address = "127.0.0.1";
+  c.port = 0;
+  c.tick = std::chrono::milliseconds(20);
+  c.clientTimeout = std::chrono::milliseconds(400);
+  return c;
+}
+
+class TestServer {
+ public:
+  explicit TestServer(services::RealtimeConfig config = FastConfig()) : guard_(io_.get_executor()) {
+    server_ = std::make_unique<services::RealtimeServer>(io_, config);
+    std::string error;
+    if (!server_->Start(error)) throw std::runtime_error(error);
+    thread_ = std::thread([this] { io_.run(); });
+  }
+  ~TestServer() {
+    server_->Stop();
+    guard_.reset();
+    io_.stop();
+    thread_.join();
+    server_.reset();
+  }
+  services::RealtimeServer& server() { return *server_; }
+  uint16_t port() const { return server_->port(); }
+
+ private:
+  asio::io_context io_;
+  asio::executor_work_guard<asio::io_context::executor_type> guard_;
+  std::unique_ptr<services::RealtimeServer> server_;
+  std::thread thread_;
+};
+
+// Captures the daemon log while alive.
+class LogCapture {
+ public:
+  LogCapture() {
+    services::SetLogSink([this](services::LogLevel, std::string_view line) {
+      std::lock_guard lock(m_);
+      lines_.emplace_back(line);
+    });
+  }
+  ~LogCapture() { services::SetLogSink(nullptr); }
+  bool Contains(std::string_view needle) {
+    std::lock_guard lock(m_);
+    for (const auto& l : lines_)
+      if (l.find(needle) != std::string::npos) return true;
+    return false;
+  }
+
+ private:
+  std::mutex m_;
+  std::vector<std::string> lines_;
+};
+
+}  // namespace rttest
