@@ -1,0 +1,351 @@
+#include "http/Request.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <mutex>
+
+#include "media/ImageCodec.h"
+
+namespace http {
+
+void InstallPumpHook();  // PumpHook.cpp: ties Pump() to the frame loop
+
+namespace {
+
+// Bodies beyond this are refused rather than held in memory (videos are the largest thing fetched).
+constexpr std::size_t kMaxBodyBytes = 512u << 20;
+
+Timeouts& DefaultsRef() {
+  static Timeouts t;
+  return t;
+}
+
+struct Multi {
+  CURLM* handle = nullptr;
+  std::vector<std::shared_ptr<Request>> active;
+  Multi() {
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    handle = curl_multi_init();
+  }
+  ~Multi() {
+    auto leftover = std::move(active);
+    leftover.clear();  // each request leaves the multi handle as it goes
+    if (handle) curl_multi_cleanup(handle);
+    handle = nullptr;
+  }
+};
+
+Multi& TheMulti() {
+  static Multi m;
+  return m;
+}
+
+std::string Lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return s;
+}
+
+std::string Trim(std::string s) {
+  while (!s.empty() && (s.back() == '\r' || s.back() == '\n' || s.back() == ' ' || s.back() == '\t')) s.pop_back();
+  std::size_t i = 0;
+  while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
+  return s.substr(i);
+}
+
+}  // namespace
+
+struct Request::Internal {
+  static size_t OnBody(char* ptr, size_t size, size_t n, void* user) {
+    auto* r = static_cast<Request*>(user);
+    const std::size_t len = size * n;
+    if (r->body_.size() + len > kMaxBodyBytes) return 0;  // aborts the transfer with a write error
+    r->body_.append(ptr, len);
+    return len;
+  }
+  static size_t OnHeader(char* ptr, size_t size, size_t n, void* user) {
+    auto* r = static_cast<Request*>(user);
+    const std::string line(ptr, size * n);
+    if (line.rfind("HTTP/", 0) == 0) {
+      // A new response (after a redirect or a 100 Continue): forget the previous one's headers.
+      r->responseHeaders_.clear();
+      const auto sp1 = line.find(' ');
+      const auto sp2 = sp1 == std::string::npos ? std::string::npos : line.find(' ', sp1 + 1);
+      r->statusReason_ = sp2 == std::string::npos ? "" : Trim(line.substr(sp2 + 1));
+    } else if (const auto colon = line.find(':'); colon != std::string::npos) {
+      r->responseHeaders_[Lower(Trim(line.substr(0, colon)))] = Trim(line.substr(colon + 1));
+    }
+    return size * n;
+  }
+};
+
+void SetDefaultTimeouts(const Timeouts& t) { DefaultsRef() = t; }
+Timeouts DefaultTimeouts() { return DefaultsRef(); }
+
+Request::Request(std::string method, std::string url)
+    : method_(std::move(method)), url_(std::move(url)), timeouts_(DefaultsRef()) {}
+
+Request::~Request() { Dispose(); }
+
+std::shared_ptr<Request> Request::Get(std::string url) {
+  return std::shared_ptr<Request>(new Request("GET", std::move(url)));
+}
+
+std::shared_ptr<Request> Request::Post(std::string url, std::string body, std::string contentType) {
+  auto r = std::shared_ptr<Request>(new Request("POST", std::move(url)));
+  r->requestBody_ = std::move(body);
+  if (!contentType.empty()) r->SetRequestHeader("Content-Type", contentType);
+  return r;
+}
+
+std::shared_ptr<Request> Request::GetTexture(std::string url) {
+  auto r = Get(std::move(url));
+  r->wantTexture_ = true;
+  return r;
+}
+
+std::shared_ptr<Request> Request::SetRequestHeader(const std::string& name, const std::string& value) {
+  // A CR or LF would let a value smuggle extra headers into the request.
+  auto clean = [](const std::string& s) { return s.find_first_of("\r\n") == std::string::npos; };
+  if (clean(name) && clean(value) && !name.empty() && name.find(':') == std::string::npos)
+    requestHeaders_.push_back(name + ": " + value);
+  return shared_from_this();
+}
+
+std::shared_ptr<Request> Request::SetTimeouts(const Timeouts& t) {
+  timeouts_ = t;
+  return shared_from_this();
+}
+
+std::shared_ptr<Request> Request::Send() {
+  auto self = shared_from_this();
+  if (sent_) return self;
+  sent_ = true;
+  Multi& m = TheMulti();
+  CURL* e = curl_easy_init();
+  if (!e || !m.handle) {
+    if (e) curl_easy_cleanup(e);
+    done_ = true;
+    result_ = Result::ConnectionError;
+    error_ = "Cannot start request";
+    return self;
+  }
+  easy_ = e;
+  curl_easy_setopt(e, CURLOPT_URL, url_.c_str());
+  curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(e, CURLOPT_MAXREDIRS, 5L);
+  curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Internal::OnBody);
+  curl_easy_setopt(e, CURLOPT_WRITEDATA, this);
+  curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Internal::OnHeader);
+  curl_easy_setopt(e, CURLOPT_HEADERDATA, this);
+  curl_easy_setopt(e, CURLOPT_PRIVATE, this);
+  const long connectMs = std::max(1L, std::lround(timeouts_.connectSeconds * 1000.0));
+  const long stallS = std::max(1L, std::lround(timeouts_.stallSeconds));
+  curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, connectMs);
+  curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, stallS);
+  if (timeouts_.totalSeconds > 0)
+    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, std::max(1L, std::lround(timeouts_.totalSeconds * 1000.0)));
+  if (method_ == "POST") {
+    curl_easy_setopt(e, CURLOPT_POST, 1L);
+    curl_easy_setopt(e, CURLOPT_POSTFIELDS, requestBody_.data());
+    curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(requestBody_.size()));
+  } else if (method_ != "GET") {
+    curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, method_.c_str());
+  }
+  curl_slist* list = nullptr;
+  for (const auto& h : requestHeaders_) list = curl_slist_append(list, h.c_str());
+  if (method_ == "POST") list = curl_slist_append(list, "Expect:");  // no 100-continue round trip
+  headerList_ = list;
+  if (list) curl_easy_setopt(e, CURLOPT_HTTPHEADER, list);
+  if (curl_multi_add_handle(m.handle, e) != CURLM_OK) {
+    Finish(CURLE_FAILED_INIT);
+    return self;
+  }
+  m.active.push_back(self);
+  InstallPumpHook();
+  return self;
+}
+
+float Request::progress() const {
+  if (done_) return 1.0f;
+  if (!easy_) return 0.0f;
+  curl_off_t total = 0;
+  curl_easy_getinfo(static_cast<CURL*>(easy_), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total);
+  if (total <= 0) return 0.0f;
+  return std::min(1.0f, static_cast<float>(body_.size()) / static_cast<float>(total));
+}
+
+std::string Request::GetResponseHeader(const std::string& name) const {
+  auto it = responseHeaders_.find(Lower(name));
+  return it == responseHeaders_.end() ? "" : it->second;
+}
+
+void Request::Finish(int curlCode) {
+  CURL* e = static_cast<CURL*>(easy_);
+  if (e) {
+    curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status_);
+    curl_multi_remove_handle(TheMulti().handle, e);
+    curl_easy_cleanup(e);
+    easy_ = nullptr;
+  }
+  if (headerList_) {
+    curl_slist_free_all(static_cast<curl_slist*>(headerList_));
+    headerList_ = nullptr;
+  }
+  const auto code = static_cast<CURLcode>(curlCode);
+  if (code == CURLE_OK) {
+    if (status_ >= 400) {
+      result_ = Result::ProtocolError;
+      std::string reason = ReasonPhrase(status_);
+      if (reason.empty()) reason = statusReason_;
+      error_ = "HTTP/1.1 " + std::to_string(status_) + (reason.empty() ? "" : " " + reason);
+    } else {
+      result_ = Result::Success;
+      if (wantTexture_) {
+        std::string why;
+        texture_ = media::DecodeImage(data(), &why);
+        if (!texture_) {
+          result_ = Result::DataProcessingError;
+          error_ = why;
+        }
+      }
+    }
+  } else {
+    result_ = Result::ConnectionError;
+    status_ = status_ >= 100 ? status_ : 0;
+    switch (code) {
+      case CURLE_COULDNT_CONNECT:
+        error_ = "Cannot connect to destination host";
+        break;
+      case CURLE_COULDNT_RESOLVE_HOST:
+      case CURLE_COULDNT_RESOLVE_PROXY:
+        error_ = "Cannot resolve destination host";
+        break;
+      case CURLE_OPERATION_TIMEDOUT:
+        error_ = "Request timeout";
+        break;
+      case CURLE_WRITE_ERROR:
+        error_ = "Response is too large";
+        break;
+      case CURLE_ABORTED_BY_CALLBACK:
+        error_ = "Request aborted";
+        break;
+      default:
+        error_ = curl_easy_strerror(code);
+        break;
+    }
+  }
+  done_ = true;
+  if (onComplete) {
+    auto cb = std::move(onComplete);
+    onComplete = nullptr;
+    cb(*this);
+  }
+}
+
+void Request::Abort() {
+  if (done_ || !sent_) {
+    if (!sent_ && !done_) {
+      done_ = true;
+      result_ = Result::ConnectionError;
+      error_ = "Request aborted";
+    }
+    return;
+  }
+  auto self = shared_from_this();
+  Finish(CURLE_ABORTED_BY_CALLBACK);
+  auto& a = TheMulti().active;
+  a.erase(std::remove(a.begin(), a.end(), self), a.end());
+}
+
+void Request::Dispose() {
+  if (easy_) {
+    if (TheMulti().handle) curl_multi_remove_handle(TheMulti().handle, static_cast<CURL*>(easy_));
+    curl_easy_cleanup(static_cast<CURL*>(easy_));
+    easy_ = nullptr;
+    if (!done_) {
+      done_ = true;
+      result_ = Result::ConnectionError;
+      error_ = "Request aborted";
+    }
+  }
+  if (headerList_) {
+    curl_slist_free_all(static_cast<curl_slist*>(headerList_));
+    headerList_ = nullptr;
+  }
+  body_.clear();
+  body_.shrink_to_fit();
+  texture_.reset();
+}
+
+void Pump() {
+  Multi& m = TheMulti();
+  if (m.active.empty()) return;
+  int running = 0;
+  curl_multi_perform(m.handle, &running);
+  int left = 0;
+  while (CURLMsg* msg = curl_multi_info_read(m.handle, &left)) {
+    if (msg->msg != CURLMSG_DONE) continue;
+    Request* raw = nullptr;
+    curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &raw);
+    const CURLcode code = msg->data.result;
+    auto it = std::find_if(m.active.begin(), m.active.end(), [&](const auto& p) { return p.get() == raw; });
+    if (it == m.active.end()) continue;
+    std::shared_ptr<Request> keep = *it;
+    m.active.erase(it);
+    keep->Finish(code);
+  }
+  // Requests disposed of while in flight have already left the multi handle.
+  m.active.erase(std::remove_if(m.active.begin(), m.active.end(), [](const auto& r) { return r->IsDone(); }),
+                 m.active.end());
+}
+
+std::size_t ActiveRequestCount() { return TheMulti().active.size(); }
+
+std::string ReasonPhrase(long code) {
+  switch (code) {
+    case 100: return "Continue";
+    case 101: return "Switching Protocols";
+    case 200: return "OK";
+    case 201: return "Created";
+    case 202: return "Accepted";
+    case 204: return "No Content";
+    case 206: return "Partial Content";
+    case 301: return "Moved Permanently";
+    case 302: return "Found";
+    case 303: return "See Other";
+    case 304: return "Not Modified";
+    case 307: return "Temporary Redirect";
+    case 308: return "Permanent Redirect";
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
+    case 406: return "Not Acceptable";
+    case 408: return "Request Timeout";
+    case 409: return "Conflict";
+    case 410: return "Gone";
+    case 411: return "Length Required";
+    case 413: return "Payload Too Large";
+    case 414: return "URI Too Long";
+    case 415: return "Unsupported Media Type";
+    case 416: return "Range Not Satisfiable";
+    case 429: return "Too Many Requests";
+    case 500: return "Internal Server Error";
+    case 501: return "Not Implemented";
+    case 502: return "Bad Gateway";
+    case 503: return "Service Unavailable";
+    case 504: return "Gateway Timeout";
+    case 505: return "HTTP Version Not Supported";
+    default: return "";
+  }
+}
+
+}  // namespace http
