@@ -1,0 +1,568 @@
+#include "render/Renderer.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <tuple>
+#include <vector>
+
+#include "engine/FrameLoop.h"
+#include "engine/GameObject.h"
+#include "engine/Log.h"
+#include "text/Font.h"
+#include "ui/Canvas.h"
+#include "ui/DrawList.h"
+#include "ui/EventSystem.h"
+#include "ui/Graphic.h"
+#include "ui/LayoutSystem.h"
+#include "ui/Screen.h"
+#include "ui/Selectable.h"
+#include "ui/Text.h"
+
+namespace render {
+
+namespace {
+
+struct CachedTexture {
+  std::weak_ptr<media::Texture2D> source;
+  std::uint64_t version = 0;
+  SDL_Texture* texture = nullptr;
+};
+
+struct Glyph {
+  SDL_Texture* texture = nullptr;
+  int w = 0, h = 0, offsetX = 0;
+};
+
+SDL_Color ToSdl(ui::Color c, float alpha) {
+  auto b = [](float v) { return static_cast<Uint8>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
+  return {b(c.r), b(c.g), b(c.b), b(alpha)};
+}
+
+ui::Color Multiply(ui::Color a, ui::Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
+
+ui::Key KeyOf(SDL_Keycode k) {
+  switch (k) {
+    case SDLK_BACKSPACE: return ui::Key::Backspace;
+    case SDLK_DELETE: return ui::Key::Delete;
+    case SDLK_RETURN: return ui::Key::Return;
+    case SDLK_KP_ENTER: return ui::Key::KeypadEnter;
+    case SDLK_ESCAPE: return ui::Key::Escape;
+    case SDLK_TAB: return ui::Key::Tab;
+    case SDLK_LEFT: return ui::Key::Left;
+    case SDLK_RIGHT: return ui::Key::Right;
+    case SDLK_UP: return ui::Key::Up;
+    case SDLK_DOWN: return ui::Key::Down;
+    case SDLK_HOME: return ui::Key::Home;
+    case SDLK_END: return ui::Key::End;
+    case SDLK_SPACE: return ui::Key::Space;
+    default: return ui::Key::None;
+  }
+}
+
+}  // namespace
+
+struct Renderer::Impl {
+  SDL_Window* window = nullptr;
+  SDL_Surface* surface = nullptr;  // offscreen target
+  SDL_Renderer* renderer = nullptr;
+  SDL_Texture* white = nullptr;
+  std::map<const media::Texture2D*, CachedTexture> textures;
+  std::map<std::tuple<char32_t, int, int>, Glyph> glyphs;
+  std::uint64_t glyphGeneration = 0;
+  std::vector<engine::HookId> hooks;
+  bool videoInit = false;
+
+  ~Impl() {
+    ClearCaches();
+    if (white) SDL_DestroyTexture(white);
+    if (renderer) SDL_DestroyRenderer(renderer);
+    if (surface) SDL_FreeSurface(surface);
+    if (window) SDL_DestroyWindow(window);
+    if (videoInit) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
+
+  void ClearCaches() {
+    for (auto& [k, t] : textures)
+      if (t.texture) SDL_DestroyTexture(t.texture);
+    textures.clear();
+    ClearGlyphs();
+  }
+  void ClearGlyphs() {
+    for (auto& [k, g] : glyphs)
+      if (g.texture) SDL_DestroyTexture(g.texture);
+    glyphs.clear();
+  }
+
+  bool MakeWhite() {
+    white = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, 1, 1);
+    if (!white) return false;
+    const Uint32 px = 0xFFFFFFFFu;
+    SDL_UpdateTexture(white, nullptr, &px, 4);
+    SDL_SetTextureBlendMode(white, SDL_BLENDMODE_BLEND);
+    return true;
+  }
+
+  int OutputHeight() const {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer, &w, &h);
+    return h;
+  }
+
+  SDL_Texture* TextureFor(const std::shared_ptr<media::Texture2D>& tex) {
+    if (!tex || tex->empty()) return nullptr;
+    auto& slot = textures[tex.get()];
+    if (slot.texture && slot.version == tex->version() && !slot.source.expired()) return slot.texture;
+    if (slot.texture) SDL_DestroyTexture(slot.texture);
+    slot.texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, tex->width(),
+                                     tex->height());
+    if (!slot.texture) return nullptr;
+    SDL_UpdateTexture(slot.texture, nullptr, tex->pixels().data(), tex->width() * 4);
+    SDL_SetTextureBlendMode(slot.texture, SDL_BLENDMODE_BLEND);
+    slot.source = tex;
+    slot.version = tex->version();
+    return slot.texture;
+  }
+
+  void DropDeadTextures() {
+    for (auto it = textures.begin(); it != textures.end();) {
+      if (it->second.source.expired()) {
+        if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+        it = textures.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+
+  // A quad given in the element's local space, with texture coordinates (0..1, top-down rows).
+  void Quad(const ui::Affine& m, ui::Rect local, float u0, float v0, float u1, float v1, SDL_Texture* tex,
+            SDL_Color col) {
+    const float H = static_cast<float>(OutputHeight());
+    auto vert = [&](float x, float y, float u, float v) {
+      const ui::Vector2 p = m.Apply({x, y});
+      SDL_Vertex out;
+      out.position = {p.x, H - p.y};
+      out.color = col;
+      out.tex_coord = {u, v};
+      return out;
+    };
+    // Local y is up; texture rows go down, so the top edge takes v0.
+    SDL_Vertex v[4] = {vert(local.xMin(), local.yMax(), u0, v0), vert(local.xMax(), local.yMax(), u1, v0),
+                       vert(local.xMax(), local.yMin(), u1, v1), vert(local.xMin(), local.yMin(), u0, v1)};
+    const int idx[6] = {0, 1, 2, 0, 2, 3};
+    SDL_RenderGeometry(renderer, tex ? tex : white, v, 4, idx, 6);
+  }
+
+  void Fan(const ui::Affine& m, const std::vector<ui::Vector2>& pts, ui::Rect local, float u0, float v0, float u1,
+           float v1, SDL_Texture* tex, SDL_Color col) {
+    if (pts.size() < 3) return;
+    const float H = static_cast<float>(OutputHeight());
+    std::vector<SDL_Vertex> verts;
+    for (const auto& p : pts) {
+      const ui::Vector2 w = m.Apply(p);
+      const float fu = local.width != 0 ? (p.x - local.xMin()) / local.width : 0;
+      const float fv = local.height != 0 ? (local.yMax() - p.y) / local.height : 0;
+      SDL_Vertex v;
+      v.position = {w.x, H - w.y};
+      v.color = col;
+      v.tex_coord = {u0 + (u1 - u0) * fu, v0 + (v1 - v0) * fv};
+      verts.push_back(v);
+    }
+    std::vector<int> idx;
+    for (std::size_t i = 1; i + 1 < verts.size(); ++i) idx.insert(idx.end(), {0, static_cast<int>(i), static_cast<int>(i + 1)});
+    SDL_RenderGeometry(renderer, tex ? tex : white, verts.data(), static_cast<int>(verts.size()), idx.data(),
+                       static_cast<int>(idx.size()));
+  }
+
+  ui::Color Tint(ui::Graphic* g) {
+    ui::Color c = g->color;
+    if (auto* sel = g->gameObject()->GetComponent<ui::Selectable>(); sel && sel->targetGraphic.get() == g)
+      c = Multiply(c, sel->CurrentTint());
+    else if (auto* parentSel = g->gameObject()->GetComponentInParent<ui::Selectable>();
+             parentSel && parentSel->targetGraphic.get() == g)
+      c = Multiply(c, parentSel->CurrentTint());
+    return c;
+  }
+
+  void DrawImage(ui::Image* img) {
+    ui::RectTransform* rt = img->rectTransform();
+    ui::Rect local = rt->rect();
+    const ui::Affine m = rt->localToWorld();
+    const ui::Color tint = Tint(img);
+    const SDL_Color col = ToSdl(tint, tint.a * img->GetAlpha() * ui::CanvasGroup::AlphaAt(img->gameObject()));
+    if (col.a == 0) return;
+    SDL_Texture* tex = nullptr;
+    float u0 = 0, v0 = 0, u1 = 1, v1 = 1;
+    float sw = 0, sh = 0;
+    if (img->sprite && img->sprite->texture()) {
+      tex = TextureFor(img->sprite->texture());
+      const auto r = img->sprite->TopDownRect();
+      const float tw = static_cast<float>(img->sprite->texture()->width());
+      const float th = static_cast<float>(img->sprite->texture()->height());
+      u0 = r.x / tw, v0 = r.y / th, u1 = (r.x + r.width) / tw, v1 = (r.y + r.height) / th;
+      sw = r.width, sh = r.height;
+    }
+    if (img->preserveAspect && sw > 0 && sh > 0 && local.width > 0 && local.height > 0) {
+      const float want = sw / sh;
+      if (local.width / local.height > want) {
+        const float w = local.height * want;
+        local.x += (local.width - w) / 2, local.width = w;
+      } else {
+        const float h = local.width / want;
+        local.y += (local.height - h) / 2, local.height = h;
+      }
+    }
+    switch (img->type) {
+      case ui::Image::Type::Simple: Quad(m, local, u0, v0, u1, v1, tex, col); break;
+      case ui::Image::Type::Sliced: DrawSliced(img, m, local, u0, v0, u1, v1, sw, sh, tex, col); break;
+      case ui::Image::Type::Filled: DrawFilled(img, m, local, u0, v0, u1, v1, tex, col); break;
+    }
+  }
+
+  void DrawSliced(ui::Image* img, const ui::Affine& m, ui::Rect r, float u0, float v0, float u1, float v1, float sw,
+                  float sh, SDL_Texture* tex, SDL_Color col) {
+    const ui::Vector4 b = img->border;  // left, bottom, right, top in sprite pixels
+    if (sw <= 0 || sh <= 0 || (b.x == 0 && b.y == 0 && b.z == 0 && b.w == 0)) {
+      Quad(m, r, u0, v0, u1, v1, tex, col);
+      return;
+    }
+    // Borders shrink together when the rect is smaller than they are.
+    const float fx = std::min(1.0f, r.width / std::max(1.0f, b.x + b.z));
+    const float fy = std::min(1.0f, r.height / std::max(1.0f, b.y + b.w));
+    const float xs[4] = {r.xMin(), r.xMin() + b.x * fx, r.xMax() - b.z * fx, r.xMax()};
+    const float ys[4] = {r.yMin(), r.yMin() + b.y * fy, r.yMax() - b.w * fy, r.yMax()};
+    const float us[4] = {u0, u0 + (u1 - u0) * b.x / sw, u1 - (u1 - u0) * b.z / sw, u1};
+    const float vs[4] = {v1, v1 - (v1 - v0) * b.y / sh, v0 + (v1 - v0) * b.w / sh, v0};  // bottom..top
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) {
+        const ui::Rect cell{xs[i], ys[j], xs[i + 1] - xs[i], ys[j + 1] - ys[j]};
+        if (cell.width <= 0 || cell.height <= 0) continue;
+        Quad(m, cell, us[i], vs[j + 1], us[i + 1], vs[j], tex, col);
+      }
+  }
+
+  void DrawFilled(ui::Image* img, const ui::Affine& m, ui::Rect r, float u0, float v0, float u1, float v1,
+                  SDL_Texture* tex, SDL_Color col) {
+    const float f = std::clamp(img->fillAmount, 0.0f, 1.0f);
+    if (f <= 0) return;
+    using FM = ui::Image::FillMethod;
+    if (img->fillMethod == FM::Horizontal) {
+      ui::Rect c = r;
+      c.width = r.width * f;
+      float cu0 = u0, cu1 = u0 + (u1 - u0) * f;
+      if (img->fillOrigin == 1) c.x = r.xMax() - c.width, cu0 = u1 - (u1 - u0) * f, cu1 = u1;
+      Quad(m, c, cu0, v0, cu1, v1, tex, col);
+      return;
+    }
+    if (img->fillMethod == FM::Vertical) {
+      ui::Rect c = r;
+      c.height = r.height * f;
+      float cv0 = v1 - (v1 - v0) * f, cv1 = v1;  // from the bottom
+      if (img->fillOrigin == 1) c.y = r.yMax() - c.height, cv0 = v0, cv1 = v0 + (v1 - v0) * f;
+      Quad(m, c, u0, cv0, u1, cv1, tex, col);
+      return;
+    }
+    // Radial: a fan from the centre, starting at the origin side, sweeping f of a turn.
+    const ui::Vector2 centre = r.center();
+    const float startDeg[4] = {-90, 0, 90, 180};  // bottom, right, top, left
+    const float start = startDeg[std::clamp(img->fillOrigin, 0, 3)];
+    const float dir = img->fillClockwise ? -1.0f : 1.0f;
+    const int steps = std::max(2, static_cast<int>(64 * f));
+    std::vector<ui::Vector2> pts{centre};
+    for (int i = 0; i <= steps; ++i) {
+      const float a = (start + dir * 360.0f * f * static_cast<float>(i) / static_cast<float>(steps)) * 3.14159265f / 180.0f;
+      const float dx = std::cos(a), dy = std::sin(a);
+      // Project the direction onto the rect's border.
+      const float tx = std::fabs(dx) > 1e-6f ? (r.width / 2) / std::fabs(dx) : 1e9f;
+      const float ty = std::fabs(dy) > 1e-6f ? (r.height / 2) / std::fabs(dy) : 1e9f;
+      const float t = std::min(tx, ty);
+      pts.push_back({centre.x + dx * t, centre.y + dy * t});
+    }
+    Fan(m, pts, r, u0, v0, u1, v1, tex, col);
+  }
+
+  void DrawRaw(ui::RawImage* raw) {
+    ui::RectTransform* rt = raw->rectTransform();
+    const ui::Color tint = Tint(raw);
+    const SDL_Color col = ToSdl(tint, tint.a * raw->GetAlpha() * ui::CanvasGroup::AlphaAt(raw->gameObject()));
+    if (col.a == 0) return;
+    SDL_Texture* tex = TextureFor(raw->texture);
+    const ui::Rect uv = raw->uvRect;  // lower-left origin, like sprite rects
+    Quad(rt->localToWorld(), rt->rect(), uv.x, 1 - (uv.y + uv.height), uv.x + uv.width, 1 - uv.y, tex, col);
+  }
+
+  Glyph* GlyphFor(char32_t cp, int px, text::FontStyle style) {
+    auto& font = text::Font::Default();
+    if (font.generation() != glyphGeneration) {
+      ClearGlyphs();
+      glyphGeneration = font.generation();
+    }
+    const auto key = std::make_tuple(cp, px, static_cast<int>(style));
+    auto it = glyphs.find(key);
+    if (it != glyphs.end()) return it->second.texture ? &it->second : nullptr;
+    Glyph g;
+    if (SDL_Surface* s = font.renderGlyph(cp, px, style, &g.offsetX)) {
+      g.texture = SDL_CreateTextureFromSurface(renderer, s);
+      g.w = s->w, g.h = s->h;
+      SDL_FreeSurface(s);
+      if (g.texture) SDL_SetTextureBlendMode(g.texture, SDL_BLENDMODE_BLEND);
+    }
+    auto& slot = glyphs[key] = g;
+    return slot.texture ? &slot : nullptr;
+  }
+
+  void DrawText(ui::Text* t) {
+    const text::TextLayoutResult& lay = t->layout();
+    ui::RectTransform* rt = t->rectTransform();
+    const ui::Rect local = rt->rect();
+    const ui::Affine m = rt->localToWorld();
+    const ui::Vector3 scale = rt->lossyScale();
+    const float sx = std::fabs(scale.x), sy = std::fabs(scale.y);
+    if (sx <= 0 || sy <= 0) return;
+    const float alpha = t->GetAlpha() * ui::CanvasGroup::AlphaAt(t->gameObject());
+    const ui::Vector2 topLeft = m.Apply({local.xMin(), local.yMax()});
+    const float H = static_cast<float>(OutputHeight());
+    for (const text::PlacedGlyph& pg : lay.glyphs) {
+      if (!pg.visible) continue;
+      const int px = std::max(1, static_cast<int>(std::lround(pg.size * sy)));
+      Glyph* g = GlyphFor(pg.cp, px, pg.style);
+      if (!g) continue;
+      const float a = pg.color.a * alpha;
+      if (a <= 0) continue;
+      SDL_SetTextureColorMod(g->texture, ToSdl(pg.color, a).r, ToSdl(pg.color, a).g, ToSdl(pg.color, a).b);
+      SDL_SetTextureAlphaMod(g->texture, ToSdl(pg.color, a).a);
+      SDL_FRect dst{topLeft.x + (pg.x + static_cast<float>(g->offsetX) / sx) * sx, H - topLeft.y + pg.ascentY * sy,
+                    static_cast<float>(g->w), static_cast<float>(g->h)};
+      SDL_RenderCopyF(renderer, g->texture, nullptr, &dst);
+    }
+  }
+
+  void DrawAll() {
+    for (const ui::DrawItem& item : ui::FullDrawList()) {
+      ui::Graphic* g = item.graphic;
+      if (!g->IsAlive()) continue;
+      if (auto* mask = g->gameObject()->GetComponent<ui::Mask>(); mask && mask->enabled() && !mask->showMaskGraphic)
+        continue;
+      if (item.clipped) {
+        const float H = static_cast<float>(OutputHeight());
+        SDL_Rect clip{static_cast<int>(std::floor(item.clip.xMin())), static_cast<int>(std::floor(H - item.clip.yMax())),
+                      static_cast<int>(std::ceil(item.clip.width)), static_cast<int>(std::ceil(item.clip.height))};
+        if (clip.w <= 0 || clip.h <= 0) continue;
+        SDL_RenderSetClipRect(renderer, &clip);
+      } else {
+        SDL_RenderSetClipRect(renderer, nullptr);
+      }
+      if (auto* img = dynamic_cast<ui::Image*>(g)) {
+        DrawImage(img);
+      } else if (auto* raw = dynamic_cast<ui::RawImage*>(g)) {
+        DrawRaw(raw);
+      } else if (auto* txt = dynamic_cast<ui::Text*>(g)) {
+        DrawText(txt);
+      }
+    }
+    SDL_RenderSetClipRect(renderer, nullptr);
+  }
+};
+
+Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
+
+Renderer::~Renderer() { Uninstall(); }
+
+std::unique_ptr<Renderer> Renderer::CreateWindow(const std::string& title, int width, int height, std::string* error) {
+  std::unique_ptr<Renderer> r(new Renderer());
+  Impl& i = *r->impl_;
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    if (error) *error = std::string("cannot start video: ") + SDL_GetError();
+    return nullptr;
+  }
+  i.videoInit = true;
+  i.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (!i.window) {
+    if (error) *error = std::string("cannot open a window: ") + SDL_GetError();
+    return nullptr;
+  }
+  i.renderer = SDL_CreateRenderer(i.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+  if (!i.renderer) i.renderer = SDL_CreateRenderer(i.window, -1, SDL_RENDERER_SOFTWARE);
+  if (!i.renderer || !i.MakeWhite()) {
+    if (error) *error = std::string("cannot create a renderer: ") + SDL_GetError();
+    return nullptr;
+  }
+  SDL_SetRenderDrawBlendMode(i.renderer, SDL_BLENDMODE_BLEND);
+  SDL_StartTextInput();
+  ui::Screen::SetSize(r->width(), r->height());
+  return r;
+}
+
+std::unique_ptr<Renderer> Renderer::CreateOffscreen(int width, int height, std::string* error) {
+  std::unique_ptr<Renderer> r(new Renderer());
+  Impl& i = *r->impl_;
+  i.surface = SDL_CreateRGBSurfaceWithFormat(0, std::max(1, width), std::max(1, height), 32, SDL_PIXELFORMAT_RGBA32);
+  if (!i.surface) {
+    if (error) *error = std::string("cannot create a surface: ") + SDL_GetError();
+    return nullptr;
+  }
+  i.renderer = SDL_CreateSoftwareRenderer(i.surface);
+  if (!i.renderer || !i.MakeWhite()) {
+    if (error) *error = std::string("cannot create a software renderer: ") + SDL_GetError();
+    return nullptr;
+  }
+  SDL_SetRenderDrawBlendMode(i.renderer, SDL_BLENDMODE_BLEND);
+  ui::Screen::SetSize(r->width(), r->height());
+  return r;
+}
+
+void Renderer::ResizeOffscreen(int width, int height) {
+  Impl& i = *impl_;
+  if (!i.surface) return;
+  i.ClearCaches();
+  SDL_DestroyTexture(i.white);
+  i.white = nullptr;
+  SDL_DestroyRenderer(i.renderer);
+  SDL_FreeSurface(i.surface);
+  i.surface = SDL_CreateRGBSurfaceWithFormat(0, std::max(1, width), std::max(1, height), 32, SDL_PIXELFORMAT_RGBA32);
+  i.renderer = i.surface ? SDL_CreateSoftwareRenderer(i.surface) : nullptr;
+  if (i.renderer) {
+    i.MakeWhite();
+    SDL_SetRenderDrawBlendMode(i.renderer, SDL_BLENDMODE_BLEND);
+  }
+  ui::Screen::SetSize(this->width(), this->height());
+}
+
+int Renderer::width() const {
+  int w = 0, h = 0;
+  if (impl_->renderer) SDL_GetRendererOutputSize(impl_->renderer, &w, &h);
+  return w;
+}
+
+int Renderer::height() const {
+  int w = 0, h = 0;
+  if (impl_->renderer) SDL_GetRendererOutputSize(impl_->renderer, &w, &h);
+  return h;
+}
+
+void Renderer::Install() {
+  if (!impl_->hooks.empty()) return;
+  ui::LayoutSystem::EnsureInstalled();
+  impl_->hooks.push_back(engine::AddFrameHook(engine::Phase::Start, [this] {
+    if (!PumpEvents()) engine::Quit();
+  }));
+  impl_->hooks.push_back(engine::AddFrameHook(engine::Phase::Render, [this] {
+    Draw();
+    Present();
+  }));
+}
+
+void Renderer::Uninstall() {
+  for (engine::HookId id : impl_->hooks) engine::RemoveFrameHook(id);
+  impl_->hooks.clear();
+}
+
+bool Renderer::PumpEvents() {
+  if (!impl_->window) return true;
+  const int H = height();
+  auto at = [&](int x, int y) {
+    // Window coordinates can differ from output pixels on high-density displays.
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(impl_->window, &ww, &wh);
+    const float kx = ww > 0 ? static_cast<float>(width()) / static_cast<float>(ww) : 1.0f;
+    const float ky = wh > 0 ? static_cast<float>(H) / static_cast<float>(wh) : 1.0f;
+    return ui::Vector2{static_cast<float>(x) * kx, static_cast<float>(H) - static_cast<float>(y) * ky};
+  };
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    switch (e.type) {
+      case SDL_QUIT: closeRequested_ = true; break;
+      case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED)
+          ui::Screen::SetSize(width(), height());
+        if (e.window.event == SDL_WINDOWEVENT_CLOSE) closeRequested_ = true;
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+        ui::Input::QueuePointerDown(at(e.button.x, e.button.y), e.button.button == SDL_BUTTON_LEFT ? 0
+                                                                : e.button.button == SDL_BUTTON_RIGHT ? 1 : 2);
+        break;
+      case SDL_MOUSEBUTTONUP:
+        ui::Input::QueuePointerUp(at(e.button.x, e.button.y), e.button.button == SDL_BUTTON_LEFT ? 0
+                                                              : e.button.button == SDL_BUTTON_RIGHT ? 1 : 2);
+        break;
+      case SDL_MOUSEMOTION: ui::Input::QueuePointerMove(at(e.motion.x, e.motion.y)); break;
+      case SDL_MOUSEWHEEL: {
+        int mx = 0, my = 0;
+        SDL_GetMouseState(&mx, &my);
+        ui::Input::QueueScroll(at(mx, my), {static_cast<float>(e.wheel.x), static_cast<float>(e.wheel.y)});
+        break;
+      }
+      case SDL_KEYDOWN:
+        if (ui::Key k = KeyOf(e.key.keysym.sym); k != ui::Key::None) ui::Input::QueueKeyDown(k);
+        break;
+      case SDL_KEYUP:
+        if (ui::Key k = KeyOf(e.key.keysym.sym); k != ui::Key::None) ui::Input::QueueKeyUp(k);
+        break;
+      case SDL_TEXTINPUT: ui::Input::QueueText(e.text.text); break;
+      default: break;
+    }
+  }
+  return !closeRequested_;
+}
+
+void Renderer::Draw() {
+  Impl& i = *impl_;
+  if (!i.renderer) return;
+  const int w = width(), h = height();
+  if (w != ui::Screen::width() || h != ui::Screen::height()) {
+    // A resize re-scales the canvases before this frame is drawn.
+    ui::Screen::SetSize(w, h);
+    ui::LayoutSystem::ForceUpdate();
+  }
+  const SDL_Color c = ToSdl(clearColor, clearColor.a);
+  SDL_SetRenderDrawColor(i.renderer, c.r, c.g, c.b, c.a);
+  SDL_RenderSetClipRect(i.renderer, nullptr);
+  SDL_RenderClear(i.renderer);
+  i.DrawAll();
+  i.DropDeadTextures();
+}
+
+void Renderer::Present() {
+  if (impl_->window && impl_->renderer) SDL_RenderPresent(impl_->renderer);
+}
+
+std::shared_ptr<media::Texture2D> Renderer::ReadFrame() const {
+  const int w = width(), h = height();
+  if (w <= 0 || h <= 0) return nullptr;
+  std::vector<std::uint8_t> px(static_cast<std::size_t>(w) * h * 4);
+  if (SDL_RenderReadPixels(impl_->renderer, nullptr, SDL_PIXELFORMAT_RGBA32, px.data(), w * 4) != 0) return nullptr;
+  return std::make_shared<media::Texture2D>(w, h, std::move(px));
+}
+
+media::Color32 Renderer::Pixel(int x, int y) const {
+  if (x < 0 || y < 0 || x >= width() || y >= height()) return {};
+  SDL_Rect r{x, y, 1, 1};
+  std::uint8_t px[4] = {0, 0, 0, 0};
+  SDL_RenderReadPixels(impl_->renderer, &r, SDL_PIXELFORMAT_RGBA32, px, 4);
+  return {px[0], px[1], px[2], px[3]};
+}
+
+bool Renderer::SavePNG(const std::string& path, std::string* error) const {
+  auto frame = ReadFrame();
+  if (!frame) {
+    if (error) *error = std::string("cannot read the frame: ") + SDL_GetError();
+    return false;
+  }
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(frame->pixels().data()), frame->width(),
+                                                      frame->height(), 32, frame->width() * 4, SDL_PIXELFORMAT_RGBA32);
+  if (!s) {
+    if (error) *error = SDL_GetError();
+    return false;
+  }
+  const bool ok = IMG_SavePNG(s, path.c_str()) == 0;
+  if (!ok && error) *error = std::string("cannot write ") + path + ": " + IMG_GetError();
+  SDL_FreeSurface(s);
+  return ok;
+}
+
+}  // namespace render

@@ -1,0 +1,64 @@
+#pragma once
+// Draws the UI tree with SDL2: canvases in sort order, masks and scroll views clipped, sprites tinted by
+// colour and alpha, filled and sliced images, glyphs from cached textures. A window (resizable, 1280x720 by
+// default) also turns mouse and keyboard into the UI's input; an offscreen renderer draws into a software
+// surface with no display at all, so tests can read pixels.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "media/Texture.h"
+#include "ui/Math.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Surface;
+struct SDL_Texture;
+
+namespace render {
+
+class Renderer {
+ public:
+  // Null (and *error set) when no window can be opened.
+  static std::unique_ptr<Renderer> CreateWindow(const std::string& title, int width = 1280, int height = 720,
+                                                std::string* error = nullptr);
+  static std::unique_ptr<Renderer> CreateOffscreen(int width, int height, std::string* error = nullptr);
+  ~Renderer();
+  Renderer(const Renderer&) = delete;
+  Renderer& operator=(const Renderer&) = delete;
+
+  // Frame hooks: events pumped at the start of each frame (so the input phase sees them), drawing and
+  // presenting in the render phase. Removed by Uninstall or destruction.
+  void Install();
+  void Uninstall();
+
+  // Window events -> UI input (mouse, wheel, keys, text, resize). False once the window was closed.
+  bool PumpEvents();
+  bool closeRequested() const { return closeRequested_; }
+
+  // Sets the UI screen size to the output and draws every canvas.
+  void Draw();
+  void Present();
+  // Offscreen only: a new surface size.
+  void ResizeOffscreen(int width, int height);
+
+  int width() const;
+  int height() const;
+  // A pixel of the last drawn frame, top-down rows (x, y from the top-left).
+  media::Color32 Pixel(int x, int y) const;
+  // The last drawn frame as RGBA rows, top-down.
+  std::shared_ptr<media::Texture2D> ReadFrame() const;
+  // Writes the last drawn frame to a PNG file.
+  bool SavePNG(const std::string& path, std::string* error = nullptr) const;
+
+  ui::Color clearColor{0.106f, 0.165f, 0.255f, 1};  // the game's deep blue
+
+  struct Impl;
+
+ private:
+  Renderer();
+  std::unique_ptr<Impl> impl_;
+  bool closeRequested_ = false;
+};
+
+}  // namespace render

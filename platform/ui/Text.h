@@ -1,0 +1,64 @@
+#pragma once
+// A plain UI text. Settings are plain fields; lines() and effectiveSize() regenerate whenever the text,
+// a setting, the rect's size or the font cache changed, so they are fresh right after a write, also while
+// the component is disabled or its object inactive (nothing is drawn then).
+#include <string>
+#include <vector>
+
+#include "text/TextLayout.h"
+#include "ui/Graphic.h"
+
+namespace ui {
+
+using text::FontStyle;
+using text::HorizontalWrapMode;
+using text::LineInfo;
+using text::TextAnchor;
+using text::VerticalWrapMode;
+
+class Text : public Graphic {
+ public:
+  Text() { color = Color{0.196f, 0.196f, 0.196f, 1.0f}; }
+
+  std::string text;
+  std::string font = "DejaVu Sans";  // the one family we ship
+  int fontSize = 14;
+  FontStyle fontStyle = FontStyle::Normal;
+  TextAnchor alignment = TextAnchor::UpperLeft;
+  bool supportRichText = true;
+  HorizontalWrapMode horizontalOverflow = HorizontalWrapMode::Wrap;
+  VerticalWrapMode verticalOverflow = VerticalWrapMode::Truncate;
+  bool resizeTextForBestFit = false;
+  int resizeTextMinSize = 10;
+  int resizeTextMaxSize = 40;
+  float lineSpacing = 1.0f;
+
+  // The settings the element lays out with, for a rect of `size` (its own rect when omitted).
+  text::TextSettings GetGenerationSettings(Vector2 size) const;
+  text::TextSettings GetGenerationSettings() const;
+
+  const std::vector<LineInfo>& lines();
+  int lineCount() { return static_cast<int>(lines().size()); }
+  // The font size actually used (the best-fit result when best fit is on).
+  int effectiveSize();
+  const text::TextLayoutResult& layout();
+  float preferredWidth() const;
+  float preferredHeight() const;
+
+  // Drops the font's cached glyph info (when asked) and prepares this text's glyphs at its size and style.
+  void ResetText(bool clearFontCache);
+  // The renderer redraws and the lines regenerate this frame.
+  void FontTextureChanged();
+
+  Component* CloneOnto(engine::GameObject& target) const override;
+
+ private:
+  bool Fresh(const text::TextSettings& s) const;
+  text::TextLayoutResult cache_;
+  text::TextSettings cachedSettings_;
+  std::string cachedText_;
+  std::uint64_t cachedGeneration_ = 0;
+  bool valid_ = false;
+};
+
+}  // namespace ui
