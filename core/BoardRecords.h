@@ -18,7 +18,7 @@ class PinPlayers {
  public:
   int pinIndex = 0;  // 0 = at home, p = on block p
   std::optional<std::string> playerName;  // the full network nickname
-  text::Color pinColor;
+  text::Color pinColor{0, 0, 0, 0};  // none until the pin object is made
   engine::Ref<engine::GameObject> pinToMove;  // the pin itself; empty once the player left
   bool didLeftGame = false;
 };
