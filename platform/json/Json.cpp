@@ -94,7 +94,35 @@ std::string Dump(const Value& value, Layout layout) {
   return out;
 }
 
+namespace {
+
+// The library parses and frees nested values recursively: a hostile text of a million brackets would
+// overflow the stack, so nesting is checked before parsing.
+constexpr int kMaxDepth = 256;
+
+bool NestingWithinLimit(std::string_view text) {
+  int depth = 0;
+  bool inString = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (c == '\\') ++i;
+      else if (c == '"') inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > kMaxDepth) return false;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 Value Parse(std::string_view text) {
+  if (!NestingWithinLimit(text)) throw ParseError("malformed JSON: nested deeper than " + std::to_string(kMaxDepth));
   try {
     return Value::parse(text);
   } catch (const Value::exception& e) {

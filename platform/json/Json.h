@@ -2,13 +2,15 @@
 // Records to JSON text and back.
 //
 // Writing: every field of the record's table becomes a key, in table order; empty optionals are written as null;
-// floats as the shortest text that reads back to the same float ("2631.579"); enums as their integer value;
+// floats as the shortest text that reads back to the same float ("2631.579"; a float that is not finite has no
+// JSON form and is written as null); enums as their integer value;
 // UTF-8 is written as it is (bytes that are not valid UTF-8 become U+FFFD rather than failing).
 //
 // Reading starts from a default-constructed record, so a missing key keeps the constructor's value; unknown
 // keys are ignored; an explicit null list reads as an empty list. Anything of the wrong kind (a text where an
 // int belongs, null for a non-optional field, an int out of range, malformed JSON) is a ParseError naming the
-// path of the offending value. Read throws it; TryRead returns nullopt and fills the error text.
+// path of the offending value; so is a text nested deeper than 256 levels. Read throws it; TryRead returns
+// nullopt and fills the error text.
 
 #include <cmath>
 #include <cstdint>

@@ -109,6 +109,14 @@ TEST(Json, WrongTypedInputIsAParseFailureNamingThePath) {
   }
 }
 
+TEST(Json, HostileNestingIsRefusedNotACrash) {
+  const std::string deep = R"({"extra":)" + std::string(200000, '[') + std::string(200000, ']') + "}";
+  EXPECT_THROW(json::Read<Outer>(deep), json::ParseError);
+  // Brackets inside texts are not nesting.
+  const std::string quoted = R"({"name":")" + std::string(200000, '[') + R"(\"{"})";
+  EXPECT_EQ(json::Read<Outer>(quoted).name, std::string(200000, '[') + "\"{");
+}
+
 TEST(Json, ReadIntoLeavesTheTargetUntouchedOnFailure) {
   Outer o;
   o.name = "mine";
