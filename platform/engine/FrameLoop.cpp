@@ -18,7 +18,7 @@ using detail::WorldAccess;
 
 namespace {
 
-constexpr double kEpsilon = 1e-9;  // so 30 frames of 1/60 s reach a 0.5 s deadline
+constexpr double kEpsilon = 1e-6;  // so 30 frames of 1/60 s reach a 0.5 s deadline, and float delays their frame
 
 const auto gStartup = std::chrono::steady_clock::now();
 
@@ -155,6 +155,20 @@ void RunDue() {
     }
     if (e->kind == Kind::Invoke) RunInvoke(e);
     else Destroy(e->target);
+  }
+  // A routine awaiting another that ended in this pass goes on in this pass too.
+  for (bool resumed = true; resumed;) {
+    resumed = false;
+    for (auto it = kept.begin(); it != kept.end(); ++it) {
+      auto& e = *it;
+      if (e->kind != Kind::Routine || e->spec.kind != detail::WaitKind::Task || e->cancelled) continue;
+      if (e->task->stopped || e->task->finished || !RoutineReady(*e)) continue;
+      auto entry = e;
+      kept.erase(it);
+      detail::ResumeTask(entry->task);
+      resumed = true;
+      break;
+    }
   }
   kept.insert(kept.end(), w.due.begin(), w.due.end());
   w.due = std::move(kept);
@@ -331,6 +345,8 @@ void Reset() {
   w.frameCount = 0;
   w.inFixedStep = false;
   w.quit = false;
+  w.templates.clear();
+  w.scenes.clear();
   w.activeScene = -1;
   w.requestedScene = -1;
   for (auto& op : w.sceneOps) op->Complete();

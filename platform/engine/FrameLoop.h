@@ -52,8 +52,8 @@ void RunWallClock(double targetFps = 60.0);
 void Quit();
 bool QuitRequested();
 
-// Destroys every object (kept ones too) and routine, clears pending work and time; keeps registered
-// templates, scenes and frame hooks. For tests and shutdown.
+// Destroys every object (kept ones too) and routine, clears pending work, time, registered templates and
+// scenes; keeps frame hooks (layers install them once). For tests and shutdown.
 void Reset();
 // Reset, then saves unsaved preferences.
 void Shutdown();

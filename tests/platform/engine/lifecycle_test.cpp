@@ -139,3 +139,133 @@ TEST_F(PhaseOrder, RecordsEveryCallbackAndResumptionInOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+// Records its own callbacks with its object's name.
+struct Probe : Component {
+  void Awake() override { Rec(name() + ".Awake"); }
+  void OnEnable() override { Rec(name() + ".OnEnable"); }
+  void Start() override { Rec(name() + ".Start"); }
+  void Update() override { Rec(name() + ".Update"); }
+  void OnDisable() override { Rec(name() + ".OnDisable"); }
+  void OnDestroy() override { Rec(name() + ".OnDestroy"); }
+};
+
+class Lifecycle : public enginetest::EngineTest {};
+
+TEST_F(Lifecycle, WakesAtFirstActivationAndStartsOnceBeforeItsFirstUpdate) {
+  GameObject* parent = GameObject::Create("P");
+  parent->SetActive(false);
+  GameObject* child = GameObject::Create("C", parent);
+  child->AddComponent<Probe>();
+  RunFrame(0.02);
+  EXPECT_TRUE(Events().empty());  // never active yet: not even awake
+
+  parent->SetActive(true);  // wakes inside the call
+  EXPECT_EQ(Events(), (std::vector<std::string>{"f1:C.Awake", "f1:C.OnEnable"}));
+  RunFrame(0.02);
+  parent->SetActive(false);
+  parent->SetActive(true);
+  RunFrame(0.02);
+  EXPECT_EQ(Events(), (std::vector<std::string>{"f1:C.Awake", "f1:C.OnEnable", "f2:C.Start", "f2:C.Update",
+                                                "f2:C.OnDisable", "f2:C.OnEnable", "f3:C.Update"}));
+}
+
+TEST_F(Lifecycle, DisabledComponentWaitsForItsStartUntilEnabled) {
+  GameObject* go = GameObject::Create("D");
+  Probe* p = go->AddComponent<Probe>();
+  p->SetEnabled(false);
+  RunFrames(2, 0.02);
+  p->SetEnabled(true);
+  RunFrame(0.02);
+  EXPECT_EQ(Events(), (std::vector<std::string>{"f0:D.Awake", "f0:D.OnEnable", "f0:D.OnDisable", "f2:D.OnEnable",
+                                                "f3:D.Start", "f3:D.Update"}));
+}
+
+TEST_F(Lifecycle, DestroyIsDeferredButDeadAtOnce) {
+  struct Destroyer : Component {
+    Ref<GameObject> target;
+    void Update() override {
+      if (Time::frameCount() != 2 || !target) return;
+      GameObject* t = target.get();
+      Destroy(t);
+      Rec(std::string("ref after destroy: ") + (target ? "live" : "null"));
+      Rec(std::string("find: ") + (GameObject::Find("Victim") ? "found" : "none"));
+      Rec(std::string("component lookup: ") + (FindObjectOfType<Probe>() ? "found" : "none"));
+    }
+  };
+  GameObject* victim = GameObject::Create("Victim");
+  victim->AddComponent<Probe>();
+  GameObject* child = GameObject::Create("VictimChild", victim);
+  Ref<GameObject> childRef(child);
+  Ref<Probe> probeRef(victim->GetComponent<Probe>());
+  auto* d = GameObject::Create("Destroyer")->AddComponent<Destroyer>();
+  d->target = victim;
+  RunFrame(0.02);
+  Events().clear();
+  RunFrame(0.02);
+  EXPECT_EQ(Events(), (std::vector<std::string>{"f2:Victim.Update", "f2:ref after destroy: null", "f2:find: none",
+                                                "f2:component lookup: none", "f2:Victim.OnDisable",
+                                                "f2:Victim.OnDestroy"}));
+  EXPECT_EQ(probeRef, nullptr);
+  EXPECT_EQ(childRef, nullptr);
+  EXPECT_THROW(probeRef->enabled(), MissingReference);
+  EXPECT_EQ(SceneRoots().size(), 1u);
+}
+
+TEST_F(Lifecycle, DestroyingOneComponentKeepsTheObject) {
+  GameObject* go = GameObject::Create("Keep");
+  Probe* p = go->AddComponent<Probe>();
+  RunFrame(0.02);
+  Destroy(p);
+  EXPECT_EQ(go->GetComponent<Probe>(), nullptr);
+  RunFrame(0.02);
+  EXPECT_TRUE(go->IsAlive());
+  EXPECT_TRUE(go->components().empty());
+  Destroy(go, 0.05f);  // delayed
+  RunFrames(2, 0.02);
+  EXPECT_TRUE(go->IsAlive());
+  Ref<GameObject> ref(go);
+  RunFrames(2, 0.02);
+  EXPECT_EQ(ref, nullptr);
+}
+
+TEST_F(Lifecycle, LookupsSeeActiveObjectsOnlyButChildLookupSeesInactive) {
+  GameObject* root = GameObject::Create("Root");
+  GameObject* board = GameObject::Create("Board_Holder", root);
+  GameObject* img = GameObject::Create("BoardImg", board);
+  GameObject* pos = GameObject::Create("initPos_1", img);
+  GameObject* pin1 = GameObject::Create("Pin", root);
+  GameObject* pin2 = GameObject::Create("Pin", img);
+  pin1->SetTag("PlayerPin");
+  pin2->SetTag("PlayerPin");
+  pos->AddComponent<Probe>();
+  board->SetActive(false);
+
+  EXPECT_EQ(root->FindChild("Board_Holder/BoardImg/initPos_1"), pos);
+  EXPECT_EQ(board->FindChild("BoardImg"), img);
+  EXPECT_EQ(root->FindChild("BoardImg"), nullptr);  // direct children only, unless a path
+  EXPECT_EQ(GameObject::Find("initPos_1"), nullptr);
+  EXPECT_EQ(GameObject::FindGameObjectsWithTag("PlayerPin"), std::vector<GameObject*>{pin1});
+  EXPECT_EQ(root->GetComponentInChildren<Probe>(), nullptr);
+  EXPECT_NE(root->GetComponentInChildren<Probe>(true), nullptr);
+  EXPECT_EQ(FindObjectOfType<Probe>(), nullptr);
+  EXPECT_EQ(FindObjectsOfType<Probe>(true).size(), 1u);
+
+  board->SetActive(true);
+  EXPECT_EQ(GameObject::Find("initPos_1"), pos);
+  // Scene order: pre-order, so the pin inside the board comes before the later root child.
+  EXPECT_EQ(GameObject::FindGameObjectsWithTag("PlayerPin"), (std::vector<GameObject*>{pin2, pin1}));
+  EXPECT_EQ(pos->GetComponentInParent<Probe>(), pos->GetComponent<Probe>());
+  pin2->SetSiblingIndex(0);
+  EXPECT_EQ(img->GetChild(0), pin2);
+  EXPECT_EQ(img->GetChild(1), pos);
+  pin2->SetParent(root);
+  EXPECT_EQ(GameObject::FindGameObjectsWithTag("PlayerPin"), (std::vector<GameObject*>{pin1, pin2}));
+  EXPECT_EQ(pin2->GetSiblingIndex(), 2);
+  pin2->SetAsFirstSibling();
+  EXPECT_EQ(GameObject::FindGameObjectsWithTag("PlayerPin"), (std::vector<GameObject*>{pin2, pin1}));
+}
+
+}  // namespace

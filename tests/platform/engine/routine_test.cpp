@@ -1,0 +1,271 @@
+// Routines: synchronous start, where each wait resumes, named stop, lifetime with the owner.
+#include <memory>
+#include <stdexcept>
+
+#include "EngineTest.h"
+
+using namespace engine;
+using enginetest::Events;
+using enginetest::Rec;
+
+namespace {
+
+struct Host : Component {};
+
+struct Op : AsyncOperation {
+  bool done = false;
+  bool IsDone() const override { return done; }
+};
+
+// Records where it resumed: "f<frame>:<tag>@<phase>".
+Routine ResumeAfter(detail::Wait wait, std::string tag) {
+  Rec(tag + ":begin");
+  co_await std::move(wait);
+  Rec(tag + "@" + std::to_string(CurrentPhase()));
+}
+
+Routine Frames(int n, std::string tag) {
+  for (int i = 0; i < n; ++i) co_await NextFrame();
+  Rec(tag + ":end@" + std::to_string(CurrentPhase()));
+}
+
+Routine AwaitHandle(RoutineHandle other, std::string tag) {
+  co_await other;
+  Rec(tag + "@" + std::to_string(CurrentPhase()));
+}
+
+Routine Instant(std::string tag) {
+  Rec(tag);
+  co_return;
+}
+
+Routine Outer() {
+  co_await Instant("inner");
+  Rec("outer:after");
+  co_await NextFrame();
+  co_await Frames(1, "nested");
+  Rec("outer:end");
+}
+
+Routine Loop(std::string tag) {
+  for (;;) {
+    co_await NextFrame();
+    Rec(tag);
+  }
+}
+
+class Routines : public enginetest::EngineTest {
+ protected:
+  Host* NewHost(const char* name = "host") { return GameObject::Create(name)->AddComponent<Host>(); }
+};
+
+TEST_F(Routines, StartRunsSynchronouslyUpToTheFirstWait) {
+  Host* h = NewHost();
+  auto handle = h->StartRoutine(Outer());
+  EXPECT_EQ(Events(), (std::vector<std::string>{"f0:inner", "f0:outer:after"}));
+  EXPECT_TRUE(handle.IsRunning());
+  auto done = h->StartRoutine(Instant("no-wait"));
+  EXPECT_FALSE(done.IsRunning());  // ended inside the call
+  RunFrames(3, 0.02);
+  EXPECT_EQ(Events(), (std::vector<std::string>{"f0:inner", "f0:outer:after", "f0:no-wait", "f2:nested:end@6",
+                                                "f2:outer:end"}));
+  EXPECT_FALSE(handle.IsRunning());
+}
+
+struct WaitCase {
+  const char* name;
+  std::function<detail::Wait()> wait;
+  double dt;
+  float timeScale;
+  std::string expected;  // where it resumed
+};
+
+TEST_F(Routines, EachWaitResumesInItsPhaseAndFrame) {
+  auto op = std::make_shared<Op>();
+  bool flag = false;
+  std::vector<WaitCase> cases = {
+      {"next", [] { return NextFrame(); }, 0.02, 1, "f1:next@6"},
+      {"zero", [] { return Seconds(0); }, 0.02, 1, "f1:zero@6"},
+      {"secs", [] { return Seconds(0.1); }, 0.05, 1, "f2:secs@6"},
+      {"scaled", [] { return Seconds(0.1); }, 0.05, 0.5f, "f4:scaled@6"},
+      {"real", [] { return SecondsRealtime(0.1); }, 0.05, 0.5f, "f2:real@6"},
+      {"end", [] { return EndOfFrame(); }, 0.02, 1, "f1:end@10"},
+      {"fixed", [] { return FixedStep(); }, 0.05, 1, "f1:fixed@2"},
+      {"fixed-slow", [] { return FixedStep(); }, 0.012, 1, "f2:fixed-slow@2"},
+      {"until", [&] { return Until([] { return Time::frameCount() >= 3; }); }, 0.02, 1, "f3:until@6"},
+      {"while", [&] { return While([&] { return !flag; }); }, 0.02, 1, "f4:while@6"},
+      {"async", [&] { return detail::Wait{{detail::WaitKind::Async, 0, {}, op, {}}}; }, 0.02, 1, "f2:async@6"},
+  };
+  HookId hook = AddFrameHook(Phase::ServicePump, [&] {
+    if (Time::frameCount() == 2) op->done = true;
+    if (Time::frameCount() == 4) flag = true;
+  });
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Reset();
+    Events().clear();
+    op->done = false;
+    flag = false;
+    Time::SetTimeScale(c.timeScale);
+    NewHost()->StartRoutine(ResumeAfter(c.wait(), c.name));
+    RunFrames(6, c.dt);
+    ASSERT_EQ(Events().size(), 2u);
+    EXPECT_EQ(Events()[1], c.expected);
+  }
+  RemoveFrameHook(hook);
+}
+
+TEST_F(Routines, AwaitingAnAsyncOperationThroughItsSharedPointer) {
+  struct Req : AsyncOperation {
+    int polls = 0;
+    bool IsDone() const override { return const_cast<Req*>(this)->polls++ >= 2; }
+  };
+  struct Waiter : Component {
+    std::shared_ptr<Req> req = std::make_shared<Req>();
+    Routine Go() {
+      co_await req;
+      Rec("got");
+    }
+  };
+  auto* w = GameObject::Create("w")->AddComponent<Waiter>();
+  w->StartRoutine(w->Go());
+  RunFrames(5, 0.02);
+  EXPECT_EQ(Events(), std::vector<std::string>{"f3:got"});  // polled once a frame, done on the third poll
+}
+
+TEST_F(Routines, AwaitingAnotherStartedRoutineResumesWhenItEnds) {
+  Host* h = NewHost();
+  auto worker = h->StartRoutine(Frames(2, "worker"));
+  h->StartRoutine(AwaitHandle(worker, "waiter"));
+  RunFrames(4, 0.02);
+  EXPECT_EQ(Events(), (std::vector<std::string>{"f2:worker:end@6", "f2:waiter@6"}));
+}
+
+TEST_F(Routines, SameFrameDeadlinesResumeInStartOrder) {
+  Host* h = NewHost();
+  for (const char* tag : {"a", "b", "c"}) h->StartRoutine(ResumeAfter(Seconds(0.5), tag));
+  h->StartRoutine(ResumeAfter(Seconds(0.2), "early"));
+  RunFor(1.0, 0.1);
+  EXPECT_EQ(Events(), (std::vector<std::string>{"f0:a:begin", "f0:b:begin", "f0:c:begin", "f0:early:begin",
+                                                "f2:early@6", "f5:a@6", "f5:b@6", "f5:c@6"}));
+}
+
+TEST_F(Routines, StopByNameStopsOnlyThatNameOnThatComponent) {
+  Host* h = NewHost("h");
+  Host* other = NewHost("other");
+  h->StartRoutine("Tick", Loop("tick1"));
+  h->StartRoutine("Tick", Loop("tick2"));
+  h->StartRoutine("Tock", Loop("tock"));
+  h->StartRoutine(Loop("anon"));
+  other->StartRoutine("Tick", Loop("otherTick"));
+  RunFrame(0.02);
+  Events().clear();
+  EXPECT_TRUE(h->IsRoutineRunning("Tick"));
+  h->StopRoutine("Tick");
+  EXPECT_FALSE(h->IsRoutineRunning("Tick"));
+  RunFrame(0.02);
+  EXPECT_EQ(Events(), (std::vector<std::string>{"f2:tock", "f2:anon", "f2:otherTick"}));
+  h->StopAllRoutines();
+  Events().clear();
+  RunFrame(0.02);
+  EXPECT_EQ(Events(), std::vector<std::string>{"f3:otherTick"});
+}
+
+struct LifetimeCase {
+  const char* name;
+  std::function<void(GameObject* parent, GameObject* self, Host* host)> act;
+  bool survives;
+};
+
+TEST_F(Routines, OwnerDestroyedOrDeactivatedEndsItsRoutines) {
+  std::vector<LifetimeCase> cases = {
+      {"destroy component", [](GameObject*, GameObject*, Host* h) { Destroy(h); }, false},
+      {"destroy object", [](GameObject*, GameObject* s, Host*) { Destroy(s); }, false},
+      {"destroy parent", [](GameObject* p, GameObject*, Host*) { Destroy(p); }, false},
+      {"deactivate object", [](GameObject*, GameObject* s, Host*) { s->SetActive(false); }, false},
+      {"deactivate parent", [](GameObject* p, GameObject*, Host*) { p->SetActive(false); }, false},
+      {"deactivate and reactivate", [](GameObject*, GameObject* s, Host*) {
+         s->SetActive(false);
+         s->SetActive(true);
+       }, false},
+      {"disable component only", [](GameObject*, GameObject*, Host* h) { h->SetEnabled(false); }, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Reset();
+    Events().clear();
+    GameObject* parent = GameObject::Create("parent");
+    GameObject* self = GameObject::Create("self", parent);
+    Host* h = self->AddComponent<Host>();
+    auto nested = h->StartRoutine(Outer());  // suspended inside a nested routine after two frames
+    auto loop = h->StartRoutine(Loop("loop"));
+    RunFrames(2, 0.02);
+    c.act(parent, self, h);
+    Events().clear();
+    RunFrames(3, 0.02);
+    EXPECT_EQ(loop.IsRunning(), c.survives);
+    EXPECT_EQ(nested.IsRunning(), false);
+    EXPECT_EQ(!Events().empty(), c.survives);
+  }
+}
+
+TEST_F(Routines, StartingOnAnInactiveObjectIsRefusedWithALogLine) {
+  GameObject* go = GameObject::Create("Sleeper");
+  Host* h = go->AddComponent<Host>();
+  go->SetActive(false);
+  auto handle = h->StartRoutine("Nap", ResumeAfter(NextFrame(), "nap"));
+  EXPECT_FALSE(handle.IsRunning());
+  EXPECT_TRUE(Events().empty());  // the body never ran
+  EXPECT_TRUE(Log::Contains(LogLevel::Error, "'Nap' not started: object 'Sleeper' is inactive"));
+  go->SetActive(true);
+  RunFrames(2, 0.02);
+  EXPECT_TRUE(Events().empty());
+}
+
+TEST_F(Routines, ARoutineMayDestroyItsOwnerOrStopItself) {
+  struct SelfKiller : Component {
+    Routine DestroyOwn() {
+      Rec("before");
+      co_await NextFrame();
+      Destroy(gameObject());
+      Rec("rest of the step still runs");
+      co_await NextFrame();
+      Rec("never");
+    }
+    Routine StopSelf() {
+      co_await NextFrame();
+      StopAllRoutines();
+      co_await Seconds(0);
+      Rec("never either");
+    }
+  };
+  auto* k = GameObject::Create("k")->AddComponent<SelfKiller>();
+  auto* s = GameObject::Create("s")->AddComponent<SelfKiller>();
+  auto stopper = s->StartRoutine(s->StopSelf());
+  k->StartRoutine(k->DestroyOwn());
+  RunFrames(4, 0.02);
+  EXPECT_EQ(Events(), (std::vector<std::string>{"f0:before", "f1:rest of the step still runs"}));
+  EXPECT_FALSE(stopper.IsRunning());
+}
+
+TEST_F(Routines, AnExceptionEndsOnlyThatRoutineAndIsLogged) {
+  struct Thrower : Component {
+    Routine Boom() {
+      co_await NextFrame();
+      co_await Inner();
+    }
+    Routine Inner() {
+      throw std::runtime_error("kaboom");
+      co_return;
+    }
+  };
+  auto* t = GameObject::Create("t")->AddComponent<Thrower>();
+  auto boom = t->StartRoutine("Boom", t->Boom());
+  t->StartRoutine(Loop("other"));
+  RunFrames(3, 0.02);
+  EXPECT_FALSE(boom.IsRunning());
+  EXPECT_TRUE(Log::Contains(LogLevel::Error, "kaboom"));
+  EXPECT_EQ(Events().size(), 3u);  // the other routine went on each frame
+}
+
+}  // namespace

@@ -1,0 +1,225 @@
+// Preferences, data paths, built-in resources and the log.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+
+#include "EngineTest.h"
+#include "engine/detail/TestHooks.h"
+
+using namespace engine;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// A fresh temporary folder, removed afterwards.
+struct TempDir {
+  fs::path path;
+  TempDir() {
+    char tmpl[] = "/tmp/zorvik-engine-XXXXXX";
+    path = mkdtemp(tmpl);
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+};
+
+// Sets or clears an environment variable for the test's duration.
+struct EnvVar {
+  std::string name;
+  std::optional<std::string> old;
+  EnvVar(std::string n, const char* value) : name(std::move(n)) {
+    if (const char* o = std::getenv(name.c_str())) old = o;
+    if (value) setenv(name.c_str(), value, 1);
+    else unsetenv(name.c_str());
+  }
+  ~EnvVar() {
+    if (old) setenv(name.c_str(), old->c_str(), 1);
+    else unsetenv(name.c_str());
+  }
+};
+
+class Storage : public enginetest::EngineTest {
+ protected:
+  TempDir dir;
+  void SetUp() override {
+    EngineTest::SetUp();
+    Paths::SetDataDir(dir.path.string());
+    Preferences::Reload();
+  }
+  void TearDown() override {
+    Paths::SetDataDir("");
+    detail::SetPreferencesWriteHook(nullptr);
+    EngineTest::TearDown();
+  }
+};
+
+TEST_F(Storage, PreferencesReadAbsentKeysAsEmptyAndSurviveAReload) {
+  EXPECT_EQ(Preferences::GetString("SelectedLanguagePrefs"), "");
+  EXPECT_EQ(Preferences::GetInt("PlayedFirstTime"), 0);
+  EXPECT_EQ(Preferences::GetInt("PlayedFirstTime", 5), 5);
+  Preferences::SetString("SelectedLanguagePrefs", "ar");
+  Preferences::SetString("SavedRegFillData", R"({"name":"نور","mail":null})");
+  Preferences::SetInt("LastUserNum", -42);
+  Preferences::SetInt("NeedToDownloadVoices", 1);
+  Preferences::DeleteKey("NeedToDownloadVoices");
+  EXPECT_FALSE(Preferences::HasKey("NeedToDownloadVoices"));
+  EXPECT_EQ(Preferences::GetInt("SelectedLanguagePrefs"), 0);  // a string key read as int is absent
+  ASSERT_TRUE(Preferences::Save());
+  EXPECT_FALSE(Preferences::HasUnsavedChanges());
+
+  Preferences::SetInt("Unsaved", 1);
+  Preferences::Reload();  // as at the next start
+  EXPECT_FALSE(Preferences::HasKey("Unsaved"));
+  EXPECT_EQ(Preferences::GetString("SelectedLanguagePrefs"), "ar");
+  EXPECT_EQ(Preferences::GetString("SavedRegFillData"), R"({"name":"نور","mail":null})");
+  EXPECT_EQ(Preferences::GetInt("LastUserNum"), -42);
+  EXPECT_EQ(Preferences::FilePath(), (dir.path / "preferences.json").string());
+
+  Preferences::DeleteAll();
+  Preferences::Save();
+  Preferences::Reload();
+  EXPECT_FALSE(Preferences::HasKey("LastUserNum"));
+}
+
+TEST_F(Storage, ACrashMidSaveLeavesTheOldFileIntact) {
+  Preferences::SetString("CurVoicesBundleLang", "en");
+  ASSERT_TRUE(Preferences::Save());
+  std::string before = ReadFile(Preferences::FilePath());
+
+  Preferences::SetString("CurVoicesBundleLang", "ar");
+  Preferences::SetString("Padding", std::string(4096, 'x'));
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    detail::SetPreferencesWriteHook([] { _exit(3); });  // dies with half the new file written
+    Preferences::Save();
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 3);
+
+  EXPECT_EQ(ReadFile(Preferences::FilePath()), before);
+  Preferences::Reload();
+  EXPECT_EQ(Preferences::GetString("CurVoicesBundleLang"), "en");
+  EXPECT_FALSE(Preferences::HasKey("Padding"));
+  // The next save replaces the half-written leftover.
+  Preferences::SetInt("CanPlayBG", 1);
+  ASSERT_TRUE(Preferences::Save());
+  Preferences::Reload();
+  EXPECT_EQ(Preferences::GetInt("CanPlayBG"), 1);
+}
+
+TEST_F(Storage, UnreadablePreferencesStartEmptyAndAFailedSaveKeepsTheOldFile) {
+  { std::ofstream(Preferences::FilePath()) << "{not json"; }
+  Preferences::Reload();
+  EXPECT_FALSE(Preferences::HasKey("anything"));
+  EXPECT_TRUE(Log::Contains(LogLevel::Error, "is not a JSON object"));
+
+  { std::ofstream(Preferences::FilePath()) << R"({"kept":7})"; }
+  Preferences::Reload();
+  fs::create_directory(Preferences::FilePath() + ".tmp");  // the temporary file cannot be created
+  Preferences::SetInt("kept", 8);
+  EXPECT_FALSE(Preferences::Save());
+  EXPECT_TRUE(Preferences::HasUnsavedChanges());
+  EXPECT_EQ(ReadFile(Preferences::FilePath()), R"({"kept":7})");
+}
+
+TEST_F(Storage, PersistentDataPathFollowsFlagThenEnvironmentThenXdgThenHome) {
+  Paths::SetDataDir("");
+  TempDir home;
+  struct Case {
+    std::string flag, zorvikEnv, xdg;  // "" = not set
+    std::string expected;
+  };
+  std::string h = home.path.string();
+  std::vector<Case> cases = {
+      {"/tmp/zorvik-flag-dir/", "/tmp/zorvik-env-dir", "/tmp/xdg", "/tmp/zorvik-flag-dir"},
+      {"", "/tmp/zorvik-env-dir", "/tmp/xdg", "/tmp/zorvik-env-dir"},
+      {"", "", h + "/xdg", h + "/xdg/zorvik"},
+      {"", "", "relative/xdg", h + "/.local/share/zorvik"},
+      {"", "", "", h + "/.local/share/zorvik"},
+  };
+  EnvVar homeVar("HOME", h.c_str());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.expected);
+    EnvVar z("ZORVIK_DATA_DIR", c.zorvikEnv.empty() ? nullptr : c.zorvikEnv.c_str());
+    EnvVar x("XDG_DATA_HOME", c.xdg.empty() ? nullptr : c.xdg.c_str());
+    Paths::SetDataDir(c.flag);
+    EXPECT_EQ(Paths::PersistentDataPath(), c.expected);
+    EXPECT_TRUE(fs::is_directory(c.expected));
+  }
+  Paths::SetDataDir("");
+  fs::remove_all("/tmp/zorvik-flag-dir");
+  fs::remove_all("/tmp/zorvik-env-dir");
+}
+
+TEST_F(Storage, ResourcesLoadByNameRefuseEscapesAndTakeOverrides) {
+  TempDir res;
+  fs::create_directories(res.path / "Quiz");
+  { std::ofstream(res.path / "Quiz" / "UIText.json") << R"({"allText":[]})"; }
+  { std::ofstream(res.path / "testReport.txt") << "plain"; }
+  { std::ofstream(dir.path / "secret.json") << "no"; }
+  Paths::SetResourcesDir(res.path.string());
+
+  EXPECT_EQ(Resources::LoadText("Quiz/UIText"), std::optional<std::string>(R"({"allText":[]})"));
+  EXPECT_EQ(Resources::LoadText("testReport"), std::optional<std::string>("plain"));
+  EXPECT_EQ(Resources::LoadText("Quiz/Missing"), std::nullopt);
+  std::string escape = "../" + dir.path.filename().string() + "/secret";
+  EXPECT_EQ(Resources::LoadText(escape), std::nullopt);
+  EXPECT_EQ(Resources::LoadText("/etc/hostname"), std::nullopt);
+  EXPECT_TRUE(Log::Contains(LogLevel::Error, "refused resource name"));
+
+  Resources::OverrideText("Quiz/UIText", "override");
+  EXPECT_EQ(Resources::LoadText("Quiz/UIText"), std::optional<std::string>("override"));
+  Resources::ClearOverrides();
+  EXPECT_EQ(Resources::LoadBytes("Quiz/UIText.json"), std::optional<std::string>(R"({"allText":[]})"));
+  Paths::SetResourcesDir("");
+}
+
+TEST_F(Storage, BuiltInResourcesShipWithTheGame) {
+  // The installed folder is the default; it exists in the source tree.
+  EXPECT_EQ(Paths::ResourcesPath(), std::string(ZORVIK_SOURCE_DIR) + "/resources");
+}
+
+TEST_F(Storage, LogKeepsLevelsAndExactTextsInTheCaptureSink) {
+  Log::ClearCaptured();
+  Log::Info("PlayerTurn\tinfo");
+  Log::Warning("careful");
+  Log::Error("Reseting Game Session");
+  auto lines = Log::Captured();
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0].level, LogLevel::Info);
+  EXPECT_EQ(lines[0].text, "PlayerTurn\tinfo");
+  EXPECT_EQ(lines[1].level, LogLevel::Warning);
+  EXPECT_EQ(lines[2].level, LogLevel::Error);
+  EXPECT_TRUE(Log::Contains(LogLevel::Error, "Reseting"));
+  EXPECT_FALSE(Log::Contains(LogLevel::Info, "Reseting"));
+  EXPECT_EQ(Log::Count("e"), 3u);
+
+  std::string file = (dir.path / "device.log").string();
+  ASSERT_TRUE(Log::SetFile(file));
+  Log::Error("to the file");
+  Log::SetFile("");
+  std::string text = ReadFile(file);
+  EXPECT_NE(text.find(" E to the file\n"), std::string::npos);
+  EXPECT_EQ(text.find("Reseting"), std::string::npos);
+  Log::ClearCaptured();
+  EXPECT_TRUE(Log::Captured().empty());
+}
+
+}  // namespace
