@@ -75,6 +75,74 @@ struct Renderer::Impl {
   std::uint64_t glyphGeneration = 0;
   std::vector<engine::HookId> hooks;
   bool videoInit = false;
+  // Masks clip by cutting geometry here rather than with the renderer's clip rect, which the software
+  // renderer does not honour reliably.
+  bool clipping = false;
+  SDL_FRect clip{};
+
+  static SDL_Vertex Mix(const SDL_Vertex& a, const SDL_Vertex& b, float t) {
+    SDL_Vertex v = a;
+    v.position = {a.position.x + (b.position.x - a.position.x) * t, a.position.y + (b.position.y - a.position.y) * t};
+    v.tex_coord = {a.tex_coord.x + (b.tex_coord.x - a.tex_coord.x) * t,
+                   a.tex_coord.y + (b.tex_coord.y - a.tex_coord.y) * t};
+    return v;
+  }
+
+  // Cuts a convex polygon to the clip rect (one half-plane at a time).
+  std::vector<SDL_Vertex> ClipPolygon(std::vector<SDL_Vertex> poly) const {
+    const float edges[4] = {clip.x, clip.y, clip.x + clip.w, clip.y + clip.h};
+    for (int e = 0; e < 4 && !poly.empty(); ++e) {
+      auto inside = [&](const SDL_Vertex& v) {
+        switch (e) {
+          case 0: return v.position.x >= edges[0];
+          case 1: return v.position.y >= edges[1];
+          case 2: return v.position.x <= edges[2];
+          default: return v.position.y <= edges[3];
+        }
+      };
+      auto cross = [&](const SDL_Vertex& a, const SDL_Vertex& b) {
+        const bool vertical = e == 0 || e == 2;
+        const float pa = vertical ? a.position.x : a.position.y, pb = vertical ? b.position.x : b.position.y;
+        const float t = (edges[e] - pa) / (pb - pa);
+        return Mix(a, b, t);
+      };
+      std::vector<SDL_Vertex> out;
+      for (std::size_t i = 0; i < poly.size(); ++i) {
+        const SDL_Vertex& cur = poly[i];
+        const SDL_Vertex& prev = poly[(i + poly.size() - 1) % poly.size()];
+        const bool ci = inside(cur), pi = inside(prev);
+        if (ci) {
+          if (!pi) out.push_back(cross(prev, cur));
+          out.push_back(cur);
+        } else if (pi) {
+          out.push_back(cross(prev, cur));
+        }
+      }
+      poly = std::move(out);
+    }
+    return poly;
+  }
+
+  void Triangles(SDL_Texture* tex, const std::vector<SDL_Vertex>& verts, const std::vector<int>& idx) {
+    if (!clipping) {
+      SDL_RenderGeometry(renderer, tex, verts.data(), static_cast<int>(verts.size()), idx.data(),
+                         static_cast<int>(idx.size()));
+      return;
+    }
+    std::vector<SDL_Vertex> outV;
+    std::vector<int> outI;
+    for (std::size_t t = 0; t + 2 < idx.size(); t += 3) {
+      auto poly = ClipPolygon({verts[idx[t]], verts[idx[t + 1]], verts[idx[t + 2]]});
+      if (poly.size() < 3) continue;
+      const int base = static_cast<int>(outV.size());
+      outV.insert(outV.end(), poly.begin(), poly.end());
+      for (std::size_t k = 1; k + 1 < poly.size(); ++k)
+        outI.insert(outI.end(), {base, base + static_cast<int>(k), base + static_cast<int>(k + 1)});
+    }
+    if (!outI.empty())
+      SDL_RenderGeometry(renderer, tex, outV.data(), static_cast<int>(outV.size()), outI.data(),
+                         static_cast<int>(outI.size()));
+  }
 
   ~Impl() {
     ClearCaches();
@@ -151,10 +219,9 @@ struct Renderer::Impl {
       return out;
     };
     // Local y is up; texture rows go down, so the top edge takes v0.
-    SDL_Vertex v[4] = {vert(local.xMin(), local.yMax(), u0, v0), vert(local.xMax(), local.yMax(), u1, v0),
-                       vert(local.xMax(), local.yMin(), u1, v1), vert(local.xMin(), local.yMin(), u0, v1)};
-    const int idx[6] = {0, 1, 2, 0, 2, 3};
-    SDL_RenderGeometry(renderer, tex ? tex : white, v, 4, idx, 6);
+    const std::vector<SDL_Vertex> v = {vert(local.xMin(), local.yMax(), u0, v0), vert(local.xMax(), local.yMax(), u1, v0),
+                                       vert(local.xMax(), local.yMin(), u1, v1), vert(local.xMin(), local.yMin(), u0, v1)};
+    Triangles(tex ? tex : white, v, {0, 1, 2, 0, 2, 3});
   }
 
   void Fan(const ui::Affine& m, const std::vector<ui::Vector2>& pts, ui::Rect local, float u0, float v0, float u1,
@@ -174,8 +241,7 @@ struct Renderer::Impl {
     }
     std::vector<int> idx;
     for (std::size_t i = 1; i + 1 < verts.size(); ++i) idx.insert(idx.end(), {0, static_cast<int>(i), static_cast<int>(i + 1)});
-    SDL_RenderGeometry(renderer, tex ? tex : white, verts.data(), static_cast<int>(verts.size()), idx.data(),
-                       static_cast<int>(idx.size()));
+    Triangles(tex ? tex : white, verts, idx);
   }
 
   ui::Color Tint(ui::Graphic* g) {
@@ -337,7 +403,17 @@ struct Renderer::Impl {
       SDL_SetTextureAlphaMod(g->texture, ToSdl(pg.color, a).a);
       SDL_FRect dst{topLeft.x + (pg.x + static_cast<float>(g->offsetX) / sx) * sx, H - topLeft.y + pg.ascentY * sy,
                     static_cast<float>(g->w), static_cast<float>(g->h)};
-      SDL_RenderCopyF(renderer, g->texture, nullptr, &dst);
+      SDL_FRect src{0, 0, static_cast<float>(g->w), static_cast<float>(g->h)};
+      if (clipping) {
+        const float x0 = std::max(dst.x, clip.x), y0 = std::max(dst.y, clip.y);
+        const float x1 = std::min(dst.x + dst.w, clip.x + clip.w), y1 = std::min(dst.y + dst.h, clip.y + clip.h);
+        if (x1 <= x0 || y1 <= y0) continue;
+        src = {x0 - dst.x, y0 - dst.y, x1 - x0, y1 - y0};
+        dst = {x0, y0, x1 - x0, y1 - y0};
+      }
+      const SDL_Rect isrc{static_cast<int>(src.x), static_cast<int>(src.y), static_cast<int>(std::ceil(src.w)),
+                          static_cast<int>(std::ceil(src.h))};
+      SDL_RenderCopyF(renderer, g->texture, &isrc, &dst);
     }
   }
 
@@ -347,14 +423,11 @@ struct Renderer::Impl {
       if (!g->IsAlive()) continue;
       if (auto* mask = g->gameObject()->GetComponent<ui::Mask>(); mask && mask->enabled() && !mask->showMaskGraphic)
         continue;
-      if (item.clipped) {
+      clipping = item.clipped;
+      if (clipping) {
         const float H = static_cast<float>(OutputHeight());
-        SDL_Rect clip{static_cast<int>(std::floor(item.clip.xMin())), static_cast<int>(std::floor(H - item.clip.yMax())),
-                      static_cast<int>(std::ceil(item.clip.width)), static_cast<int>(std::ceil(item.clip.height))};
+        clip = {item.clip.xMin(), H - item.clip.yMax(), item.clip.width, item.clip.height};
         if (clip.w <= 0 || clip.h <= 0) continue;
-        SDL_RenderSetClipRect(renderer, &clip);
-      } else {
-        SDL_RenderSetClipRect(renderer, nullptr);
       }
       if (auto* img = dynamic_cast<ui::Image*>(g)) {
         DrawImage(img);
@@ -364,7 +437,7 @@ struct Renderer::Impl {
         DrawText(txt);
       }
     }
-    SDL_RenderSetClipRect(renderer, nullptr);
+    clipping = false;
   }
 };
 

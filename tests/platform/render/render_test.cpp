@@ -1,0 +1,150 @@
+// Offscreen drawing of a small UI tree, checked at pixels: colour, alpha, clipping, sort order, fills,
+// glyphs, and the PNG written from a frame.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <SDL_image.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "../ui/UiFixture.h"
+#include "render/Renderer.h"
+#include "ui/Text.h"
+
+namespace {
+
+class Render : public uitest::UiTest {
+ protected:
+  void SetUp() override {
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    UiTest::SetUp();
+    std::string error;
+    r = render::Renderer::CreateOffscreen(200, 100, &error);
+    ASSERT_NE(r, nullptr) << error;
+    r->clearColor = {0, 0, 1, 1};
+  }
+  void TearDown() override {
+    r.reset();
+    UiTest::TearDown();
+  }
+  // A rect by its lower-left corner in screen pixels on a scale-1 canvas.
+  engine::GameObject* Box(const std::string& name, engine::GameObject* parent, float x, float y, float w, float h,
+                          ui::Color c) {
+    auto* go = engine::GameObject::Create(name, parent);
+    auto* rt = go->AddComponent<ui::RectTransform>();
+    rt->anchorMin = rt->anchorMax = {0, 0};
+    rt->pivot = {0, 0};
+    rt->anchoredPosition = {x, y};
+    rt->sizeDelta = {w, h};
+    go->AddComponent<ui::Image>()->color = c;
+    return go;
+  }
+  void Frame() {
+    ui::LayoutSystem::ForceUpdate();
+    r->Draw();
+  }
+  // Pixel at (x, y) with y up, as the UI counts it.
+  media::Color32 At(int x, int y) { return r->Pixel(x, 100 - 1 - y); }
+
+  std::unique_ptr<render::Renderer> r;
+};
+
+MATCHER_P4(Rgba, r, g, b, a, "") {
+  auto near = [](int v, int want) { return std::abs(v - want) <= 2; };
+  return near(arg.r, r) && near(arg.g, g) && near(arg.b, b) && near(arg.a, a);
+}
+
+TEST_F(Render, ColourAlphaClippingAndOrder) {
+  auto* canvas = Canvas("Canvas");
+  Box("Red", canvas, 10, 10, 40, 40, {1, 0, 0, 1});
+  Box("HalfWhite", canvas, 60, 10, 40, 40, {1, 1, 1, 0.5f});
+  // A masked viewport: its child reaches beyond it but is cut at its edge.
+  auto* view = Box("View", canvas, 110, 10, 30, 30, {0, 0, 0, 1});
+  view->AddComponent<ui::RectMask2D>();
+  Box("Green", view, 0, 0, 80, 80, {0, 1, 0, 1});
+  // A group at alpha 0 hides what is under it.
+  auto* hidden = Box("Hidden", canvas, 150, 10, 40, 40, {1, 1, 0, 1});
+  hidden->AddComponent<ui::CanvasGroup>()->alpha = 0;
+  // A later canvas with a lower sort order is drawn first, under the red box.
+  auto* under = Canvas("Under", -1);
+  Box("Cyan", under, 0, 0, 30, 30, {0, 1, 1, 1});
+  Frame();
+
+  EXPECT_THAT(At(5, 90), Rgba(0, 0, 255, 255)) << "clear colour";
+  EXPECT_THAT(At(30, 30), Rgba(255, 0, 0, 255));
+  EXPECT_THAT(At(80, 30), Rgba(128, 128, 255, 255)) << "half white over blue";
+  EXPECT_THAT(At(120, 20), Rgba(0, 255, 0, 255)) << "inside the mask";
+  EXPECT_THAT(At(145, 20), Rgba(0, 0, 255, 255)) << "clipped right of the mask";
+  EXPECT_THAT(At(120, 45), Rgba(0, 0, 255, 255)) << "clipped above the mask";
+  EXPECT_THAT(At(170, 30), Rgba(0, 0, 255, 255)) << "canvas group alpha 0";
+  EXPECT_THAT(At(5, 5), Rgba(0, 255, 255, 255)) << "the low canvas shows where nothing covers it";
+  EXPECT_THAT(At(20, 20), Rgba(255, 0, 0, 255)) << "the red box is above the lower sort order";
+
+  // Renderer alpha fades multiply the colour alpha.
+  support::SceneDriver::Require("Canvas/Red").GetComponent<ui::Image>()->SetAlpha(0.5f);
+  Frame();
+  EXPECT_THAT(At(30, 30), Rgba(128, 0, 128, 255));
+}
+
+TEST_F(Render, FilledImagesSpritesAndText) {
+  auto* canvas = Canvas("Canvas");
+  auto* bar = Box("Bar", canvas, 0, 0, 100, 20, {1, 1, 1, 1})->GetComponent<ui::Image>();
+  bar->type = ui::Image::Type::Filled;
+  bar->fillMethod = ui::Image::FillMethod::Horizontal;
+  bar->fillAmount = 0.25f;
+
+  // A 2x1 sprite, left texel red, right texel green, tinted to half brightness.
+  auto tex = std::make_shared<media::Texture2D>(2, 1, std::vector<std::uint8_t>{255, 0, 0, 255, 0, 255, 0, 255});
+  auto* pic = Box("Pic", canvas, 100, 0, 100, 50, {0.5f, 0.5f, 0.5f, 1})->GetComponent<ui::Image>();
+  pic->sprite = media::Sprite::FromTexture(tex);
+
+  auto* label = engine::GameObject::Create("Label", canvas);
+  auto* lrt = label->AddComponent<ui::RectTransform>();
+  lrt->anchorMin = lrt->anchorMax = lrt->pivot = {0, 0};
+  lrt->anchoredPosition = {0, 50};
+  lrt->sizeDelta = {100, 50};
+  auto* t = label->AddComponent<ui::Text>();
+  t->text = "\xE2\x96\x88\xE2\x96\x88";  // full blocks: solid ink
+  t->fontSize = 40;
+  t->color = {1, 1, 1, 1};
+  Frame();
+
+  EXPECT_THAT(At(10, 10), Rgba(255, 255, 255, 255)) << "filled part";
+  EXPECT_THAT(At(60, 10), Rgba(0, 0, 255, 255)) << "unfilled part";
+  EXPECT_THAT(At(120, 25), Rgba(128, 0, 0, 255)) << "left texel, tinted";
+  EXPECT_THAT(At(180, 25), Rgba(0, 128, 0, 255)) << "right texel, tinted";
+
+  int ink = 0;
+  for (int x = 0; x < 100; ++x)
+    for (int y = 50; y < 100; ++y) ink += At(x, y).r > 200 ? 1 : 0;
+  EXPECT_GT(ink, 200) << "the glyphs are drawn";
+  t->SetEnabled(false);
+  Frame();
+  ink = 0;
+  for (int x = 0; x < 100; ++x)
+    for (int y = 50; y < 100; ++y) ink += At(x, y).r > 200 ? 1 : 0;
+  EXPECT_EQ(ink, 0) << "a disabled text draws nothing";
+}
+
+TEST_F(Render, WritesTheFrameToPng) {
+  auto* canvas = Canvas("Canvas");
+  Box("Red", canvas, 0, 50, 200, 50, {1, 0, 0, 1});  // the top half
+  Frame();
+  const auto path = std::filesystem::temp_directory_path() / ("zorvik_render_" + std::to_string(getpid()) + ".png");
+  std::string error;
+  ASSERT_TRUE(r->SavePNG(path.string(), &error)) << error;
+  SDL_Surface* s = IMG_Load(path.string().c_str());
+  ASSERT_NE(s, nullptr);
+  SDL_Surface* rgba = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
+  SDL_FreeSurface(s);
+  ASSERT_EQ(rgba->w, 200);
+  ASSERT_EQ(rgba->h, 100);
+  auto px = [&](int x, int y) { return static_cast<const std::uint8_t*>(rgba->pixels) + y * rgba->pitch + x * 4; };
+  EXPECT_EQ(px(10, 10)[0], 255) << "row 0 of the file is the top of the screen";
+  EXPECT_EQ(px(10, 90)[2], 255);
+  SDL_FreeSurface(rgba);
+  std::filesystem::remove(path);
+}
+
+}  // namespace
