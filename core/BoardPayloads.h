@@ -20,6 +20,7 @@ class PlayerMove {
   bool isJump = false;
 
   ZORVIK_JSON_FIELDS(PlayerMove, playerID, pinID, startMoveIndex, endMoveIndex, isJump)
+  friend bool operator==(const PlayerMove&, const PlayerMove&) = default;
 };
 
 class WinPlayerData {
@@ -30,6 +31,7 @@ class WinPlayerData {
   float scores = 0;
 
   ZORVIK_JSON_FIELDS(WinPlayerData, winnnerID, winnerName, isGameLeft, scores)
+  friend bool operator==(const WinPlayerData&, const WinPlayerData&) = default;
 };
 
 class PlayerPosData {
@@ -40,6 +42,7 @@ class PlayerPosData {
   float playerScores = 0;
 
   ZORVIK_JSON_FIELDS(PlayerPosData, playerID, playerPos, playerName, playerScores)
+  friend bool operator==(const PlayerPosData&, const PlayerPosData&) = default;
 };
 
 class FinishPlayerData {
@@ -48,6 +51,7 @@ class FinishPlayerData {
   bool IsGameSessionEnded = false;
 
   ZORVIK_JSON_FIELDS(FinishPlayerData, playerData, IsGameSessionEnded)
+  friend bool operator==(const FinishPlayerData&, const FinishPlayerData&) = default;
 };
 
 class KillPinData {
@@ -60,6 +64,7 @@ class KillPinData {
 
   ZORVIK_JSON_FIELDS(KillPinData, playerIDToKill, pinKilledIndex, killedPinName, killedPinWayPointIndex,
                      killedPinInitPosHolderName)
+  friend bool operator==(const KillPinData&, const KillPinData&) = default;
 };
 
 // The pin colours of a game, index = player number - 1. Its text carries only colorDataListHolder and each
@@ -69,6 +74,7 @@ class ColorData {
   std::vector<text::Color> colorDataListHolder;
 
   ZORVIK_JSON_FIELDS(ColorData, colorDataListHolder)
+  friend bool operator==(const ColorData&, const ColorData&) = default;
 };
 
 class PlayerLeftData {
@@ -78,6 +84,7 @@ class PlayerLeftData {
   std::optional<std::string> plEmail;
 
   ZORVIK_JSON_FIELDS(PlayerLeftData, plID, plName, plEmail)
+  friend bool operator==(const PlayerLeftData&, const PlayerLeftData&) = default;
 };
 
 }  // namespace zorvik

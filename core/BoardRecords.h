@@ -29,6 +29,7 @@ class ActivePlayerData {
   std::optional<std::string> activePlName;
 
   ZORVIK_JSON_FIELDS(ActivePlayerData, activePlID, activePlName)
+  friend bool operator==(const ActivePlayerData&, const ActivePlayerData&) = default;
 };
 
 class PlayerPinsData {
@@ -37,6 +38,7 @@ class PlayerPinsData {
   int pinsID = 0;
 
   ZORVIK_JSON_FIELDS(PlayerPinsData, playerID, pinsID)
+  friend bool operator==(const PlayerPinsData&, const PlayerPinsData&) = default;
 };
 
 class Players {
@@ -49,6 +51,7 @@ class Players {
   std::vector<StatisticsAnswer> statisticAnswList;
 
   ZORVIK_JSON_FIELDS(Players, name, score, knowledgeScore, email, age, statisticAnswList)
+  friend bool operator==(const Players&, const Players&) = default;
 };
 
 }  // namespace zorvik

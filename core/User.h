@@ -17,6 +17,7 @@ class CategoryStats {
   int categoryWrongAnsCount = 0;
 
   ZORVIK_JSON_FIELDS(CategoryStats, categoryName, categoryCorrectAnsCount, categoryWrongAnsCount)
+  friend bool operator==(const CategoryStats&, const CategoryStats&) = default;
 };
 
 // One judged answer.
@@ -35,6 +36,7 @@ class StatisticsAnswer {
 
   ZORVIK_JSON_FIELDS(StatisticsAnswer, questIndex, categoryID, questionID, questionCategory, categoryName,
                      isCorrect)
+  friend bool operator==(const StatisticsAnswer&, const StatisticsAnswer&) = default;
 };
 
 class User {
@@ -63,6 +65,7 @@ class User {
   ZORVIK_JSON_FIELDS(User, username, userInternalName, userEmail, userAge, division, quizScore, totalScore, scores,
                      playTime, totalRounds, totalWrongAnswers, totalCorrectAnswers, totalAttemptedQuestions,
                      characterCategoryStats, answersResponseStats)
+  friend bool operator==(const User&, const User&) = default;
 };
 
 }  // namespace zorvik

@@ -16,6 +16,7 @@ class UserRegistrationData {
   std::optional<std::string> userDivision;
 
   ZORVIK_JSON_FIELDS(UserRegistrationData, userName, userEmail, userAge, userDivision)
+  friend bool operator==(const UserRegistrationData&, const UserRegistrationData&) = default;
 };
 
 // The earlier form: the same four texts in the same order, a type of its own.

@@ -96,7 +96,7 @@ TEST(UserRecord, ReadsReorderedKeysIgnoresUnknownAndKeepsListsEmpty) {
   User full("Lina", "lina@example.org", 31);
   full.answersResponseStats.emplace_back(-1, 2, 3, 2, std::nullopt, false);
   const std::string text = json::Write(full, json::Layout::Indented);
-  EXPECT_EQ(json::Write(json::Read<User>(text), json::Layout::Indented), text);
+  EXPECT_TRUE(json::Read<User>(text) == full);
 }
 
 TEST(UserRecord, WrongTypedInputIsAParseFailure) {
