@@ -285,7 +285,7 @@ struct RealtimeServer::Impl : std::enable_shared_from_this<RealtimeServer::Impl>
   }
 
   void Send(Conn* c, const Line& line) {
-    if (!c->open || c->closing || c->silent) return;
+    if (!c->open || c->closing || c->silent || stopped) return;
     c->out.push_back({line, Clock::now() + latency});
     c->outBytes += line->size();
     if (c->outBytes > config.maxPendingWriteBytes) {
@@ -822,10 +822,12 @@ struct RealtimeServer::Impl : std::enable_shared_from_this<RealtimeServer::Impl>
     LogInfo("realtime: shutting down");
     std::vector<ConnPtr> all;
     for (auto& [id, c] : conns) all.push_back(c);
+    // Everyone hears the shutdown first; the room leaves that follow are not sent.
+    Line notice = MakeLine(json{{"op", "kicked"}, {"cause", "DisconnectByServerReasons"}});
     for (auto& c : all)
-      if (c->hello) Kick(*c, "DisconnectByServerReasons", "server shutdown");
-      else Close(c, "server shutdown", false);
+      if (c->hello) Send(c.get(), notice);
     CloseAcceptors();
+    for (auto& c : all) Close(c, "server shutdown", true);
     if (onShutdown) asio::post(io, onShutdown);
   }
 
