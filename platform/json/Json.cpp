@@ -11,8 +11,9 @@ Value FloatValue(float f) {
   auto end = std::to_chars(buf, buf + sizeof buf, f).ptr;
   double d = 0;
   std::from_chars(buf, end, d);
-  // The writer prints a double as its own shortest text, which is then the float's shortest text. Should the
-  // double ever not narrow back to f, the exact value keeps the bits at the cost of a longer text.
+  // Dump prints a double as its shortest text, which for this double is the float's shortest text. For the two
+  // floats whose shortest text reads back, through a double, as a neighbour (7.038531e-26 and its negative),
+  // the exact value keeps the bits at the cost of a longer text.
   if (static_cast<float>(d) != f) d = static_cast<double>(f);
   return Value(d);
 }
@@ -41,40 +42,25 @@ void DumpInto(std::string& out, const Value& v, Layout layout, int depth) {
     out.append(static_cast<std::size_t>(level) * 2, ' ');
   };
   switch (v.type()) {
-    case Value::value_t::object: {
-      if (v.empty()) {
-        out += "{}";
-        return;
-      }
-      out += '{';
-      bool first = true;
-      for (auto it = v.begin(); it != v.end(); ++it) {
-        if (!first) out += ',';
-        first = false;
-        newline(depth + 1);
-        out += Value(it.key()).dump(-1, ' ', false, Value::error_handler_t::replace);
-        out += indented ? ": " : ":";
-        DumpInto(out, it.value(), layout, depth + 1);
-      }
-      newline(depth);
-      out += '}';
-      return;
-    }
+    case Value::value_t::object:
     case Value::value_t::array: {
+      const bool isObject = v.is_object();
       if (v.empty()) {
-        out += "[]";
+        out += isObject ? "{}" : "[]";
         return;
       }
-      out += '[';
-      bool first = true;
-      for (const auto& e : v) {
-        if (!first) out += ',';
-        first = false;
+      out += isObject ? '{' : '[';
+      for (auto it = v.begin(); it != v.end(); ++it) {
+        if (it != v.begin()) out += ',';
         newline(depth + 1);
-        DumpInto(out, e, layout, depth + 1);
+        if (isObject) {
+          out += Value(it.key()).dump(-1, ' ', false, Value::error_handler_t::replace);
+          out += indented ? ": " : ":";
+        }
+        DumpInto(out, *it, layout, depth + 1);
       }
       newline(depth);
-      out += ']';
+      out += isObject ? '}' : ']';
       return;
     }
     case Value::value_t::number_float:
