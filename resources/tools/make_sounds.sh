@@ -8,8 +8,8 @@ cd "$(dirname "$0")/.."
 OUT=Sounds
 RATE=22050
 mkdir -p "$OUT"
-# Quiet progress.
-export SOX_OPTS="--no-show-progress"
+# Repeatable random numbers and no dither, so a re-run gives the same files.
+export SOX_OPTS="--no-show-progress -R -D"
 TMP="$(mktemp -d)"
 trap 'rm -rf "$TMP"' EXIT
 
