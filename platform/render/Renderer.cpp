@@ -381,7 +381,7 @@ struct Renderer::Impl {
     return slot.texture ? &slot : nullptr;
   }
 
-  void DrawText(ui::Text* t) {
+  void DrawText(ui::TextBase* t) {
     const text::TextLayoutResult& lay = t->layout();
     ui::RectTransform* rt = t->rectTransform();
     const ui::Rect local = rt->rect();
@@ -433,7 +433,7 @@ struct Renderer::Impl {
         DrawImage(img);
       } else if (auto* raw = dynamic_cast<ui::RawImage*>(g)) {
         DrawRaw(raw);
-      } else if (auto* txt = dynamic_cast<ui::Text*>(g)) {
+      } else if (auto* txt = dynamic_cast<ui::TextBase*>(g)) {
         DrawText(txt);
       }
     }
@@ -441,9 +441,27 @@ struct Renderer::Impl {
   }
 };
 
+namespace {
+Renderer* g_installed = nullptr;
+}
+
 Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
 
 Renderer::~Renderer() { Uninstall(); }
+
+Renderer* Renderer::Installed() { return g_installed; }
+
+bool CaptureScreenToPng(const std::string& path, std::string* error) {
+  ui::LayoutSystem::ForceUpdate();
+  if (Renderer* r = Renderer::Installed()) {
+    r->Draw();
+    return r->SavePNG(path, error);
+  }
+  auto off = Renderer::CreateOffscreen(ui::Screen::width(), ui::Screen::height(), error);
+  if (!off) return false;
+  off->Draw();
+  return off->SavePNG(path, error);
+}
 
 std::unique_ptr<Renderer> Renderer::CreateWindow(const std::string& title, int width, int height, std::string* error) {
   std::unique_ptr<Renderer> r(new Renderer());
@@ -520,6 +538,7 @@ int Renderer::height() const {
 
 void Renderer::Install() {
   if (!impl_->hooks.empty()) return;
+  g_installed = this;
   ui::LayoutSystem::EnsureInstalled();
   impl_->hooks.push_back(engine::AddFrameHook(engine::Phase::Start, [this] {
     if (!PumpEvents()) engine::Quit();
@@ -533,6 +552,7 @@ void Renderer::Install() {
 void Renderer::Uninstall() {
   for (engine::HookId id : impl_->hooks) engine::RemoveFrameHook(id);
   impl_->hooks.clear();
+  if (g_installed == this) g_installed = nullptr;
 }
 
 bool Renderer::PumpEvents() {

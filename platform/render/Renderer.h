@@ -17,6 +17,10 @@ struct SDL_Texture;
 
 namespace render {
 
+// Writes what the screen shows now to a PNG: redrawn by the installed renderer, or (headless) drawn into a
+// temporary offscreen surface of the UI screen size. Best called at the end of a frame.
+bool CaptureScreenToPng(const std::string& path, std::string* error = nullptr);
+
 class Renderer {
  public:
   // Null (and *error set) when no window can be opened.
@@ -52,6 +56,9 @@ class Renderer {
   bool SavePNG(const std::string& path, std::string* error = nullptr) const;
 
   ui::Color clearColor{0.106f, 0.165f, 0.255f, 1};  // the game's deep blue
+
+  // The renderer installed into the frame loop (null when none, e.g. headless).
+  static Renderer* Installed();
 
   struct Impl;
 

@@ -60,11 +60,11 @@ void RawImage::SetNativeSize() {
   rt->sizeDelta = {texture->width() * uvRect.width, texture->height() * uvRect.height};
 }
 
-text::TextSettings Text::GetGenerationSettings(Vector2 size) const {
+text::TextSettings TextBase::GetGenerationSettings(Vector2 size) const {
   text::TextSettings s;
   s.fontSize = fontSize;
   s.fontStyle = fontStyle;
-  s.alignment = alignment;
+  s.alignment = anchor();
   s.richText = supportRichText;
   s.horizontalOverflow = horizontalOverflow;
   s.verticalOverflow = verticalOverflow;
@@ -78,17 +78,17 @@ text::TextSettings Text::GetGenerationSettings(Vector2 size) const {
   return s;
 }
 
-text::TextSettings Text::GetGenerationSettings() const {
+text::TextSettings TextBase::GetGenerationSettings() const {
   auto* rt = gameObject() ? gameObject()->GetComponent<RectTransform>() : nullptr;
   return GetGenerationSettings(rt ? rt->size() : Vector2{});
 }
 
-bool Text::Fresh(const text::TextSettings& s) const {
+bool TextBase::Fresh(const text::TextSettings& s) const {
   return valid_ && cachedGeneration_ == text::Font::Default().generation() && cachedText_ == text &&
          cachedSettings_ == s;
 }
 
-const text::TextLayoutResult& Text::layout() {
+const text::TextLayoutResult& TextBase::layout() {
   const text::TextSettings s = GetGenerationSettings();
   if (!Fresh(s)) {
     cache_ = text::TextLayout::Generate(text, s);
@@ -101,13 +101,13 @@ const text::TextLayoutResult& Text::layout() {
   return cache_;
 }
 
-const std::vector<LineInfo>& Text::lines() { return layout().lines; }
-int Text::effectiveSize() { return layout().effectiveSize; }
+const std::vector<LineInfo>& TextBase::lines() { return layout().lines; }
+int TextBase::effectiveSize() { return layout().effectiveSize; }
 
-float Text::preferredWidth() const { return text::TextLayout::PreferredWidth(text, GetGenerationSettings()); }
-float Text::preferredHeight() const { return text::TextLayout::PreferredHeight(text, GetGenerationSettings()); }
+float TextBase::preferredWidth() const { return text::TextLayout::PreferredWidth(text, GetGenerationSettings()); }
+float TextBase::preferredHeight() const { return text::TextLayout::PreferredHeight(text, GetGenerationSettings()); }
 
-void Text::ResetText(bool clearFontCache) {
+void TextBase::ResetText(bool clearFontCache) {
   if (text.empty()) return;
   auto& font = text::Font::Default();
   if (clearFontCache) font.clearCharacterInfo();
@@ -115,14 +115,20 @@ void Text::ResetText(bool clearFontCache) {
   FontTextureChanged();
 }
 
-void Text::FontTextureChanged() {
+void TextBase::FontTextureChanged() {
   valid_ = false;
   SetVerticesDirty();
 }
 
 engine::Component* Text::CloneOnto(engine::GameObject& target) const {
   Text* t = target.AddComponent<Text>(*this);
-  t->valid_ = false;
+  t->Invalidate();
+  return t;
+}
+
+engine::Component* RichText::CloneOnto(engine::GameObject& target) const {
+  RichText* t = target.AddComponent<RichText>(*this);
+  t->Invalidate();
   return t;
 }
 

@@ -45,7 +45,7 @@ Vector2 PreferredSizeOf(RectTransform* rt) {
   if (auto* g = go->GetComponent<LayoutGroup>(); g && g->enabled()) {
     size = g->PreferredSize();
     fromContent = true;
-  } else if (auto* t = go->GetComponent<Text>(); t && t->enabled()) {
+  } else if (auto* t = go->GetComponent<TextBase>(); t && t->enabled()) {
     size = {t->preferredWidth(), t->preferredHeight()};
     fromContent = true;
   } else if (auto* img = go->GetComponent<Image>(); img && img->enabled() && img->sprite) {

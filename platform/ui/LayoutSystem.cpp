@@ -93,7 +93,7 @@ void LayoutSystem::ForceUpdate() {
     LayOutGroups();
   }
   ForActive<ScrollRect>([](ScrollRect& s) { s.UpdateBounds(); });
-  ForActive<Text>([](Text& t) { t.layout(); });
+  ForActive<TextBase>([](TextBase& t) { t.layout(); });
   g_running = false;
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/GameObject.h"
+#include "ui/Camera.h"
 #include "ui/Canvas.h"
 #include "ui/Screen.h"
 
@@ -25,6 +26,8 @@ void Screen::SetSize(int width, int height) {
   g_width = width > 0 ? width : 1;
   g_height = height > 0 ? height : 1;
 }
+
+Camera* Camera::main() { return engine::FindObjectOfType<Camera>(); }
 
 RectTransform* RectTransform::Of(engine::GameObject* go) {
   if (!go) return nullptr;

@@ -7,6 +7,8 @@ class Screen {
   static int width();
   static int height();
   static void SetSize(int width, int height);
+  // "Portrait" when the screen is at least as tall as wide, else "LandscapeLeft".
+  static const char* orientationName() { return height() >= width() ? "Portrait" : "LandscapeLeft"; }
 };
 
 }  // namespace ui

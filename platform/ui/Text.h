@@ -16,15 +16,13 @@ using text::LineInfo;
 using text::TextAnchor;
 using text::VerticalWrapMode;
 
-class Text : public Graphic {
+// What plain and rich texts share: the settings, the lazily regenerated layout, the font refresh.
+class TextBase : public Graphic {
  public:
-  Text() { color = Color{0.196f, 0.196f, 0.196f, 1.0f}; }
-
   std::string text;
   std::string font = "DejaVu Sans";  // the one family we ship
   int fontSize = 14;
   FontStyle fontStyle = FontStyle::Normal;
-  TextAnchor alignment = TextAnchor::UpperLeft;
   bool supportRichText = true;
   HorizontalWrapMode horizontalOverflow = HorizontalWrapMode::Wrap;
   VerticalWrapMode verticalOverflow = VerticalWrapMode::Truncate;
@@ -50,7 +48,11 @@ class Text : public Graphic {
   // The renderer redraws and the lines regenerate this frame.
   void FontTextureChanged();
 
-  Component* CloneOnto(engine::GameObject& target) const override;
+  // The alignment in the layout's terms.
+  virtual TextAnchor anchor() const = 0;
+
+ protected:
+  void Invalidate() { valid_ = false; }
 
  private:
   bool Fresh(const text::TextSettings& s) const;
@@ -59,6 +61,30 @@ class Text : public Graphic {
   std::string cachedText_;
   std::uint64_t cachedGeneration_ = 0;
   bool valid_ = false;
+};
+
+// A plain UI text. New ones start at size 14, upper left, rich text on, dark grey.
+class Text : public TextBase {
+ public:
+  Text() { color = Color{0.196f, 0.196f, 0.196f, 1.0f}; }
+  TextAnchor alignment = TextAnchor::UpperLeft;
+  TextAnchor anchor() const override { return alignment; }
+  Component* CloneOnto(engine::GameObject& target) const override;
+};
+
+// The "advanced" rich text: same layout and markup, its own alignment names. `meshKind` marks the
+// world-space flavour (drawn the same way here). GetComponent<Text> does not find it.
+class RichText : public TextBase {
+ public:
+  enum class Alignment { TopLeft, Top, TopRight, Left, Center, Right, BottomLeft, Bottom, BottomRight };
+  RichText() {
+    fontSize = 36;
+    color = Color{1, 1, 1, 1};
+  }
+  Alignment alignment = Alignment::TopLeft;
+  bool meshKind = false;
+  TextAnchor anchor() const override { return static_cast<TextAnchor>(static_cast<int>(alignment)); }
+  Component* CloneOnto(engine::GameObject& target) const override;
 };
 
 }  // namespace ui
