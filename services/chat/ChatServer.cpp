@@ -47,9 +47,8 @@ std::string Dump(const json& j) { return j.dump(-1, ' ', false, json::error_hand
 struct ChatServer::Impl {
   ChatServerOptions opt;
   LoopThread loop;
-  std::optional<asio::ip::tcp::acceptor> acceptor;
-  std::optional<asio::steady_timer> ticker;
-  uint16_t boundPort = 0;
+  LineListener listener{loop.io()};
+  Ticker ticker{loop.io()};
   std::unordered_map<uint64_t, std::unique_ptr<ChatConn>> conns;
   std::unordered_map<std::string, ChatConn*> sessions;  // userId -> live session
   std::map<std::string, Channel> channels;
@@ -62,40 +61,25 @@ struct ChatServer::Impl {
     else std::cerr << s << "\n";
   }
 
-  void accept() {
-    acceptor->async_accept([this](const asio::error_code& ec, asio::ip::tcp::socket s) {
-      if (ec) {
-        if (ec != asio::error::operation_aborted && acceptor && acceptor->is_open()) accept();
-        return;
-      }
-      auto c = std::make_unique<ChatConn>();
-      c->id = nextId++;
-      c->tokens = opt.publishBurst;
-      LineConnection::Limits lim;
-      lim.maxLine = chatnet::kMaxLineBytes;
-      lim.maxQueued = opt.maxQueuedBytes;
-      c->line = std::make_shared<LineConnection>(std::move(s), lim);
-      ChatConn* raw = c.get();
-      conns[raw->id] = std::move(c);
-      uint64_t id = raw->id;
-      raw->line->start([this, raw](std::string_view l) { onLine(*raw, l); },
-                       [this, id](const std::string& reason) { onClosed(id, reason); });
-      accept();
-    });
+  void adopt(std::shared_ptr<LineConnection> line) {
+    auto c = std::make_unique<ChatConn>();
+    c->id = nextId++;
+    c->tokens = opt.publishBurst;
+    c->line = std::move(line);
+    ChatConn* raw = c.get();
+    conns[raw->id] = std::move(c);
+    uint64_t id = raw->id;
+    raw->line->start([this, raw](std::string_view l) { onLine(*raw, l); },
+                     [this, id](const std::string& reason) { onClosed(id, reason); });
   }
 
-  void tick() {
-    ticker->expires_after(std::chrono::milliseconds(100));
-    ticker->async_wait([this](const asio::error_code& ec) {
-      if (ec) return;
-      auto now = Clock::now();
-      std::vector<ChatConn*> idle;
-      for (auto& [id, c] : conns)
-        if (c->line->isOpen() && !c->line->silent() && now - c->line->lastReceived() > opt.idleTimeout)
-          idle.push_back(c.get());
-      for (auto* c : idle) closeConn(*c, "keep-alive timeout");
-      tick();
-    });
+  void checkIdle() {
+    auto now = Clock::now();
+    std::vector<ChatConn*> idle;
+    for (auto& [id, c] : conns)
+      if (c->line->isOpen() && !c->line->silent() && now - c->line->lastReceived() > opt.idleTimeout)
+        idle.push_back(c.get());
+    for (auto* c : idle) closeConn(*c, "keep-alive timeout");
   }
 
   std::string who(const ChatConn& c) const { return c.authed ? c.userId : c.line->peer(); }
@@ -370,9 +354,8 @@ struct ChatServer::Impl {
 
   void shutdown() {
     stopping = true;
-    asio::error_code ec;
-    if (acceptor) acceptor->close(ec);
-    if (ticker) ticker->cancel();
+    listener.close();
+    ticker.cancel();
     std::vector<ChatConn*> all;
     for (auto& [id, c] : conns) all.push_back(c.get());
     for (auto* c : all) {
@@ -388,18 +371,11 @@ ChatServer::~ChatServer() { stop(); }
 
 void ChatServer::start() {
   auto& d = *impl_;
-  asio::ip::tcp::endpoint ep(asio::ip::make_address(d.opt.host), d.opt.port);
-  d.acceptor.emplace(d.loop.io());
-  asio::error_code ec;
-  d.acceptor->open(ep.protocol(), ec);
-  if (!ec) d.acceptor->set_option(asio::socket_base::reuse_address(true), ec);
-  if (!ec) d.acceptor->bind(ep, ec);
-  if (!ec) d.acceptor->listen(asio::socket_base::max_listen_connections, ec);
-  if (ec) throw std::runtime_error("chat: cannot listen on " + d.opt.host + ":" + std::to_string(d.opt.port) + ": " + ec.message());
-  d.boundPort = d.acceptor->local_endpoint().port();
-  d.ticker.emplace(d.loop.io());
-  d.accept();
-  d.tick();
+  LineConnection::Limits lim;
+  lim.maxLine = chatnet::kMaxLineBytes;
+  lim.maxQueued = d.opt.maxQueuedBytes;
+  d.listener.listen("chat", d.opt.host, d.opt.port, lim, [&d](std::shared_ptr<LineConnection> l) { d.adopt(std::move(l)); });
+  d.ticker.start(std::chrono::milliseconds(100), [&d] { d.checkIdle(); });
   d.loop.start();
 }
 
@@ -420,11 +396,9 @@ void ChatServer::stop() {
   d.conns.clear();
   d.sessions.clear();
   d.channels.clear();
-  d.acceptor.reset();
-  d.ticker.reset();
 }
 
-uint16_t ChatServer::port() const { return impl_->boundPort; }
+uint16_t ChatServer::port() const { return impl_->listener.port(); }
 
 std::string ChatServer::admin(const std::string& command) {
   auto words = SplitCommand(command);

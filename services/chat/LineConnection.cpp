@@ -214,3 +214,60 @@ bool LoopThread::run(const std::function<void()>& fn) {
 }
 
 }  // namespace services
+
+namespace services {
+
+void LineListener::listen(const std::string& service, const std::string& host, uint16_t port,
+                          LineConnection::Limits limits, AcceptHandler onAccept) {
+  limits_ = limits;
+  onAccept_ = std::move(onAccept);
+  asio::error_code ec;
+  auto addr = asio::ip::make_address(host, ec);
+  asio::ip::tcp::endpoint ep(addr, port);
+  if (!ec) acceptor_.open(ep.protocol(), ec);
+  if (!ec) acceptor_.set_option(asio::socket_base::reuse_address(true), ec);
+  if (!ec) acceptor_.bind(ep, ec);
+  if (!ec) acceptor_.listen(asio::socket_base::max_listen_connections, ec);
+  if (ec) throw std::runtime_error(service + ": cannot listen on " + host + ":" + std::to_string(port) + ": " + ec.message());
+  port_ = acceptor_.local_endpoint().port();
+  acceptNext();
+}
+
+void LineListener::acceptNext() {
+  acceptor_.async_accept([this](const asio::error_code& ec, asio::ip::tcp::socket s) {
+    if (ec) {
+      if (ec != asio::error::operation_aborted && acceptor_.is_open()) acceptNext();
+      return;
+    }
+    onAccept_(std::make_shared<LineConnection>(std::move(s), limits_));
+    acceptNext();
+  });
+}
+
+void LineListener::close() {
+  asio::error_code ec;
+  acceptor_.close(ec);
+}
+
+void Ticker::start(std::chrono::milliseconds period, std::function<void()> fn) {
+  period_ = period;
+  fn_ = std::move(fn);
+  active_ = true;
+  arm();
+}
+
+void Ticker::arm() {
+  timer_.expires_after(period_);
+  timer_.async_wait([this](const asio::error_code& ec) {
+    if (ec || !active_) return;
+    fn_();
+    arm();
+  });
+}
+
+void Ticker::cancel() {
+  active_ = false;
+  timer_.cancel();
+}
+
+}  // namespace services

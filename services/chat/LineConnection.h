@@ -112,3 +112,41 @@ class LoopThread {
 };
 
 }  // namespace services
+
+namespace services {
+
+// Accepts TCP connections and hands each one over as a LineConnection (not yet started).
+class LineListener {
+ public:
+  using AcceptHandler = std::function<void(std::shared_ptr<LineConnection>)>;
+  explicit LineListener(asio::io_context& io) : acceptor_(io) {}
+  // Throws std::runtime_error naming the service when the address cannot be bound.
+  void listen(const std::string& service, const std::string& host, uint16_t port, LineConnection::Limits limits,
+              AcceptHandler onAccept);
+  uint16_t port() const { return port_; }
+  void close();
+
+ private:
+  void acceptNext();
+  asio::ip::tcp::acceptor acceptor_;
+  LineConnection::Limits limits_;
+  AcceptHandler onAccept_;
+  uint16_t port_ = 0;
+};
+
+// Calls fn every period on the loop until cancelled.
+class Ticker {
+ public:
+  explicit Ticker(asio::io_context& io) : timer_(io) {}
+  void start(std::chrono::milliseconds period, std::function<void()> fn);
+  void cancel();
+
+ private:
+  void arm();
+  asio::steady_timer timer_;
+  std::chrono::milliseconds period_{100};
+  std::function<void()> fn_;
+  bool active_ = false;
+};
+
+}  // namespace services

@@ -1,0 +1,293 @@
+// The audio path end to end: A's microphone is a WAV file, B's speaker is recorded, both through a
+// live voice service on loopback.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <thread>
+
+#include "net/chat/ChatClient.h"
+#include "net/voice/Audio.h"
+#include "net/voice/VoiceClient.h"
+#include "voice/VoiceServer.h"
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+using namespace voicenet;
+
+namespace {
+
+constexpr int kRate = 48000;
+constexpr size_t kLead = kRate / 2;       // 0.5 s of silence before the signal
+constexpr size_t kSignal = 2 * kRate;     // 2 s of signal
+
+// 0.5 s silence, 1 s of three tones under a 4-Hz envelope, 1 s chirp 200->3400 Hz, 0.5 s silence.
+std::vector<int16_t> MakeFixture() {
+  std::vector<int16_t> s(kLead + kSignal + kRate / 2, 0);
+  const double pi = 3.14159265358979;
+  for (size_t i = 0; i < kSignal; ++i) {
+    double t = double(i) / kRate, v;
+    if (t < 1.0) {
+      double env = 0.55 + 0.45 * std::sin(2 * pi * 4 * t);
+      v = env * (std::sin(2 * pi * 300 * t) + std::sin(2 * pi * 1100 * t) + std::sin(2 * pi * 2500 * t)) / 3;
+    } else {
+      double u = t - 1.0;
+      v = std::sin(2 * pi * (200 * u + 0.5 * 3200 * u * u));
+    }
+    s[kLead + i] = int16_t(std::lround(v * 9000));
+  }
+  return s;
+}
+
+double Pearson(const int16_t* a, const int16_t* b, size_t n) {
+  double ma = 0, mb = 0;
+  for (size_t i = 0; i < n; ++i) ma += a[i], mb += b[i];
+  ma /= double(n), mb /= double(n);
+  double sab = 0, saa = 0, sbb = 0;
+  for (size_t i = 0; i < n; ++i) {
+    double x = a[i] - ma, y = b[i] - mb;
+    sab += x * y, saa += x * x, sbb += y * y;
+  }
+  return (saa > 0 && sbb > 0) ? sab / std::sqrt(saa * sbb) : 0.0;
+}
+
+// Median correlation of 100-ms blocks of the signal with the recording (see the fixture above).
+double MedianBlockCorrelation(const std::vector<int16_t>& in, const std::vector<int16_t>& out, long* lagOut) {
+  const size_t bin = 48;  // 1 ms
+  auto envelope = [&](const std::vector<int16_t>& x) {
+    std::vector<double> e(x.size() / bin);
+    for (size_t k = 0; k < e.size(); ++k) {
+      double acc = 0;
+      for (size_t i = 0; i < bin; ++i) acc += double(x[k * bin + i]) * x[k * bin + i];
+      e[k] = std::sqrt(acc / bin);
+    }
+    return e;
+  };
+  auto ein = envelope(in), eout = envelope(out);
+  // Coarse lag from the envelopes (the recording lags the input).
+  long best = -1;
+  double bestScore = -1e300;
+  const size_t sigStart = kLead / bin, sigLen = kSignal / bin;
+  for (size_t lag = 0; lag + sigStart + sigLen <= eout.size(); ++lag) {
+    double score = 0;
+    for (size_t k = 0; k < sigLen; ++k) score += ein[sigStart + k] * eout[sigStart + lag + k];
+    if (score > bestScore) bestScore = score, best = long(lag);
+  }
+  if (best < 0) return 0;
+  // Refine to the sample within +-2 ms.
+  long lag = best * long(bin), fine = lag;
+  double fineScore = -2;
+  for (long d = -96; d <= 96; ++d) {
+    long l = lag + d;
+    if (l < 0 || size_t(l) + kLead + kSignal > out.size()) continue;
+    double c = Pearson(&in[kLead], &out[kLead + size_t(l)], kSignal);
+    if (c > fineScore) fineScore = c, fine = l;
+  }
+  *lagOut = fine;
+  std::vector<double> blocks;
+  const size_t block = kRate / 10;
+  for (size_t b = 0; b + block <= kSignal; b += block) {
+    double bestC = -1;
+    for (long d = -1200; d <= 1200; d += 1) {  // +-25 ms
+      long l = fine + d;
+      if (l < 0 || size_t(l) + kLead + b + block > out.size()) continue;
+      bestC = std::max(bestC, Pearson(&in[kLead + b], &out[kLead + b + size_t(l)], block));
+    }
+    blocks.push_back(bestC);
+  }
+  std::sort(blocks.begin(), blocks.end());
+  return blocks.empty() ? 0 : blocks[blocks.size() / 2];
+}
+
+// A raw socket speaking the wire protocol directly.
+struct Raw {
+  int fd = -1;
+  explicit Raw(uint16_t port) {
+    fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  }
+  ~Raw() { ::close(fd); }
+  void send(const std::string& s) {
+    size_t off = 0;
+    while (off < s.size()) {
+      ssize_t n = ::send(fd, s.data() + off, s.size() - off, MSG_NOSIGNAL);
+      if (n <= 0) return;
+      off += size_t(n);
+    }
+  }
+  bool closedWithin(std::chrono::milliseconds limit) {
+    auto end = std::chrono::steady_clock::now() + limit;
+    char buf[65536];
+    while (std::chrono::steady_clock::now() < end) {
+      pollfd p{fd, POLLIN, 0};
+      if (::poll(&p, 1, 20) <= 0) continue;
+      if (::recv(fd, buf, sizeof buf, 0) <= 0) return true;
+    }
+    return false;
+  }
+};
+
+enum class Row { Flows, InputMuted, OutputMuted, OtherChannel, TextOnly };
+
+class AudioFixture : public ::testing::Test {
+ public:
+  void SetUp() override {
+    dir = std::filesystem::temp_directory_path() /
+          ("zorvik-voice-" + std::to_string(::getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(dir);
+    input = MakeFixture();
+    ASSERT_TRUE(SaveWav((dir / "mic.wav").string(), input));
+    services::VoiceServerOptions o;
+    o.log = [](const std::string&) {};
+    server = std::make_unique<services::VoiceServer>(o);
+    server->start();
+  }
+  void TearDown() override {
+    server->stop();
+    std::filesystem::remove_all(dir);
+  }
+  VoiceClientOptions options() {
+    VoiceClientOptions o;
+    o.server = {"127.0.0.1", server->port(), "zorvik-voice"};
+    o.headless = true;
+    o.timeout = 2000ms;
+    return o;
+  }
+  void pumpUntil(std::vector<VoiceClient*> cs, const std::function<bool()>& pred, std::chrono::milliseconds limit = 3000ms) {
+    auto end = std::chrono::steady_clock::now() + limit;
+    while (!pred() && std::chrono::steady_clock::now() < end) {
+      for (auto* c : cs) c->pump();
+      std::this_thread::sleep_for(2ms);
+    }
+    ASSERT_TRUE(pred());
+  }
+  json session(const std::string& account) {
+    json d = json::parse(server->admin("voice dump"));
+    for (auto& s : d["sessions"])
+      if (s["account"] == account) return s;
+    return json();
+  }
+
+  std::filesystem::path dir;
+  std::vector<int16_t> input;
+  std::unique_ptr<services::VoiceServer> server;
+};
+
+struct RowResult {
+  std::vector<int16_t> recording;
+  json a;  // A's dump entry at the end
+};
+
+RowResult RunRow(AudioFixture& f, Row row, const std::function<void()>& duringRun = {}) {
+  auto ao = f.options();
+  ao.clientId = "a000000000000001";
+  ao.micWavPath = (f.dir / "mic.wav").string();
+  auto bo = f.options();
+  bo.clientId = "b000000000000002";
+  bo.speakerWavPath = (f.dir / "speaker.wav").string();
+  VoiceClient a(ao), b(bo);
+  a.audioInputDevices().muted = true;  // opened once B listens, so the WAV starts in B's hearing
+  if (row == Row::OutputMuted) b.audioOutputDevices().muted = true;
+  a.login("Ann");
+  b.login("Bob");
+  f.pumpUntil({&a, &b}, [&] { return a.loginState() == LoginState::LoggedIn && b.loginState() == LoginState::LoggedIn; });
+  EXPECT_TRUE(a.joinChannel("R", ChannelType::NonPositional, row == Row::TextOnly ? ChatCapability::TextOnly : ChatCapability::TextAndAudio, true));
+  EXPECT_TRUE(b.joinChannel(row == Row::OtherChannel ? "S" : "R", ChannelType::NonPositional, ChatCapability::TextAndAudio, true));
+  f.pumpUntil({&a, &b}, [&] {
+    auto* ra = a.activeChannels().first();
+    auto* rb = b.activeChannels().first();
+    return ra && rb && ra->textState == ConnectionState::Connected && rb->audioState == ConnectionState::Connected &&
+           (row == Row::OtherChannel || ra->participants().size() == 2);
+  });
+  if (row != Row::InputMuted) a.audioInputDevices().muted = false;
+  std::thread side;
+  if (duringRun) side = std::thread(duringRun);
+  auto end = std::chrono::steady_clock::now() + 4s;
+  while (std::chrono::steady_clock::now() < end) {
+    a.pump();
+    b.pump();
+    std::this_thread::sleep_for(5ms);
+  }
+  if (side.joinable()) side.join();
+  RowResult r;
+  r.a = f.session(a.loginAccountName());
+  b.uninitialize();  // finalises the speaker WAV
+  a.uninitialize();
+  auto rec = LoadWav((f.dir / "speaker.wav").string());
+  EXPECT_TRUE(rec.has_value());
+  if (rec) r.recording = std::move(*rec);
+  return r;
+}
+
+TEST_F(AudioFixture, MicrophoneReachesTheOtherSpeakerWhileBadPeersAreCutOff) {
+  // Bad peers arrive during the stream; only their own connections close.
+  std::vector<std::pair<std::string, bool>> closed;
+  auto badPeers = [&] {
+    std::this_thread::sleep_for(1200ms);
+    const std::string hello = R"({"t":"hello","appId":"zorvik-voice","clientId":"00000000000000aa","displayName":"Eve","version":"1"})" "\n";
+    const std::string join = R"({"t":"join","channel":"R","scope":"","type":"NonPositional","text":true,"audio":true,"tx":true})" "\n";
+    const std::vector<std::pair<std::string, std::string>> rows = {
+        {"malformed json", "{\"t\":\n"},
+        {"line over 1 MiB", "{\"t\":\"ping\",\"x\":\"" + std::string(1 << 20, 'a') + "\"}\n"},
+        {"invalid base64", hello + join + R"({"t":"a","c":"R","s":0,"d":"@@@@"})" "\n"},
+        {"payload of 1276 bytes", hello + join + R"({"t":"a","c":"R","s":0,"d":")" + Base64Encode(std::vector<uint8_t>(1276, 7).data(), 1276) + "\"}\n"},
+        {"join before hello", join},
+        {"unknown type", hello + R"({"t":"explode"})" "\n"},
+    };
+    for (auto& [name, lines] : rows) {
+      Raw r(server->port());
+      r.send(lines);
+      closed.emplace_back(name, r.closedWithin(1000ms));
+    }
+  };
+  auto r = RunRow(*this, Row::Flows, badPeers);
+  for (auto& [name, wasClosed] : closed) EXPECT_TRUE(wasClosed) << name;
+  EXPECT_EQ(closed.size(), 6u);
+  ASSERT_GT(r.recording.size(), input.size());
+  long lag = 0;
+  double median = MedianBlockCorrelation(input, r.recording, &lag);
+  std::printf("median block correlation %.3f at a lag of %ld ms\n", median, lag * 1000 / kRate);
+  EXPECT_GE(median, 0.8);
+  EXPECT_GT(r.a["framesIn"].get<int>(), 100);
+}
+
+class AudioSilence : public AudioFixture, public ::testing::WithParamInterface<Row> {};
+
+TEST_P(AudioSilence, NothingArrives) {
+  Row row = GetParam();
+  auto r = RunRow(*this, row);
+  ASSERT_GT(r.recording.size(), size_t(kRate));  // playback ran (it is open while audio is connected)
+  EXPECT_TRUE(std::all_of(r.recording.begin(), r.recording.end(), [](int16_t s) { return s == 0; }));
+  if (row == Row::InputMuted || row == Row::TextOnly) {
+    EXPECT_EQ(r.a["framesIn"].get<int>(), 0);
+  }
+  if (row == Row::OtherChannel) {
+    EXPECT_GT(r.a["framesIn"].get<int>(), 100);
+    EXPECT_EQ(r.a["framesRelayed"].get<int>(), 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, AudioSilence, ::testing::Values(Row::InputMuted, Row::OutputMuted, Row::OtherChannel, Row::TextOnly),
+                         [](const auto& info) {
+                           switch (info.param) {
+                             case Row::InputMuted: return std::string("InputMuted");
+                             case Row::OutputMuted: return std::string("OutputMuted");
+                             case Row::OtherChannel: return std::string("OtherChannel");
+                             case Row::TextOnly: return std::string("TextOnly");
+                             default: return std::string("Flows");
+                           }
+                         });
+
+}  // namespace
