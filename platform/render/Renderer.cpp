@@ -417,6 +417,14 @@ struct Renderer::Impl {
     }
   }
 
+  void Frame(ui::Color clearColor) {
+    const SDL_Color c = ToSdl(clearColor, clearColor.a);
+    SDL_SetRenderDrawColor(renderer, c.r, c.g, c.b, c.a);
+    SDL_RenderSetClipRect(renderer, nullptr);
+    SDL_RenderClear(renderer);
+    DrawAll();
+  }
+
   void DrawAll() {
     for (const ui::DrawItem& item : ui::FullDrawList()) {
       ui::Graphic* g = item.graphic;
@@ -612,11 +620,7 @@ void Renderer::Draw() {
     ui::Screen::SetSize(w, h);
     ui::LayoutSystem::ForceUpdate();
   }
-  const SDL_Color c = ToSdl(clearColor, clearColor.a);
-  SDL_SetRenderDrawColor(i.renderer, c.r, c.g, c.b, c.a);
-  SDL_RenderSetClipRect(i.renderer, nullptr);
-  SDL_RenderClear(i.renderer);
-  i.DrawAll();
+  i.Frame(clearColor);
   i.DropDeadTextures();
 }
 
@@ -627,6 +631,8 @@ void Renderer::Present() {
 std::shared_ptr<media::Texture2D> Renderer::ReadFrame() const {
   const int w = width(), h = height();
   if (w <= 0 || h <= 0) return nullptr;
+  // A window's buffer is undefined after it was presented: draw the same frame again first.
+  if (impl_->window) impl_->Frame(clearColor);
   std::vector<std::uint8_t> px(static_cast<std::size_t>(w) * h * 4);
   if (SDL_RenderReadPixels(impl_->renderer, nullptr, SDL_PIXELFORMAT_RGBA32, px.data(), w * 4) != 0) return nullptr;
   return std::make_shared<media::Texture2D>(w, h, std::move(px));

@@ -48,7 +48,8 @@ class Renderer {
 
   int width() const;
   int height() const;
-  // A pixel of the last drawn frame, top-down rows (x, y from the top-left).
+  // A pixel of the last drawn frame, top-down rows (x, y from the top-left). Offscreen renderers only
+  // (a window's presented buffer cannot be read back; ReadFrame and SavePNG redraw it).
   media::Color32 Pixel(int x, int y) const;
   // The last drawn frame as RGBA rows, top-down.
   std::shared_ptr<media::Texture2D> ReadFrame() const;
