@@ -11,6 +11,8 @@ namespace realtime {
 class CallbackTarget {
  public:
   virtual ~CallbackTarget() = default;
+  // False skips this target for now (a disabled component stays registered but hears nothing).
+  virtual bool acceptsCallbacks() const { return true; }
   virtual void OnConnectedToMaster() {}
   virtual void OnJoinedLobby() {}
   virtual void OnLeftLobby() {}

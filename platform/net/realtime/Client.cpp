@@ -166,7 +166,7 @@ void Client::Emit(F&& f) {
   // Over a snapshot: targets removed by an earlier callback are skipped, added ones wait.
   std::vector<CallbackTarget*> snapshot = targets_;
   for (CallbackTarget* t : snapshot)
-    if (std::find(targets_.begin(), targets_.end(), t) != targets_.end()) f(*t);
+    if (std::find(targets_.begin(), targets_.end(), t) != targets_.end() && t->acceptsCallbacks()) f(*t);
 }
 
 void Client::AddCallbackTarget(CallbackTarget* target) {

@@ -1,0 +1,111 @@
+#include "net/realtime/Network.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "engine/FrameLoop.h"
+#include "engine/GameObject.h"
+#include "engine/Log.h"
+#include "engine/Paths.h"
+
+namespace realtime {
+namespace {
+
+// The stored settings: $ZORVIK_REALTIME_SETTINGS, else "realtime-settings.json" in the data folder;
+// defaults (loopback) when neither exists. A broken file is reported and the defaults are used.
+ServerSettings LoadStoredSettings() {
+  std::string path;
+  if (const char* env = std::getenv("ZORVIK_REALTIME_SETTINGS"); env && *env) path = env;
+  else path = engine::Paths::PersistentDataPath() + "/realtime-settings.json";
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec)) return ServerSettings{};
+  std::string error;
+  if (auto s = ServerSettings::LoadFile(path, error)) return *s;
+  engine::Log::Error("realtime: " + error + "; using the default settings");
+  return ServerSettings{};
+}
+
+void RouteLogToEngine() {
+  SetLogHandler([](LogLevel level, std::string_view text) {
+    switch (level) {
+      case LogLevel::Info: engine::Log::Info(text); break;
+      case LogLevel::Warning: engine::Log::Warning(text); break;
+      case LogLevel::Error: engine::Log::Error(text); break;
+    }
+  });
+}
+
+}  // namespace
+
+Client& Client::Default() {
+  // Never destroyed: views and callback components may outlive static destruction order.
+  static Client* client = [] {
+    RouteLogToEngine();
+    auto* c = new Client(LoadStoredSettings());
+    return c;
+  }();
+  InstallEnginePump();
+  return *client;
+}
+
+void InstallEnginePump() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  engine::AddFrameHook(engine::Phase::ServicePump, [] { Client::Default().pump(); });
+}
+
+// ---- NetworkView -------------------------------------------------------------------------------
+
+NetworkView::NetworkView(int viewId, Client* client)
+    : client_(client ? client : &Client::Default()), core_(viewId) {}
+
+NetworkView::~NetworkView() { core_.Detach(); }
+
+void NetworkView::Awake() { core_.Attach(*client_); }
+
+void NetworkView::OnDestroy() { core_.Detach(); }
+
+// ---- NetworkBehaviour ----------------------------------------------------------------------------
+
+NetworkBehaviour::~NetworkBehaviour() {
+  if (NetworkView* v = view_.get()) v->core().RemoveOwner(this);
+}
+
+NetworkView* NetworkBehaviour::networkView() const {
+  if (NetworkView* v = view_.get()) return v;
+  return GetComponent<NetworkView>();
+}
+
+ViewCore* NetworkBehaviour::AttachedCore() {
+  if (!view_) {
+    NetworkView* v = GetComponent<NetworkView>();
+    if (!v) {
+      engine::Log::Error("realtime: " + name() + " registers remote calls but has no NetworkView");
+      return nullptr;
+    }
+    view_ = engine::Ref<NetworkView>(v);
+  }
+  if (!cleanupAdded_) {
+    cleanupAdded_ = true;
+    AddDestroyAction([this] {
+      if (NetworkView* v = view_.get()) v->core().RemoveOwner(this);
+    });
+  }
+  return &view_->core();
+}
+
+void NetworkBehaviour::ObserveStream() {
+  if (ViewCore* core = AttachedCore())
+    core->AddObserver(this, [this](Stream& s, const MessageInfo& info) { OnNetworkSerializeView(s, info); });
+}
+
+// ---- CallbackBehaviour -----------------------------------------------------------------------------
+
+CallbackBehaviour::CallbackBehaviour(Client* client) : client_(client ? client : &Client::Default()) {
+  client_->AddCallbackTarget(this);
+}
+
+CallbackBehaviour::~CallbackBehaviour() { client_->RemoveCallbackTarget(this); }
+
+}  // namespace realtime
