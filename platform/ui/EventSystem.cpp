@@ -245,6 +245,8 @@ void EventSystem::Process() {
   }
   std::vector<RawEvent> events;
   events.swap(s.queue);
+  // Hit-tests see the rects as they are now, not as the last layout pass left them.
+  if (!events.empty()) LayoutSystem::ForceUpdate();
   for (const RawEvent& e : events) {
     switch (e.kind) {
       case RawEvent::Kind::Down: Down(e); break;

@@ -148,3 +148,75 @@ TEST_F(Render, WritesTheFrameToPng) {
 }
 
 }  // namespace
+
+namespace {
+
+// Window events become UI input: a click at window pixels (origin top-left) reaches the button drawn there,
+// typed text reaches the focused field, a resize re-scales the screen.
+TEST(RenderWindow, TurnsWindowEventsIntoUiInput) {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  engine::Log::SetEcho(false);
+  engine::Reset();
+  ui::EventSystem::ResetState();
+  std::string error;
+  auto r = render::Renderer::CreateWindow("test", 320, 200, &error);
+  if (!r) GTEST_SKIP() << "no window under the dummy driver: " << error;
+  r->Install();
+  EXPECT_EQ(ui::Screen::width(), 320);
+
+  auto* canvas = engine::GameObject::Create("Canvas");
+  canvas->AddComponent<ui::RectTransform>();
+  canvas->AddComponent<ui::Canvas>();
+  // A button in the top-left quarter of the window.
+  auto* go = engine::GameObject::Create("Button", canvas);
+  auto* rt = go->AddComponent<ui::RectTransform>();
+  rt->anchorMin = rt->anchorMax = rt->pivot = {0, 1};
+  rt->sizeDelta = {160, 100};
+  go->AddComponent<ui::Image>();
+  int clicks = 0;
+  go->AddComponent<ui::Button>()->onClick.AddListener([&] { ++clicks; });
+
+  auto push = [](Uint32 type, int x, int y) {
+    SDL_Event e{};
+    e.type = type;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.x = x;
+    e.button.y = y;
+    SDL_PushEvent(&e);
+  };
+  push(SDL_MOUSEBUTTONDOWN, 40, 30);
+  push(SDL_MOUSEBUTTONUP, 40, 30);
+  engine::RunFrames(1);
+  EXPECT_EQ(clicks, 1);
+  push(SDL_MOUSEBUTTONDOWN, 40, 170);  // bottom-left: nothing there
+  push(SDL_MOUSEBUTTONUP, 40, 170);
+  engine::RunFrames(1);
+  EXPECT_EQ(clicks, 1);
+
+  // A field in the bottom-right quarter: click it, type, press Backspace.
+  auto* fgo = engine::GameObject::Create("Field", canvas);
+  auto* frt = fgo->AddComponent<ui::RectTransform>();
+  frt->anchorMin = frt->anchorMax = frt->pivot = {1, 0};
+  frt->sizeDelta = {160, 100};
+  fgo->AddComponent<ui::Image>();
+  auto* field = fgo->AddComponent<ui::InputField>();
+  push(SDL_MOUSEBUTTONDOWN, 280, 170);
+  push(SDL_MOUSEBUTTONUP, 280, 170);
+  SDL_Event text{};
+  text.type = SDL_TEXTINPUT;
+  std::snprintf(text.text.text, sizeof text.text.text, "%s", "Lee");
+  SDL_PushEvent(&text);
+  SDL_Event key{};
+  key.type = SDL_KEYDOWN;
+  key.key.keysym.sym = SDLK_BACKSPACE;
+  SDL_PushEvent(&key);
+  engine::RunFrames(1);
+  EXPECT_EQ(field->text(), "Le");
+
+  r->Uninstall();
+  r.reset();
+  engine::Reset();
+  ui::EventSystem::ResetState();
+}
+
+}  // namespace
