@@ -263,6 +263,13 @@ const BundleTemplate* ResourceBundle::FindTemplate(const std::string& name) cons
   return nullptr;
 }
 
+std::shared_ptr<BundleTemplateRequest> ResourceBundle::LoadTemplateAsync(const std::string& name) const {
+  auto r = std::make_shared<BundleTemplateRequest>();
+  r->bundle = shared_from_this();
+  r->asset = FindTemplate(name);
+  return r;
+}
+
 std::shared_ptr<ResourceBundle> ResourceBundle::LoadFromFile(const std::string& path, std::string* error,
                                                              const BundleLimits& limits) {
   std::string why;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/AsyncOperation.h"
 #include "media/AudioClip.h"
 
 namespace media {
@@ -36,7 +37,17 @@ struct BundleTemplate {
 void RegisterBundleComponent(const std::string& component, std::vector<std::string> clipListNames);
 bool IsBundleComponentRegistered(const std::string& component);
 
-class ResourceBundle {
+class ResourceBundle;
+
+// What LoadTemplateAsync hands back: done at once (the bundle is already checked and in memory); `asset` is
+// null when the bundle has no template of that name. Holds the bundle, so the asset stays valid.
+struct BundleTemplateRequest : engine::AsyncOperation {
+  bool IsDone() const override { return true; }
+  std::shared_ptr<const ResourceBundle> bundle;
+  const BundleTemplate* asset = nullptr;
+};
+
+class ResourceBundle : public std::enable_shared_from_this<ResourceBundle> {
  public:
   // Null and the reason in `error` on any broken rule. Works on memory only; nothing is written to disk.
   static std::shared_ptr<ResourceBundle> LoadFromMemory(std::span<const std::uint8_t> bytes, std::string* error,
@@ -46,6 +57,8 @@ class ResourceBundle {
                                                       const BundleLimits& limits = {});
 
   const BundleTemplate* FindTemplate(const std::string& name) const;
+  // For `co_await bundle->LoadTemplateAsync("VoicesHolder")` in a routine.
+  std::shared_ptr<BundleTemplateRequest> LoadTemplateAsync(const std::string& name) const;
   const std::vector<BundleTemplate>& templates() const { return templates_; }
   // Archive entries no clip list names (allowed; a checker reports them).
   const std::vector<std::string>& warnings() const { return warnings_; }

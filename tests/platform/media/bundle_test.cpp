@@ -104,6 +104,10 @@ TEST_F(BundleReader, GoodBundleGivesEveryListInManifestOrder) {
   EXPECT_TRUE(t->List("scorredBadlyVoices").empty());
   EXPECT_NEAR(t->List("startGameVoices").at(0)->length(), 1.0, 1e-3);
   EXPECT_FALSE(bundle->FindTemplate("Other"));
+  auto req = bundle->LoadTemplateAsync("VoicesHolder");
+  EXPECT_TRUE(req->IsDone());
+  EXPECT_EQ(req->asset, t);
+  EXPECT_EQ(bundle->LoadTemplateAsync("Other")->asset, nullptr);
   ASSERT_EQ(bundle->warnings().size(), 1u);
   EXPECT_NE(bundle->warnings()[0].find("clips/spare.wav"), std::string::npos);
 }
