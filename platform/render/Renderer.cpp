@@ -183,11 +183,18 @@ struct Renderer::Impl {
   SDL_Texture* TextureFor(const std::shared_ptr<media::Texture2D>& tex) {
     if (!tex || tex->empty()) return nullptr;
     auto& slot = textures[tex.get()];
-    if (slot.texture && slot.version == tex->version() && !slot.source.expired()) return slot.texture;
-    if (slot.texture) SDL_DestroyTexture(slot.texture);
-    slot.texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, tex->width(),
-                                     tex->height());
-    if (!slot.texture) return nullptr;
+    const bool sameSource = !slot.source.expired() && slot.source.lock() == tex;
+    if (slot.texture && sameSource && slot.version == tex->version()) return slot.texture;
+    int w = 0, h = 0;
+    if (slot.texture) SDL_QueryTexture(slot.texture, nullptr, nullptr, &w, &h);
+    if (!slot.texture || !sameSource || w != tex->width() || h != tex->height()) {
+      if (slot.texture) SDL_DestroyTexture(slot.texture);
+      // Streaming: video frames refresh the same texture many times a second.
+      slot.texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, tex->width(),
+                                       tex->height());
+      if (!slot.texture) return nullptr;
+    }
+    if (tex->pixels().size() < static_cast<std::size_t>(tex->width()) * tex->height() * 4) return nullptr;
     SDL_UpdateTexture(slot.texture, nullptr, tex->pixels().data(), tex->width() * 4);
     SDL_SetTextureBlendMode(slot.texture, SDL_BLENDMODE_BLEND);
     slot.source = tex;

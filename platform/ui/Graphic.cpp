@@ -104,8 +104,25 @@ const text::TextLayoutResult& TextBase::layout() {
 const std::vector<LineInfo>& TextBase::lines() { return layout().lines; }
 int TextBase::effectiveSize() { return layout().effectiveSize; }
 
-float TextBase::preferredWidth() const { return text::TextLayout::PreferredWidth(text, GetGenerationSettings()); }
-float TextBase::preferredHeight() const { return text::TextLayout::PreferredHeight(text, GetGenerationSettings()); }
+void TextBase::RefreshPreferred() const {
+  const text::TextSettings s = GetGenerationSettings();
+  const std::uint64_t gen = text::Font::Default().generation();
+  if (prefWidth_ >= 0 && prefGeneration_ == gen && prefText_ == text && prefSettings_ == s) return;
+  prefWidth_ = text::TextLayout::PreferredWidth(text, s);
+  prefHeight_ = text::TextLayout::PreferredHeight(text, s);
+  prefText_ = text;
+  prefSettings_ = s;
+  prefGeneration_ = gen;
+}
+
+float TextBase::preferredWidth() const {
+  RefreshPreferred();
+  return prefWidth_;
+}
+float TextBase::preferredHeight() const {
+  RefreshPreferred();
+  return prefHeight_;
+}
 
 void TextBase::ResetText(bool clearFontCache) {
   if (text.empty()) return;

@@ -56,6 +56,12 @@ class TextBase : public Graphic {
 
  private:
   bool Fresh(const text::TextSettings& s) const;
+  // Preferred sizes are asked for many times a pass by groups and fitters.
+  mutable std::string prefText_;
+  mutable text::TextSettings prefSettings_;
+  mutable std::uint64_t prefGeneration_ = 0;
+  mutable float prefWidth_ = -1, prefHeight_ = -1;
+  void RefreshPreferred() const;
   text::TextLayoutResult cache_;
   text::TextSettings cachedSettings_;
   std::string cachedText_;
