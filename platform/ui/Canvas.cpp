@@ -12,6 +12,20 @@ namespace ui {
 void Canvas::Awake() {
   LayoutSystem::EnsureInstalled();
   RectTransform::Of(gameObject());
+  PlaceOnScreen();
+}
+
+void Canvas::PlaceOnScreen() {
+  if (!isRootCanvas()) return;
+  const float w = static_cast<float>(Screen::width()), h = static_cast<float>(Screen::height());
+  auto* rt = RectTransform::Of(gameObject());
+  const float s = scaleFactor();
+  rt->anchorMin = rt->anchorMax = {0, 0};
+  rt->pivot = {0.5f, 0.5f};
+  rt->anchoredPosition = {w / 2, h / 2};
+  rt->sizeDelta = {w / s, h / s};
+  rt->localScale = {s, s, 1};
+  rt->localEulerAngles = {};
 }
 
 bool Canvas::isRootCanvas() const {

@@ -18,6 +18,9 @@ class Canvas : public engine::Component {
 
   void Awake() override;
   float scaleFactor() const;
+  // A root canvas's rect: the screen over the scale factor, scaled back up (done every layout pass, and at
+  // once on waking so rects are right before the first pass).
+  void PlaceOnScreen();
   bool isRootCanvas() const;
   // The canvas that decides this one's drawing order (itself for a root or an override).
   Canvas* sortingCanvas();
@@ -39,6 +42,9 @@ class CanvasScaler : public engine::Component {
   float constantScaleFactor = 1.0f;
 
   float ScaleFor(int screenWidth, int screenHeight) const;
+  void Awake() override {
+    if (auto* c = GetComponent<Canvas>()) c->PlaceOnScreen();
+  }
   Component* CloneOnto(engine::GameObject& target) const override {
     return target.AddComponent<CanvasScaler>(*this);
   }

@@ -22,20 +22,8 @@ bool g_running = false;
 std::vector<engine::Ref<Graphic>> g_fading;
 
 void PlaceRootCanvases() {
-  const float w = static_cast<float>(Screen::width()), h = static_cast<float>(Screen::height());
-  for (engine::GameObject* root : engine::SceneRoots()) {
-    for (Canvas* c : root->GetComponentsInChildren<Canvas>(true)) {
-      if (!c->isRootCanvas()) continue;
-      auto* rt = RectTransform::Of(c->gameObject());
-      const float s = c->scaleFactor();
-      rt->anchorMin = rt->anchorMax = {0, 0};
-      rt->pivot = {0.5f, 0.5f};
-      rt->anchoredPosition = {w / 2, h / 2};
-      rt->sizeDelta = {w / s, h / s};
-      rt->localScale = {s, s, 1};
-      rt->localEulerAngles = {};
-    }
-  }
+  for (engine::GameObject* root : engine::SceneRoots())
+    for (Canvas* c : root->GetComponentsInChildren<Canvas>(true)) c->PlaceOnScreen();
 }
 
 template <class T, class F>
