@@ -143,7 +143,7 @@ struct Conn {
   asio::steady_timer timer;       // latency hold-back of outgoing lines
   asio::steady_timer closeTimer;  // bounds the flush before a close
   std::string peer;
-  std::array<char, 64 * 1024> buf{};
+  std::array<char, 16 * 1024> buf{};
   std::string in;
   struct Out {
     Line line;
