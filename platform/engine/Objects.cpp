@@ -71,7 +71,8 @@ void ActivateSubtree(GameObject& go) {
 
 void DeactivateSubtree(GameObject& go) {
   if (!go.IsAlive()) return;
-  for (Component* c : go.components()) {
+  for (std::size_t i = 0; i < go.components().size(); ++i) {  // OnDisable may add components
+    Component* c = go.components()[i];
     KillRoutinesOf(*c);
     if (c->IsAlive() && WorldAccess::enabledCalled(*c)) {
       WorldAccess::enabledCalled(*c) = false;
@@ -96,10 +97,11 @@ static void KillComponent(Component& c) {
 static void KillObject(GameObject& go) {
   if (!go.IsAlive()) return;
   WorldAccess::MarkDead(go);
-  for (Component* c : go.components()) KillComponent(*c);
+  for (std::size_t i = 0; i < go.components().size(); ++i) KillComponent(*go.components()[i]);
   auto actions = std::move(WorldAccess::destroyActions(go));
   for (auto& a : actions) SafeCall("a destroy action", nullptr, a);
-  for (GameObject* child : go.children()) KillObject(*child);
+  auto kids = go.children();
+  for (GameObject* child : kids) KillObject(*child);
 }
 
 // Final callbacks (OnDisable, OnDestroy) of a dead component.
@@ -121,8 +123,10 @@ static void FinalCallbacksTree(GameObject& go) {
 
 static void NotifyChildrenChanged(GameObject* parent) {
   if (!parent || !parent->IsAlive()) return;
-  for (Component* c : parent->components())
+  for (std::size_t i = 0; i < parent->components().size(); ++i) {
+    Component* c = parent->components()[i];
     if (c->IsAlive()) SafeInvoke("OnChildrenChanged", c, [&] { c->OnChildrenChanged(); });
+  }
 }
 
 static void DetachFromParent(GameObject& go) {
@@ -287,8 +291,10 @@ void GameObject::SetParent(GameObject* parent, bool worldPositionStays) {
     return;
   }
   if (parent && !parent->IsAlive()) parent = nullptr;
-  for (Component* c : components_)
+  for (std::size_t i = 0; i < components_.size(); ++i) {
+    Component* c = components_[i];
     if (c->IsAlive()) detail::SafeInvoke("OnParentChanging", c, [&] { c->OnParentChanging(parent, worldPositionStays); });
+  }
   bool wasActive = activeInHierarchy();
   GameObject* old = parent_;
   detail::DetachFromParent(*this);
@@ -296,16 +302,15 @@ void GameObject::SetParent(GameObject* parent, bool worldPositionStays) {
   if (parent) parent->children_.push_back(this);
   else W().roots.push_back(this);
   bool nowActive = activeInHierarchy();
-  for (Component* c : components_)
+  for (std::size_t i = 0; i < components_.size(); ++i) {
+    Component* c = components_[i];
     if (c->IsAlive()) detail::SafeInvoke("OnParentChanged", c, [&] { c->OnParentChanged(worldPositionStays); });
+  }
   detail::NotifyChildrenChanged(old);
   detail::NotifyChildrenChanged(parent);
   if (!IsAlive()) return;
   if (wasActive && !nowActive) {
-    // Deactivate as if the flag went off, but keep activeSelf.
-    bool self = activeSelf_;
     detail::DeactivateSubtree(*this);
-    activeSelf_ = self;
   } else if (!wasActive && nowActive) {
     detail::ActivateSubtree(*this);
   }

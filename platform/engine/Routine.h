@@ -20,6 +20,8 @@
 //   async operation   routine phase of the frame in which IsDone() first reads true
 //   RoutineHandle     routine phase once that routine has ended (or been stopped)
 // Within a phase, routines resume first in, first out, in the order they started waiting.
+// Write routines as member functions (or free functions taking their inputs by value): a capturing
+// coroutine lambda dies at the end of the start call while its frame still refers to the captures.
 #include <coroutine>
 #include <functional>
 #include <memory>

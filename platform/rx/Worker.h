@@ -44,7 +44,8 @@ Observable<R> Start(F work) {
     } catch (...) {
       error = std::current_exception();
     }
-    MainThreadDispatcher::Post([st, value = std::move(value), error]() mutable {
+    // The job keeps no share of the state, so the state always dies on the main thread.
+    MainThreadDispatcher::Post([st = std::move(st), value = std::move(value), error]() mutable {
       st->done = true;
       st->value = std::move(value);
       st->error = error;

@@ -25,6 +25,9 @@ struct RoutineTask : std::enable_shared_from_this<RoutineTask> {
   bool running = false;
   bool stopped = false;
   bool finished = false;
+  ~RoutineTask() {
+    if (top) top.destroy();  // only reached at process exit without a Reset
+  }
 };
 
 // One entry of the routine phase: a waiting routine, a delayed call, or a delayed destroy.

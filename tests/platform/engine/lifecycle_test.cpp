@@ -269,3 +269,47 @@ TEST_F(Lifecycle, LookupsSeeActiveObjectsOnlyButChildLookupSeesInactive) {
 }
 
 }  // namespace
+
+namespace {
+
+class FrameLoopClock : public enginetest::EngineTest {};
+
+TEST_F(FrameLoopClock, ComponentAddedMidFrameWakesAtOnceAndStartsNextFrame) {
+  struct Spawner : Component {
+    void Update() override {
+      if (Time::frameCount() != 1) return;
+      GameObject::Create("Spawned")->AddComponent<Probe>();
+      Rec("spawned");
+    }
+  };
+  GameObject::Create("S")->AddComponent<Spawner>();
+  RunFrames(2, 0.02);
+  EXPECT_EQ(Events(), (std::vector<std::string>{"f1:Spawned.Awake", "f1:Spawned.OnEnable", "f1:spawned",
+                                                "f2:Spawned.Start", "f2:Spawned.Update"}));
+}
+
+TEST_F(FrameLoopClock, WallClockRunsUntilQuitWithRealDeltas) {
+  struct Quitter : Component {
+    float sum = 0;
+    void Update() override {
+      sum += Time::deltaTime();
+      if (Time::frameCount() == 5) Quit();
+    }
+  };
+  auto* q = GameObject::Create("q")->AddComponent<Quitter>();
+  float before = Time::realtimeSinceStartup();
+  RunWallClock(200.0);
+  EXPECT_TRUE(QuitRequested());
+  EXPECT_EQ(Time::frameCount(), 5);
+  EXPECT_GT(q->sum, 0.0f);
+  EXPECT_LE(q->sum, Time::realtimeSinceStartup() - before + 1e-3f);
+}
+
+TEST_F(FrameLoopClock, RunUntilStopsWhenDoneOrOutOfTime) {
+  EXPECT_TRUE(RunUntil([] { return Time::frameCount() == 3; }, 10.0, 0.1));
+  EXPECT_EQ(Time::frameCount(), 3);
+  EXPECT_FALSE(RunUntil([] { return false; }, 1.0, 0.1));
+  EXPECT_NEAR(Time::unscaledTime(), 1.3, 1e-4);
+}
+
+}  // namespace
