@@ -6,11 +6,15 @@
 //   daemon.Add(std::make_unique<services::YourService>());
 #include <memory>
 
+#include "chat/ChatService.h"
 #include "daemon/Daemon.h"
 #include "realtime/RealtimeService.h"
+#include "voice/VoiceService.h"
 
 int main(int argc, char** argv) {
   services::Daemon daemon;
   daemon.Add(std::make_unique<services::RealtimeService>());
+  daemon.Add(std::make_unique<services::ChatService>());
+  daemon.Add(std::make_unique<services::VoiceService>());
   return daemon.Run(argc, argv);
 }

@@ -49,6 +49,7 @@ struct ChatServer::Impl {
   LoopThread loop;
   LineListener listener{loop.io()};
   Ticker ticker{loop.io()};
+  AdminPort adminPort{loop.io()};
   std::unordered_map<uint64_t, std::unique_ptr<ChatConn>> conns;
   std::unordered_map<std::string, ChatConn*> sessions;  // userId -> live session
   std::map<std::string, Channel> channels;
@@ -356,6 +357,7 @@ struct ChatServer::Impl {
     stopping = true;
     listener.close();
     ticker.cancel();
+    adminPort.close();
     std::vector<ChatConn*> all;
     for (auto& [id, c] : conns) all.push_back(c.get());
     for (auto* c : all) {
@@ -376,6 +378,7 @@ void ChatServer::start() {
   lim.maxQueued = d.opt.maxQueuedBytes;
   d.listener.listen("chat", d.opt.host, d.opt.port, lim, [&d](std::shared_ptr<LineConnection> l) { d.adopt(std::move(l)); });
   d.ticker.start(std::chrono::milliseconds(100), [&d] { d.checkIdle(); });
+  if (d.opt.adminEnabled) d.adminPort.listen("chat", d.opt.adminPort, [this](const std::string& line) { return admin(line); });
   d.loop.start();
 }
 
@@ -399,6 +402,7 @@ void ChatServer::stop() {
 }
 
 uint16_t ChatServer::port() const { return impl_->listener.port(); }
+uint16_t ChatServer::adminPort() const { return impl_->opt.adminEnabled ? impl_->adminPort.port() : 0; }
 
 std::string ChatServer::admin(const std::string& command) {
   auto words = SplitCommand(command);

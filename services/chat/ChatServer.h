@@ -17,6 +17,8 @@ struct ChatServerOptions {
   double publishRate = 10.0;                     // sustained publishes per second per session
   double publishBurst = 20.0;
   size_t maxQueuedBytes = 1 << 20;  // per session; a slower reader is dropped
+  bool adminEnabled = false;  // a loopback admin port for the test hooks
+  uint16_t adminPort = 0;     // 0 = any free port
   std::function<void(const std::string&)> log;  // default: stderr
 };
 
@@ -32,6 +34,7 @@ class ChatServer {
   // Kicks every session with "Shutdown", closes, joins the loop thread. Safe twice.
   void stop();
   uint16_t port() const;
+  uint16_t adminPort() const;  // 0 when disabled
 
   // Test and admin hooks ("chat kill <userId>", "chat dump", ...). Answers one JSON line.
   // Must not be called from the loop thread.

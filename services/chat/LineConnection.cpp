@@ -271,3 +271,29 @@ void Ticker::cancel() {
 }
 
 }  // namespace services
+
+namespace services {
+
+void AdminPort::listen(const std::string& service, uint16_t port, std::function<std::string(const std::string&)> handler) {
+  LineConnection::Limits lim;
+  lim.maxLine = 1 << 20;
+  lim.maxQueued = 64 << 20;  // dumps can be large; this is a trusted loopback tool
+  listener_.listen(service + " admin", "127.0.0.1", port, lim, [this, handler](std::shared_ptr<LineConnection> c) {
+    std::erase_if(open_, [](const std::weak_ptr<LineConnection>& w) { return w.expired(); });
+    open_.push_back(c);
+    std::weak_ptr<LineConnection> weak = c;
+    c->start([weak, handler](std::string_view line) {
+                if (auto self = weak.lock()) self->send(handler(std::string(line)));
+              },
+              [](const std::string&) {});
+  });
+}
+
+void AdminPort::close() {
+  listener_.close();
+  for (auto& w : open_)
+    if (auto c = w.lock()) c->close("shutdown");
+  open_.clear();
+}
+
+}  // namespace services

@@ -150,3 +150,20 @@ class Ticker {
 };
 
 }  // namespace services
+
+namespace services {
+
+// A loopback admin port: one command a line, one answer line each (the service's own hooks).
+class AdminPort {
+ public:
+  explicit AdminPort(asio::io_context& io) : listener_(io) {}
+  void listen(const std::string& service, uint16_t port, std::function<std::string(const std::string&)> handler);
+  uint16_t port() const { return listener_.port(); }
+  void close();
+
+ private:
+  LineListener listener_;
+  std::vector<std::weak_ptr<LineConnection>> open_;
+};
+
+}  // namespace services

@@ -64,6 +64,7 @@ struct VoiceServer::Impl {
   LoopThread loop;
   LineListener listener{loop.io()};
   Ticker ticker{loop.io()};
+  AdminPort adminPort{loop.io()};
   std::unordered_map<uint64_t, std::unique_ptr<VConn>> conns;
   std::unordered_map<std::string, VConn*> byAccount, byClientId;
   std::map<ChannelKey, VChannel> channels;
@@ -425,6 +426,7 @@ struct VoiceServer::Impl {
   void shutdown() {
     listener.close();
     ticker.cancel();
+    adminPort.close();
     std::vector<VConn*> all;
     for (auto& [id, c] : conns) all.push_back(c.get());
     for (auto* c : all) {
@@ -445,6 +447,7 @@ void VoiceServer::start() {
   lim.maxQueued = d.opt.maxQueuedBytes;
   d.listener.listen("voice", d.opt.host, d.opt.port, lim, [&d](std::shared_ptr<LineConnection> l) { d.adopt(std::move(l)); });
   d.ticker.start(std::chrono::milliseconds(100), [&d] { d.checkIdle(); });
+  if (d.opt.adminEnabled) d.adminPort.listen("voice", d.opt.adminPort, [this](const std::string& line) { return admin(line); });
   d.loop.start();
 }
 
@@ -468,6 +471,7 @@ void VoiceServer::stop() {
 }
 
 uint16_t VoiceServer::port() const { return impl_->listener.port(); }
+uint16_t VoiceServer::adminPort() const { return impl_->opt.adminEnabled ? impl_->adminPort.port() : 0; }
 
 std::string VoiceServer::admin(const std::string& command) {
   auto words = SplitCommand(command);

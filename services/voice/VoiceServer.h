@@ -19,6 +19,8 @@ struct VoiceServerOptions {
   double audioBurst = 20.0;
   size_t maxQueuedBytes = 1 << 20;   // undroppable lines per session; beyond: closed
   size_t maxQueuedFramesPerSpeaker = 10;
+  bool adminEnabled = false;  // a loopback admin port for the test hooks
+  uint16_t adminPort = 0;     // 0 = any free port
   std::function<void(const std::string&)> log;  // default: stderr
 };
 
@@ -32,6 +34,7 @@ class VoiceServer {
   void start();  // throws std::runtime_error when it cannot listen
   void stop();   // kicks every session with "Shutdown"; safe twice
   uint16_t port() const;
+  uint16_t adminPort() const;  // 0 when disabled
 
   // "voice kill <account>", "voice dump", ... One JSON line. Not from the loop thread.
   std::string admin(const std::string& command);

@@ -16,6 +16,7 @@
 #include <iostream>
 #include <mutex>
 
+#include "engine/Log.h"
 #include "net/chat/TextRules.h"
 
 using nlohmann::json;
@@ -76,7 +77,7 @@ void SetLogSink(std::function<void(int, std::string_view)> sink) {
 void Log(int level, std::string_view text) {
   std::lock_guard lock(gLogMutex);
   if (gLogSink) gLogSink(level, text);
-  else std::cerr << text << "\n";
+  else engine::Log::Write(level == 0 ? engine::LogLevel::Info : level == 1 ? engine::LogLevel::Warning : engine::LogLevel::Error, text);
 }
 
 // One callback waiting for the next service(); `gen` ties it to the attempt that caused it.

@@ -30,7 +30,7 @@ const char* ToString(ChatDisconnectCause c);
 // Process-wide client settings (the app fills them from flags, environment or the settings file).
 struct ChatSettings {
   std::string host = "127.0.0.1";
-  uint16_t port = 7091;
+  uint16_t port = 47311;  // the daemon's default chat port
   std::chrono::milliseconds timeout{10000};      // no line from the server for this long = lost
   std::chrono::milliseconds pingInterval{1000};  // ping when nothing was sent for this long
   std::chrono::milliseconds byeWait{1000};       // disconnect() completes after this at the latest
@@ -38,7 +38,7 @@ struct ChatSettings {
 // Defaults, then ZORVIK_CHAT_HOST / ZORVIK_CHAT_PORT from the environment, read once.
 ChatSettings& Settings();
 
-// Library log lines ("Chat disconnected: <cause>"). Level 0 info, 1 warning, 2 error. Default: stderr.
+// Library log lines ("Chat disconnected: <cause>"). Level 0 info, 1 warning, 2 error. Default: engine::Log.
 void SetLogSink(std::function<void(int level, std::string_view text)> sink);
 void Log(int level, std::string_view text);
 

@@ -76,7 +76,7 @@ struct TextMessage {
 // Where the voice service is ("credentials and server"). Empty host, port or app id: login throws.
 struct VoiceServerSettings {
   std::string host = "127.0.0.1";
-  uint16_t port = 7092;
+  uint16_t port = 47312;  // the daemon's default voice port
   std::string appId = "zorvik-voice";
   bool empty() const { return host.empty() || port == 0 || appId.empty(); }
   // Defaults, then ZORVIK_VOICE_HOST, ZORVIK_VOICE_PORT, ZORVIK_VOICE_APP_ID.
