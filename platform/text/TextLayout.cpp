@@ -214,6 +214,7 @@ TextLayoutResult TextLayout::Generate(std::string_view utf8, const TextSettings&
     const float lineAscent = laid.lineSizes[li] > 0 ? static_cast<float>(face.ascent) : 0;
     float x = 0;
     int prev = -1;
+    int base = -1;  // index in r.glyphs of the last glyph with an advance on this line
     for (int i = sp.start; i < sp.end; ++i) {
       const StyledChar& c = chars[i];
       if (b.zeroWidth(c)) continue;
@@ -225,6 +226,16 @@ TextLayoutResult TextLayout::Generate(std::string_view utf8, const TextSettings&
       g.cp = c.cp;
       g.charIdx = i;
       g.x = left + pen;
+      const GlyphMetrics& gm = font.glyph(c.cp, gs, b.styleOf(c));
+      if (gm.advance == 0 && base >= 0) {
+        // A mark with no advance (tashkeel after its base in display order): centred over the base's ink,
+        // since the font's own bearings assume mark positioning we do not do.
+        const PlacedGlyph& bg = r.glyphs[base];
+        const GlyphMetrics& bm = font.glyph(bg.cp, bg.size, bg.style);
+        g.x = bg.x + static_cast<float>(bm.minX + bm.maxX) / 2 - static_cast<float>(gm.minX + gm.maxX) / 2;
+      } else if (gm.advance > 0) {
+        base = static_cast<int>(r.glyphs.size());
+      }
       g.baselineY = y + lineAscent;
       g.ascentY = g.baselineY - static_cast<float>(font.face(gs, b.styleOf(c)).ascent);
       g.size = gs;

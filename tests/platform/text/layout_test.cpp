@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "text/Markup.h"
+#include "text/Utf8.h"
 #include "text/TextLayout.h"
 
 namespace {
@@ -114,6 +115,27 @@ TEST(TextLayout, AlignmentPlacesLinesInTheRect) {
   EXPECT_NEAR(r.lines[0].topY, (200 - r.lines[0].height) / 2, 0.01);
   ASSERT_FALSE(r.glyphs.empty());
   EXPECT_NEAR(r.glyphs[0].x, 400 - Width("ab"), 0.01);
+}
+
+}  // namespace
+
+namespace {
+
+// A mark without advance sits over its base (it follows the base in display order), whatever the font's
+// own bearings, and adds no width.
+TEST(TextLayout, MarksAreCentredOnTheirBase) {
+  auto& font = text::Font::Default();
+  for (std::u32string pair : {std::u32string(U"\uFE91\u064E"), std::u32string(U"e\u0301")}) {
+    const std::string s = text::EncodeUtf8(pair);
+    const auto r = TextLayout::Generate(s, At40(1000));
+    ASSERT_EQ(r.glyphs.size(), 2u);
+    const auto& bm = font.glyph(pair[0], 40, text::FontStyle::Normal);
+    const auto& mm = font.glyph(pair[1], 40, text::FontStyle::Normal);
+    const float baseCentre = r.glyphs[0].x + (bm.minX + bm.maxX) / 2.0f;
+    const float markCentre = r.glyphs[1].x + (mm.minX + mm.maxX) / 2.0f;
+    EXPECT_NEAR(markCentre, baseCentre, 0.51f);
+    EXPECT_FLOAT_EQ(r.lines[0].width, Width(text::EncodeUtf8(pair.substr(0, 1))));
+  }
 }
 
 }  // namespace
