@@ -102,12 +102,19 @@ TEST(RealtimeDisconnect, CausesOutsideARoom) {
        },
        "disconnected:DisconnectByServerLogic"},
       {"wrong app id", {"the-game"}, [](TestServer&, Bot&) {}, "disconnected:InvalidAuthentication"},
+      {"server full", {}, [](TestServer&, Bot&) {}, "disconnected:MaxCcuReached"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto config = FastConfig();
     config.appIds = c.serverAppIds;
+    bool full = std::string(c.name) == "server full";
+    if (full) config.maxClients = 1;
     TestServer ts(config);
+    Bot first("First", ts.port());
+    if (full) {
+      ASSERT_TRUE(ConnectAll({&first}));
+    }
     Bot bot("A", ts.port());
     ASSERT_TRUE(bot.client->connectUsingSettings());
     c.act(ts, bot);

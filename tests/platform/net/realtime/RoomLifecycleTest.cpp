@@ -201,3 +201,82 @@ TEST(RealtimeRoomLifecycle, PartitionsSeparateAppIdsAndVersions) {
   ASSERT_TRUE(PumpUntil({&a, &b, &c}, [&] { return !b.rec.events.empty() && c.client->inRoom(); }));
   EXPECT_EQ(b.rec.events[0], "joinFailed:32758:Game does not exist");
 }
+
+namespace {
+struct LobbyWatcher : realtime::CallbackTarget {
+  std::vector<realtime::RoomInfo> updates;
+  std::vector<std::vector<realtime::LobbyStats>> stats;
+  void OnRoomListUpdate(const std::vector<realtime::RoomInfo>& rooms) override {
+    updates.insert(updates.end(), rooms.begin(), rooms.end());
+  }
+  void OnLobbyStatisticsUpdate(const std::vector<realtime::LobbyStats>& s) override { stats.push_back(s); }
+};
+}  // namespace
+
+// Hosting: the room is listed first without properties, then with only the lobby-listed keys;
+// members see every property. Lobby statistics come after connecting and then periodically.
+TEST(RealtimeRoomLifecycle, ListedPropertiesAndLobbyStatistics) {
+  auto config = FastConfig();
+  config.lobbyStatsInterval = std::chrono::milliseconds(150);
+  TestServer ts(config);
+  Bot host("H", ts.port()), watcher("W", ts.port());
+  watcher.client->settings().enableLobbyStatistics = true;
+  LobbyWatcher seen;
+  watcher.client->AddCallbackTarget(&seen);
+  ASSERT_TRUE(ConnectAll({&host, &watcher}));
+  ASSERT_TRUE(watcher.client->joinLobby());
+  ASSERT_TRUE(PumpUntil({&host, &watcher}, [&] { return watcher.client->inLobby(); }));
+  ASSERT_TRUE(host.client->createRoom("Game_Group_Quiz", {4, true, true}));
+  ASSERT_TRUE(PumpUntil({&host, &watcher}, [&] { return host.client->inRoom() && !seen.updates.empty(); }));
+  EXPECT_TRUE(seen.updates[0].customProperties.empty());
+  EXPECT_EQ(watcher.client->countOfRooms(), 1);
+
+  auto* room = host.client->currentRoom();
+  ASSERT_NE(room, nullptr);
+  ASSERT_TRUE(room->setCustomProperties({{"GN", std::string("Game")},
+                                         {"RN", std::string("Quiz")},
+                                         {"RID", std::string("1")},
+                                         {"campaign", int32_t(3)},
+                                         {"secret", std::string("members only")}}));
+  ASSERT_TRUE(room->setPropertiesListedInLobby({"GN", "RN", "RID", "campaign"}));
+  ASSERT_TRUE(PumpUntil({&host, &watcher}, [&] {
+    return !seen.updates.empty() && seen.updates.back().customProperties.size() == 4;
+  }));
+  const auto& listed = seen.updates.back().customProperties;
+  EXPECT_EQ(std::get<std::string>(listed.at("GN")), "Game");
+  EXPECT_EQ(std::get<int32_t>(listed.at("campaign")), 3);
+  EXPECT_EQ(listed.count("secret"), 0u);
+  EXPECT_EQ(room->customProperties().size(), 5u);
+  EXPECT_EQ(std::get<std::string>(room->customProperties().at("secret")), "members only");
+
+  ASSERT_TRUE(PumpUntil({&host, &watcher}, [&] { return seen.stats.size() >= 2; }));
+  ASSERT_EQ(seen.stats[0].size(), 1u);
+  EXPECT_EQ(seen.stats[0][0].name, "");
+  EXPECT_EQ(seen.stats[0][0].type, "Default");
+  EXPECT_EQ(seen.stats.back()[0].roomCount, 1);
+  EXPECT_EQ(seen.stats.back()[0].playerCount, 2);
+}
+
+// An entrant's calls reach the members after its entry, and join-or-create makes then joins.
+TEST(RealtimeRoomLifecycle, EntryComesBeforeTheEntrantsCallsAndJoinOrCreate) {
+  TestServer ts;
+  Bot a("A", ts.port()), b("B", ts.port());
+  ASSERT_TRUE(ConnectAll({&a, &b}));
+  realtime::ViewCore viewA(1);
+  viewA.Attach(*a.client);
+  realtime::RegisterRpcFunction<>(viewA, &a, "Hello", std::function<void()>([&] { a.rec.Add("rpc:Hello"); }));
+  struct SayHello : realtime::CallbackTarget {
+    realtime::Client* c;
+    void OnJoinedRoom() override { c->rpc(1, "Hello", realtime::Target::Others); }
+  } hello;
+  hello.c = b.client.get();
+  b.client->AddCallbackTarget(&hello);
+  ASSERT_TRUE(a.client->joinOrCreateRoom("either", {2, true, true}));
+  ASSERT_TRUE(PumpUntil({&a, &b}, [&] { return a.client->inRoom(); }));
+  EXPECT_TRUE(a.client->isMasterClient());
+  a.rec.Clear();
+  ASSERT_TRUE(b.client->joinOrCreateRoom("either", {2, true, true}));
+  ASSERT_TRUE(PumpUntil({&a, &b}, [&] { return a.rec.events.size() >= 2; }));
+  EXPECT_EQ(a.rec.events, (std::vector<std::string>{"entered:2:B", "rpc:Hello"}));
+  EXPECT_EQ(b.Order(), "1,2");
+}
