@@ -176,3 +176,74 @@ TEST_F(Scenes, TimeScaleSlowsGameTimeAndFixedSteps) {
 }
 
 }  // namespace
+
+namespace {
+
+// The managers' duplicate rules: a later copy removes its object, or only itself, or takes over.
+enum class Rule { DestroyObject, DestroyComponent, Overwrite };
+
+struct Manager : Component {
+  static inline Ref<Manager> Instance;
+  static inline Rule rule = Rule::DestroyObject;
+  void Awake() override {
+    if (rule == Rule::Overwrite || !Instance) {
+      Instance = this;
+      if (rule != Rule::Overwrite) gameObject()->DontDestroyOnLoad();
+      return;
+    }
+    if (rule == Rule::DestroyObject) Destroy(gameObject());
+    else Destroy(this);
+  }
+  void OnEnable() override { Rec(name() + ".OnEnable"); }
+  void Start() override { Rec(name() + ".Start"); }
+  void OnDestroy() override { Rec(name() + ".OnDestroy"); }
+};
+
+class Singletons : public enginetest::EngineTest {
+ protected:
+  void TearDown() override {
+    Manager::Instance.reset();
+    EngineTest::TearDown();
+  }
+};
+
+TEST_F(Singletons, DuplicateRulesHoldAcrossASceneReload) {
+  struct Case {
+    Rule rule;
+    std::vector<std::string> afterReload;
+    const char* instance;  // owner name of Instance after the reload
+    std::size_t roots;
+  };
+  std::vector<Case> cases = {
+      // The kept first copy survives; the new one goes before it ever gets enabled.
+      {Rule::DestroyObject, {"f2:Mgr2.OnDestroy"}, "Mgr1", 1},
+      {Rule::DestroyComponent, {"f2:Mgr2.OnDestroy"}, "Mgr1", 2},
+      // Not kept: the old one is destroyed with the scene, the latest copy wins.
+      {Rule::Overwrite, {"f2:Mgr1.OnDestroy", "f2:Mgr2.OnEnable", "f3:Mgr2.Start"}, "Mgr2", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.rule));
+    Reset();
+    Manager::Instance.reset();
+    Manager::rule = c.rule;
+    int builds = 0;
+    SceneManager::RegisterScene("Main", [&builds] {
+      ++builds;
+      std::string name = "Mgr";
+      name += std::to_string(builds);
+      GameObject::Create(name)->AddComponent<Manager>();
+    });
+    SceneManager::BuildSceneNow("Main");
+    RunFrame(0.02);
+    Events().clear();
+    SceneManager::LoadScene("Main");
+    RunFrames(2, 0.02);
+    EXPECT_EQ(Events(), c.afterReload);
+    ASSERT_TRUE(Manager::Instance);
+    EXPECT_EQ(Manager::Instance->name(), c.instance);
+    EXPECT_EQ(SceneRoots().size(), c.roots);
+    Reset();
+  }
+}
+
+}  // namespace
