@@ -1,0 +1,171 @@
+#include "zorvik_settings.h"
+
+#include <charconv>
+#include <cmath>
+#include <nlohmann/json.hpp>
+
+namespace zorvik::app {
+
+const std::vector<SettingSpec>& SettingSpecs() {
+  static const std::vector<SettingSpec> specs = {
+      {"contentHost", "--content-host", "ZORVIK_CONTENT_HOST", "http://127.0.0.1:8765"},
+      {"realtimeHost", "--realtime-host", "ZORVIK_REALTIME_HOST", ""},
+      {"realtimePort", "--realtime-port", "ZORVIK_REALTIME_PORT", ""},
+      {"chatHost", "--chat-host", "ZORVIK_CHAT_HOST", ""},
+      {"chatPort", "--chat-port", "ZORVIK_CHAT_PORT", ""},
+      {"voiceHost", "--voice-host", "ZORVIK_VOICE_HOST", ""},
+      {"voicePort", "--voice-port", "ZORVIK_VOICE_PORT", ""},
+      {"voiceAppId", "--voice-app-id", "ZORVIK_VOICE_APP_ID", ""},
+      {"timeScale", "--time-scale", "ZORVIK_TIME_SCALE", "1"},
+  };
+  return specs;
+}
+
+namespace {
+
+bool EndsWith(const std::string& s, const char* tail) {
+  const std::string t(tail);
+  return s.size() >= t.size() && s.compare(s.size() - t.size(), t.size(), t) == 0;
+}
+
+std::optional<long> ToInt(const std::string& s) {
+  long v = 0;
+  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (ec != std::errc() || p != s.data() + s.size()) return std::nullopt;
+  return v;
+}
+
+}  // namespace
+
+std::optional<std::string> CheckSetting(const std::string& key, const std::string& value) {
+  if (EndsWith(key, "Port")) {
+    const auto v = ToInt(value);
+    if (!v || *v < 1 || *v > 65535) return std::nullopt;
+    return std::to_string(*v);
+  }
+  if (key == "timeScale") {
+    double v = 0;
+    auto [p, ec] = std::from_chars(value.data(), value.data() + value.size(), v);
+    if (ec != std::errc() || p != value.data() + value.size() || !std::isfinite(v) || v < 0 || v > 100)
+      return std::nullopt;
+    return value;
+  }
+  if (key == "contentHost") {
+    if (value.rfind("http://", 0) != 0 && value.rfind("https://", 0) != 0) return std::nullopt;
+    std::string v = value;
+    if (!v.empty() && v.back() == '/') v.pop_back();  // one trailing "/" only
+    return v;
+  }
+  if (value.empty() || value.find_first_of(" \t\r\n") != std::string::npos) return std::nullopt;
+  return value;
+}
+
+bool ParseArgs(const std::vector<std::string>& args, Options& out, std::string& error) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto next = [&](std::string& v) {
+      if (i + 1 >= args.size()) {
+        error = a + " needs a value";
+        return false;
+      }
+      v = args[++i];
+      return true;
+    };
+    std::string v;
+    if (a == "--headless") {
+      out.headless = true;
+    } else if (a == "--help" || a == "-h") {
+      out.help = true;
+    } else if (a == "--data-dir") {
+      if (!next(out.dataDir)) return false;
+    } else if (a == "--frames") {
+      if (!next(v)) return false;
+      const auto n = ToInt(v);
+      if (!n || *n < 1) {
+        error = "--frames needs a positive number";
+        return false;
+      }
+      out.frames = static_cast<int>(*n);
+    } else if (a == "--quit-after") {
+      if (!next(v)) return false;
+      char* end = nullptr;
+      const double s = std::strtod(v.c_str(), &end);
+      if (end == v.c_str() || *end || !(s > 0)) {
+        error = "--quit-after needs a number of seconds";
+        return false;
+      }
+      out.quitAfter = s;
+    } else if (a == "--screenshot") {
+      if (!next(out.screenshot)) return false;
+    } else {
+      bool known = false;
+      for (const auto& spec : SettingSpecs()) {
+        if (a != spec.flag) continue;
+        known = true;
+        if (!next(v)) return false;
+        const auto ok = CheckSetting(spec.key, v);
+        if (!ok) {
+          error = "bad value for " + a + ": " + v;
+          return false;
+        }
+        out.flagValues[spec.key] = *ok;
+      }
+      if (!known) {
+        error = "unknown option " + a;
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+std::string Usage() {
+  std::string u =
+      "usage: zorvik [--headless] [--data-dir DIR] [--frames N] [--quit-after SECONDS] [--screenshot FILE.png]\n";
+  for (const auto& s : SettingSpecs()) {
+    u += "              [" + std::string(s.flag) + " VALUE]  (env " + s.env + ", settings key \"" + s.key + "\"";
+    if (*s.fallback) u += ", default " + std::string(s.fallback);
+    u += ")\n";
+  }
+  return u;
+}
+
+std::map<std::string, Resolved> ResolveSettings(const Options& options,
+                                                const std::function<std::optional<std::string>(const char*)>& getenv,
+                                                const std::string& fileText, std::vector<std::string>& warnings) {
+  nlohmann::json file = nlohmann::json::object();
+  if (!fileText.empty()) {
+    file = nlohmann::json::parse(fileText, nullptr, false);
+    if (!file.is_object()) {
+      warnings.push_back("settings file is not a JSON object; ignored");
+      file = nlohmann::json::object();
+    }
+  }
+  std::map<std::string, Resolved> out;
+  for (const auto& spec : SettingSpecs()) {
+    if (auto it = options.flagValues.find(spec.key); it != options.flagValues.end()) {
+      out[spec.key] = {it->second, "flag"};
+      continue;
+    }
+    if (auto e = getenv(spec.env); e && !e->empty()) {
+      if (auto ok = CheckSetting(spec.key, *e)) {
+        out[spec.key] = {*ok, "environment"};
+        continue;
+      }
+      warnings.push_back(std::string("ignoring bad ") + spec.env + ": " + *e);
+    }
+    if (file.contains(spec.key)) {
+      const auto& j = file[spec.key];
+      std::string text = j.is_string() ? j.get<std::string>() : j.is_number() ? j.dump() : "";
+      if (auto ok = CheckSetting(spec.key, text)) {
+        out[spec.key] = {*ok, "settings file"};
+        continue;
+      }
+      warnings.push_back(std::string("ignoring bad settings file value for \"") + spec.key + "\"");
+    }
+    if (*spec.fallback) out[spec.key] = {spec.fallback, "default"};
+  }
+  return out;
+}
+
+}  // namespace zorvik::app

@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "app/zorvik_settings.h"
+#include "media/ImageCodec.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using zorvik::app::Options;
+
+// ---- settings precedence: flag, then environment, then settings file, then default ----
+
+TEST(AppSettings, FlagThenEnvironmentThenFileThenDefault) {
+  Options o;
+  std::string error;
+  ASSERT_TRUE(zorvik::app::ParseArgs({"--headless", "--chat-port", "9001", "--content-host", "http://10.0.0.5:8765/"}, o,
+                                     error))
+      << error;
+  EXPECT_TRUE(o.headless);
+  const std::map<std::string, std::string> env = {
+      {"ZORVIK_CHAT_PORT", "9002"}, {"ZORVIK_VOICE_PORT", "9003"}, {"ZORVIK_TIME_SCALE", "fast"}};
+  auto getenv = [&](const char* n) -> std::optional<std::string> {
+    auto it = env.find(n);
+    return it == env.end() ? std::nullopt : std::optional<std::string>(it->second);
+  };
+  const std::string file = R"({"voicePort": 9004, "realtimeHost": "192.168.1.9", "timeScale": 2.5, "chatPort": 1})";
+  std::vector<std::string> warnings;
+  const auto s = zorvik::app::ResolveSettings(o, getenv, file, warnings);
+  EXPECT_EQ(s.at("chatPort").value, "9001");
+  EXPECT_EQ(s.at("chatPort").source, "flag");
+  EXPECT_EQ(s.at("contentHost").value, "http://10.0.0.5:8765");  // one trailing "/" trimmed
+  EXPECT_EQ(s.at("voicePort").value, "9003");
+  EXPECT_EQ(s.at("voicePort").source, "environment");
+  EXPECT_EQ(s.at("realtimeHost").value, "192.168.1.9");
+  EXPECT_EQ(s.at("realtimeHost").source, "settings file");
+  EXPECT_EQ(s.at("timeScale").value, "2.5");  // the bad environment value is skipped with a warning
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].find("ZORVIK_TIME_SCALE"), std::string::npos);
+  EXPECT_EQ(s.count("voiceHost"), 0u);  // no value anywhere: the client library's default stays
+
+  Options none;
+  warnings.clear();
+  const auto d = zorvik::app::ResolveSettings(none, [](const char*) { return std::nullopt; }, "not json", warnings);
+  EXPECT_EQ(d.at("contentHost").value, "http://127.0.0.1:8765");
+  EXPECT_EQ(d.at("timeScale").value, "1");
+  EXPECT_EQ(warnings.size(), 1u);
+}
+
+TEST(AppSettings, BadFlagsAreRefused) {
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"--chat-port", "0"}, {"--chat-port", "70000"}, {"--time-scale", "-1"}, {"--content-host", "ftp://x"},
+           {"--frames"}, {"--frames", "0"}, {"--no-such-flag"}}) {
+    Options o;
+    std::string error;
+    EXPECT_FALSE(zorvik::app::ParseArgs(args, o, error)) << args[0];
+    EXPECT_FALSE(error.empty());
+  }
+}
+
+// ---- the program itself ----
+
+struct Outcome {
+  int status = -1;
+  std::string output;
+};
+
+class AppProcess : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("zorvik_app_" + std::to_string(::getpid()) + "_" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  // Starts zorvik with `args`; optionally sends `signal` after `signalAfter`; waits at most 30 s.
+  Outcome Start(std::vector<std::string> args, int signal = 0, double signalAfter = 0) {
+    const std::string log = (dir / "out.log").string();
+    std::vector<std::string> full = {ZORVIK_BINARY_DIR "/app/zorvik", "--data-dir", (dir / "data").string()};
+    full.insert(full.end(), args.begin(), args.end());
+    pid_t pid = fork();
+    if (pid == 0) {
+      setenv("SDL_VIDEODRIVER", "dummy", 1);
+      setenv("SDL_AUDIODRIVER", "dummy", 1);
+      FILE* f = std::freopen(log.c_str(), "w", stderr);
+      (void)f;
+      dup2(2, 1);
+      std::vector<char*> av;
+      for (auto& a : full) av.push_back(a.data());
+      av.push_back(nullptr);
+      execv(av[0], av.data());
+      _exit(127);
+    }
+    Outcome r;
+    const auto start = std::chrono::steady_clock::now();
+    bool signalled = false;
+    for (;;) {
+      int st = 0;
+      if (waitpid(pid, &st, WNOHANG) == pid) {
+        r.status = st;
+        break;
+      }
+      const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      if (signal && !signalled && elapsed >= signalAfter) {
+        kill(pid, signal);
+        signalled = true;
+      }
+      if (elapsed > 30) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &st, 0);
+        ADD_FAILURE() << "zorvik did not stop";
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    std::ifstream in(log);
+    r.output.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return r;
+  }
+  fs::path dir;
+};
+
+TEST_F(AppProcess, HeadlessRunLoadsTheMainSceneAndExitsCleanly) {
+  const auto shot = (dir / "frame.png").string();
+  const Outcome r = Start({"--headless", "--frames", "30", "--screenshot", shot});
+  ASSERT_TRUE(WIFEXITED(r.status)) << r.output;
+  EXPECT_EQ(WEXITSTATUS(r.status), 0) << r.output;
+  EXPECT_NE(r.output.find("scene Torvane_MainGame loaded"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("zorvik: stopped"), std::string::npos) << r.output;
+  // The frame shows the title: its yellow ink is somewhere in the middle band.
+  const auto frame = media::LoadImageFile(shot);
+  ASSERT_TRUE(frame) << r.output;
+  EXPECT_EQ(frame->width(), 1280);
+  int ink = 0;
+  for (int y = 200; y < 500; ++y)
+    for (int x = 0; x < frame->width(); ++x) {
+      const auto c = frame->GetPixel(x, y);
+      ink += (c.r > 200 && c.g > 150 && c.b < 120) ? 1 : 0;
+    }
+  EXPECT_GT(ink, 500);
+}
+
+TEST_F(AppProcess, SigtermStopsItCleanly) {
+  const Outcome r = Start({"--headless"}, SIGTERM, 1.0);
+  ASSERT_TRUE(WIFEXITED(r.status)) << r.output;
+  EXPECT_EQ(WEXITSTATUS(r.status), 0);
+  EXPECT_NE(r.output.find("signal received"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("zorvik: stopped"), std::string::npos);
+}
+
+TEST_F(AppProcess, ABadOptionExitsWithUsage) {
+  const Outcome r = Start({"--nope"});
+  ASSERT_TRUE(WIFEXITED(r.status));
+  EXPECT_EQ(WEXITSTATUS(r.status), 2);
+  EXPECT_NE(r.output.find("usage: zorvik"), std::string::npos);
+}
+
+}  // namespace
