@@ -12,6 +12,7 @@
 #include "engine/FrameLoop.h"
 #include "engine/GameObject.h"
 #include "engine/Log.h"
+#include "engine/Time.h"
 #include "text/Font.h"
 #include "ui/Canvas.h"
 #include "ui/DrawList.h"
@@ -432,6 +433,22 @@ struct Renderer::Impl {
     DrawAll();
   }
 
+  // A blinking bar after the last character of the focused field's text.
+  void DrawCaret(ui::TextBase* t) {
+    if (std::fmod(engine::Time::unscaledTime(), 1.0f) >= 0.5f) return;
+    const text::TextLayoutResult& lay = t->layout();
+    if (lay.lines.empty()) return;
+    ui::RectTransform* rt = t->rectTransform();
+    const ui::Rect local = rt->rect();
+    const text::LineInfo& last = lay.lines.back();
+    const int col = static_cast<int>(t->anchor()) % 3;
+    const float left = col == 0 ? 0 : col == 1 ? (local.width - last.width) / 2 : local.width - last.width;
+    float h = last.height > 0 ? last.height : static_cast<float>(t->fontSize);
+    const ui::Rect bar{local.xMin() + left + last.width + 1, local.yMax() - last.topY - h, 2, h};
+    const ui::Color c = t->color;
+    Quad(rt->localToWorld(), bar, 0, 0, 1, 1, nullptr, ToSdl(c, c.a * ui::CanvasGroup::AlphaAt(t->gameObject())));
+  }
+
   void DrawAll() {
     for (const ui::DrawItem& item : ui::FullDrawList()) {
       ui::Graphic* g = item.graphic;
@@ -450,6 +467,7 @@ struct Renderer::Impl {
         DrawRaw(raw);
       } else if (auto* txt = dynamic_cast<ui::TextBase*>(g)) {
         DrawText(txt);
+        if (ui::InputField* f = ui::EventSystem::focusedField(); f && f->textComponent.get() == txt) DrawCaret(txt);
       }
     }
     clipping = false;

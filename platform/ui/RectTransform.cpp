@@ -38,7 +38,14 @@ RectTransform* RectTransform::Of(engine::GameObject* go) {
 RectTransform* RectTransform::parentRect() const {
   engine::GameObject* go = gameObject();
   if (!go || !go->parent()) return nullptr;
-  return go->parent()->GetComponent<RectTransform>();
+  engine::GameObject* parent = go->parent();
+  if (auto* rt = parent->GetComponent<RectTransform>()) return rt;
+  // A plain object between UI objects passes its parent's rect through unchanged.
+  auto* rt = parent->AddComponent<RectTransform>();
+  rt->anchorMin = {0, 0};
+  rt->anchorMax = {1, 1};
+  rt->sizeDelta = {0, 0};
+  return rt;
 }
 
 Vector2 RectTransform::parentSize() const {

@@ -47,6 +47,13 @@ TEST_F(Rects, WorldRectsFromAnchorsPivotAndScaler) {
   ui::LayoutSystem::ForceUpdate();
   ExpectRect(srt->worldRect(), 20 * s, 20 * s, 2560 - 60 * s, 1440 - 60 * s, "after resize");
   (void)scaler;
+
+  // A plain object in between passes the canvas rect through.
+  auto* plain = engine::GameObject::Create("Plain", canvasGo);
+  auto* inner = Rect("Inner", plain, {0, 0}, {100, 50});
+  const float s2 = 2560.0f / 1920.0f;
+  ExpectRect(inner->GetComponent<ui::RectTransform>()->worldRect(), 1280 - 50 * s2, 720 - 25 * s2, 100 * s2, 50 * s2,
+             "centred through a plain parent");
 }
 
 TEST_F(Rects, KeepWorldReparentKeepsTheWorldRect) {
