@@ -145,6 +145,44 @@ TEST_F(Widgets, DropdownProgrammaticSetIsSilentUserChoiceFires) {
   EXPECT_EQ(fired, std::vector<int>{1});
 }
 
+TEST_F(Widgets, DropdownRowsAreCopiedFromItsTemplate) {
+  auto* canvas = Canvas("Canvas");
+  auto* ddGo = Rect("Language", canvas, {0, 200}, {400, 60});
+  ddGo->AddComponent<ui::Image>();
+  auto* caption = Rect("Label", ddGo, {0, 0}, {380, 50})->AddComponent<ui::Text>();
+  auto* tmpl = Rect("Template", ddGo, {0, -200}, {400, 300});
+  tmpl->AddComponent<ui::Image>();
+  auto* content = Rect("Content", tmpl, {0, 0}, {400, 300});
+  auto* list = content->AddComponent<ui::VerticalLayoutGroup>();
+  list->childControlWidth = list->childControlHeight = true;
+  list->childForceExpandHeight = false;
+  auto* item = Rect("Item", content, {}, {400, 60});
+  item->AddComponent<ui::LayoutElement>()->preferredHeight = 60;
+  item->AddComponent<ui::Image>();
+  item->AddComponent<ui::Toggle>();
+  auto* itemLabel = Rect("Item Label", item, {0, 0}, {380, 50})->AddComponent<ui::Text>();
+  itemLabel->raycastTarget = false;
+  auto* dd = ddGo->AddComponent<ui::Dropdown>();
+  dd->captionText = caption;
+  dd->itemText = itemLabel;
+  dd->templateObject = tmpl;
+  dd->AddOptions({"en", "ar", "bg"});
+  std::vector<int> fired;
+  dd->onValueChanged.AddListener([&](int v) { fired.push_back(v); });
+  driver.Frames(1);
+  EXPECT_FALSE(tmpl->activeSelf()) << "the template stays hidden";
+
+  ASSERT_TRUE(driver.Tap(*ddGo));
+  auto* rowAr = support::SceneDriver::Find("Canvas/Language/Dropdown List/Content/Item 1: ar");
+  ASSERT_NE(rowAr, nullptr) << support::SceneDriver::Dump();
+  EXPECT_EQ(support::SceneDriver::TextOf(*rowAr), "ar");
+  EXPECT_TRUE(rowAr->GetComponentInChildren<ui::Text>()->text == "ar");
+  EXPECT_EQ(itemLabel->text, "") << "the template's own text is untouched";
+  EXPECT_TRUE(driver.Tap(*rowAr));
+  EXPECT_EQ(fired, std::vector<int>{1});
+  EXPECT_EQ(caption->text, "ar");
+}
+
 TEST_F(Widgets, TypingHonoursFocusLimitAndContentType) {
   using CT = ui::InputField::ContentType;
   struct Case {
