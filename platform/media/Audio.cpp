@@ -111,6 +111,7 @@ AudioSource::AudioSource(const AudioSource& other)
       clip(other.clip),
       loop(other.loop),
       playOnAwake(other.playOnAwake),
+      hideFlags(other.hideFlags),
       volume_(other.volume_),
       mute_(other.mute_) {}
 

@@ -26,6 +26,9 @@ class AudioListener {
   static float volume();
 };
 
+// Marks objects that belong to the program rather than the scene; scans of the scene skip them.
+enum class HideFlags { None = 0, HideInHierarchy = 1, DontSave = 2, HideAndDontSave = 3 };
+
 class AudioSource : public engine::Component {
  public:
   AudioSource() = default;
@@ -36,6 +39,7 @@ class AudioSource : public engine::Component {
   std::shared_ptr<AudioClip> clip;
   bool loop = false;
   bool playOnAwake = false;
+  HideFlags hideFlags = HideFlags::None;
 
   float volume() const { return volume_; }
   void SetVolume(float v);

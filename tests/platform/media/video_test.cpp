@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
+#include <httplib.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "engine/Engine.h"
 #include "media/VideoPlayer.h"
@@ -36,6 +39,7 @@ TEST_F(VideoTest, PlaysOnTheGameClockAndReportsItsEnd) {
   EXPECT_EQ(player->texture()->width(), 64);
   EXPECT_EQ(player->texture()->height(), 48);
   EXPECT_NEAR(player->length(), 1.0, 0.05);
+  EXPECT_TRUE(player->hasAudio());
 
   engine::RunFor(0.5, 0.02);
   EXPECT_FALSE(player->hasFinished());
@@ -74,6 +78,27 @@ TEST_F(VideoTest, TimeScaleSpeedsPlaybackUp) {
   engine::RunFor(0.4, 0.02);
   engine::Time::SetTimeScale(1.0f);
   EXPECT_TRUE(player->hasFinished());
+}
+
+TEST_F(VideoTest, PlaysFromAnAddress) {
+  std::ifstream in(kTiny, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  httplib::Server svr;
+  svr.set_keep_alive_max_count(1);
+  svr.Get("/v.mp4", [&](const httplib::Request&, httplib::Response& res) { res.set_content(bytes, "video/mp4"); });
+  const int port = svr.bind_to_any_port("127.0.0.1");
+  std::thread t([&] { svr.listen_after_bind(); });
+  while (!svr.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+
+  auto* player = engine::GameObject::Create("Video")->AddComponent<media::VideoPlayer>();
+  const bool opened = player->Open("http://127.0.0.1:" + std::to_string(port) + "/v.mp4");
+  EXPECT_TRUE(opened) << player->error();
+  if (opened) {
+    EXPECT_TRUE(engine::RunUntil([&] { return player->hasFinished(); }, 3.0, 0.02));
+  }
+  EXPECT_FALSE(player->Open("http://127.0.0.1:" + std::to_string(port) + "/missing.mp4"));
+  svr.stop();
+  t.join();
 }
 
 TEST_F(VideoTest, MissingOrBrokenFilesAreReportedNotFatal) {
