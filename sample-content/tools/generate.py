@@ -17,6 +17,7 @@ import subprocess
 import sys
 import tempfile
 
+sys.dont_write_bytecode = True  # keep the folder free of caches
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from sample_questions import BRIGHTWATER, CATEGORIES, CATEGORY_IDS, GLIMMERKIN, HARBOR, LANTERN  # noqa: E402
