@@ -1,6 +1,7 @@
 // Objects, components, activity and destruction.
 #include <algorithm>
 #include <exception>
+#include <unordered_set>
 
 #include "engine/GameObject.h"
 #include "engine/Log.h"
@@ -141,24 +142,35 @@ static void DetachFromParent(GameObject& go) {
   WorldAccess::parent(go) = nullptr;
 }
 
-// Frees a dead object tree (after its final callbacks).
-static void FreeObject(GameObject& go) {
-  GameObject* parent = go.parent();
-  DetachFromParent(go);
-  std::vector<GameObject*> subtree;
-  std::function<void(GameObject&)> collect = [&](GameObject& g) {
-    subtree.push_back(&g);
-    for (GameObject* ch : g.children()) collect(*ch);
-  };
-  collect(go);
-  auto& owned = W().owned;
-  // Children first so no destructor sees a freed parent.
-  for (auto it = subtree.rbegin(); it != subtree.rend(); ++it) {
-    GameObject* g = *it;
-    auto pos = std::find_if(owned.begin(), owned.end(), [g](const auto& u) { return u.get() == g; });
-    if (pos != owned.end()) owned.erase(pos);
+static void CollectTree(GameObject& g, std::unordered_set<const GameObject*>& out) {
+  out.insert(&g);
+  for (GameObject* ch : g.children()) CollectTree(*ch, out);
+}
+
+// Frees dead object trees (after their final callbacks) in one pass over the world's lists.
+static void FreeObjects(const std::vector<GameObject*>& trees) {
+  if (trees.empty()) return;
+  std::unordered_set<const GameObject*> dying;
+  for (GameObject* go : trees) CollectTree(*go, dying);
+  std::vector<GameObject*> parents;
+  for (GameObject* go : trees) {
+    GameObject* p = go->parent();
+    if (p && !dying.contains(p)) {
+      auto& kids = WorldAccess::children(*p);
+      kids.erase(std::remove(kids.begin(), kids.end(), go), kids.end());
+      if (std::find(parents.begin(), parents.end(), p) == parents.end()) parents.push_back(p);
+    }
+    WorldAccess::parent(*go) = nullptr;
   }
-  NotifyChildrenChanged(parent);
+  std::erase_if(W().roots, [&](GameObject* r) { return dying.contains(r); });
+  std::vector<std::unique_ptr<GameObject>> doomed;
+  auto& owned = W().owned;
+  std::vector<std::unique_ptr<GameObject>> kept;
+  kept.reserve(owned.size());
+  for (auto& u : owned) (dying.contains(u.get()) ? doomed : kept).push_back(std::move(u));
+  owned = std::move(kept);
+  while (!doomed.empty()) doomed.pop_back();  // newest first, so children usually go before parents
+  for (GameObject* p : parents) NotifyChildrenChanged(p);
 }
 
 static void FreeComponent(Component& c) {
@@ -177,14 +189,14 @@ void ProcessDestroyQueue() {
       if (auto* go = dynamic_cast<GameObject*>(o)) FinalCallbacksTree(*go);
       else if (auto* c = dynamic_cast<Component*>(o)) FinalCallbacks(*c);
     }
+    // Components first: Destroy refuses a component whose object is already dead, so none of these
+    // belongs to an object freed below.
+    std::vector<GameObject*> trees;
     for (Object* o : batch) {
-      if (auto* go = dynamic_cast<GameObject*>(o)) {
-        FreeObject(*go);
-      } else if (auto* c = dynamic_cast<Component*>(o)) {
-        // Never freed with its object first: Destroy refuses a component whose object is already dead.
-        FreeComponent(*c);
-      }
+      if (auto* go = dynamic_cast<GameObject*>(o)) trees.push_back(go);
+      else if (auto* c = dynamic_cast<Component*>(o)) FreeComponent(*c);
     }
+    FreeObjects(trees);
   }
   std::erase_if(W().components, [](const auto& e) {
     auto l = e.second.lock();
