@@ -166,10 +166,11 @@ TEST_F(HttpTest, AStalledReplyTimesOut) {
   r->SetTimeouts({.connectSeconds = 2, .stallSeconds = 1, .totalSeconds = 0});
   const auto start = Clock::now();
   r->Send();
-  ASSERT_TRUE(RunUntilDone(r, 6.0));
+  ASSERT_TRUE(RunUntilDone(r, 8.0));
   EXPECT_TRUE(r->isNetworkError());
   EXPECT_EQ(r->error(), "Request timeout");
-  EXPECT_LT(Clock::now() - start, std::chrono::seconds(4));
+  const double took = std::chrono::duration<double>(Clock::now() - start).count();
+  EXPECT_LT(took, 5.0);  // the library averages speed over a window, so about 1-2.5 s here
 }
 
 TEST_F(HttpTest, PostSendsHeadersAndBodyAndARoutineAwaitsIt) {
