@@ -2,6 +2,9 @@
 // One TCP peer speaking newline-delimited lines, driven by a single io_context thread.
 // Shared by the chat and voice services: both need the same line limit, the same bounded
 // outgoing queue and the same "close this connection only" behaviour.
+// A standard header first: asio picks its allocator from libstdc++'s config macros, and every
+// translation unit must see the same choice.
+#include <cstddef>
 #include <asio.hpp>
 
 #include <chrono>
