@@ -22,9 +22,9 @@ class Event {
  public:
   using Handler = std::function<void(Args...)>;
 
-  // Bound to `owner`: dropped once it is destroyed.
+  // Bound to `owner`: dropped once it is destroyed (a null owner binds to nothing).
   EventHandlerId Subscribe(const Object* owner, Handler fn) {
-    return Add(owner ? owner->life() : nullptr, true, std::move(fn));
+    return Add(owner ? owner->life() : nullptr, owner != nullptr, std::move(fn));
   }
   // Not bound to any object; stays until Unsubscribe.
   EventHandlerId Subscribe(Handler fn) { return Add(nullptr, false, std::move(fn)); }

@@ -38,6 +38,7 @@ class GameObject : public Object {
   void SetParent(GameObject* parent, bool worldPositionStays = true);
   int childCount() const { return static_cast<int>(children_.size()); }
   GameObject* GetChild(int index) const;
+  // Destroyed children stay listed (and counted) until the end of the frame; FindChild skips them.
   const std::vector<GameObject*>& children() const { return children_; }
   int GetSiblingIndex() const;
   void SetSiblingIndex(int index);
@@ -108,7 +109,7 @@ class GameObject : public Object {
   }
   const std::vector<Component*>& components() const { return components_; }
 
-  // Whole-scene lookups: active objects only.
+  // Whole-scene lookups: active objects only. Find also takes a path "A/B" ("/A/B": A is a root).
   static GameObject* Find(std::string_view name);
   static GameObject* FindWithTag(std::string_view tag);
   static std::vector<GameObject*> FindGameObjectsWithTag(std::string_view tag);  // scene order

@@ -395,6 +395,26 @@ void GameObject::AttachComponent(std::unique_ptr<Component> owned) {
 }
 
 GameObject* GameObject::Find(std::string_view name) {
+  if (name.find('/') != std::string_view::npos) {
+    // A path: from a root when it starts with '/', else from any active object named like its first part.
+    bool fromRoot = name.front() == '/';
+    std::string_view rest = fromRoot ? name.substr(1) : name;
+    auto slash = rest.find('/');
+    std::string_view first = rest.substr(0, slash);
+    std::string_view tail = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+    GameObject* found = nullptr;
+    for (GameObject* r : W().roots) {
+      r->VisitSubtree(false, [&](const GameObject& g) {
+        if (g.name_ == first) {
+          GameObject* hit = tail.empty() ? const_cast<GameObject*>(&g) : g.FindChild(tail);
+          if (hit && hit->activeInHierarchy()) found = hit;
+        }
+        return found == nullptr && !fromRoot;
+      });
+      if (found) break;
+    }
+    return found;
+  }
   GameObject* found = nullptr;
   for (GameObject* r : W().roots) {
     r->VisitSubtree(false, [&](const GameObject& g) {
@@ -464,7 +484,12 @@ void Component::SetEnabled(bool on) {
   enabled_ = on;
   if (!IsAlive() || !gameObject_) return;
   if (on) {
-    if (gameObject_->activeInHierarchy() && awoken_ && !enabledCalled_ && W().buildDepth == 0) {
+    if (!gameObject_->activeInHierarchy()) return;
+    if (W().buildDepth > 0) {
+      W().pendingWake.emplace_back(gameObject_, gameObject_->life());  // enabled when the build ends
+      return;
+    }
+    if (awoken_ && !enabledCalled_) {
       enabledCalled_ = true;
       detail::SafeInvoke("OnEnable", this, [&] { OnEnable(); });
       if (IsAlive() && enabled_ && gameObject_->activeInHierarchy()) detail::QueueStart(*this);

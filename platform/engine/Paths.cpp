@@ -36,10 +36,13 @@ std::string ChooseDataDir() {
 }  // namespace
 
 std::string Paths::PersistentDataPath() {
+  static std::string ensured;  // the folder last created or found, so repeated calls cost no file system work
   std::string dir = StripTrailingSeparators(ChooseDataDir());
+  if (dir == ensured) return dir;
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   if (ec) Log::Error("Cannot create the data folder " + dir + ": " + ec.message());
+  else ensured = dir;
   return dir;
 }
 

@@ -313,3 +313,37 @@ TEST_F(FrameLoopClock, RunUntilStopsWhenDoneOrOutOfTime) {
 }
 
 }  // namespace
+
+namespace {
+
+class Lookups : public enginetest::EngineTest {};
+
+TEST_F(Lookups, FindTakesPathsOverActiveObjects) {
+  GameObject* canvas = GameObject::Create("Canvas");
+  GameObject* panel = GameObject::Create("Panel", canvas);
+  GameObject* text = GameObject::Create("Text", panel);
+  GameObject* other = GameObject::Create("Other");
+  GameObject::Create("Panel", other);
+  struct Case {
+    const char* query;
+    GameObject* expected;
+  };
+  for (const Case& c : std::vector<Case>{{"Canvas/Panel/Text", text},
+                                         {"Panel/Text", text},
+                                         {"/Canvas/Panel", panel},
+                                         {"/Panel/Text", nullptr},
+                                         {"Canvas/Missing", nullptr}}) {
+    SCOPED_TRACE(c.query);
+    EXPECT_EQ(GameObject::Find(c.query), c.expected);
+  }
+  panel->SetActive(false);
+  EXPECT_EQ(GameObject::Find("Canvas/Panel/Text"), nullptr);
+  EXPECT_EQ(canvas->FindChild("Panel/Text"), text);
+  Destroy(text);
+  EXPECT_EQ(canvas->FindChild("Panel/Text"), nullptr);
+  EXPECT_EQ(panel->childCount(), 1);  // still listed until the end of the frame
+  RunFrame(0.02);
+  EXPECT_EQ(panel->childCount(), 0);
+}
+
+}  // namespace
