@@ -174,17 +174,23 @@ void Dropdown::Show() {
     list->SetActive(true);
     Text* item = itemText.get();
     engine::GameObject* rowTemplate = nullptr;
-    std::string textName;
+    std::string textPath;  // from a row down to its item text ("" when the row is the text)
     if (item && item->gameObject() != tmpl && item->gameObject()->IsChildOf(tmpl)) {
-      // The row is the item text's parent (or the text itself when it sits right under the template).
-      std::string path;
+      // The row is the nearest object holding a toggle at or above the item text (else the text's parent).
+      engine::GameObject* rowOrig = nullptr;
       for (engine::GameObject* g = item->gameObject(); g && g != tmpl; g = g->parent())
-        path = path.empty() ? g->name() : g->name() + "/" + path;
-      textName = item->gameObject()->name();
-      if (engine::GameObject* textCopy = list->FindChild(path)) {
-        rowTemplate = textCopy->parent() != list ? textCopy->parent() : textCopy;
-        if (rowTemplate == textCopy) textName.clear();
-      }
+        if (g->GetComponent<Toggle>()) {
+          rowOrig = g;
+          break;
+        }
+      if (!rowOrig) rowOrig = item->gameObject()->parent() != tmpl ? item->gameObject()->parent() : item->gameObject();
+      auto pathBetween = [](engine::GameObject* from, engine::GameObject* to) {
+        std::string path;
+        for (engine::GameObject* g = to; g && g != from; g = g->parent()) path = path.empty() ? g->name() : g->name() + "/" + path;
+        return path;
+      };
+      textPath = pathBetween(rowOrig, item->gameObject());
+      rowTemplate = list->FindChild(pathBetween(tmpl, rowOrig));
     }
     if (rowTemplate) {
       engine::GameObject* rowParent = rowTemplate->parent();
@@ -192,7 +198,7 @@ void Dropdown::Show() {
         engine::GameObject* row = engine::Instantiate(*rowTemplate, rowParent);
         row->SetName("Item " + std::to_string(i) + ": " + options[i].text);
         row->SetActive(true);
-        engine::GameObject* textObj = textName.empty() ? row : row->FindChild(textName);
+        engine::GameObject* textObj = textPath.empty() ? row : row->FindChild(textPath);
         if (Text* t = textObj ? textObj->GetComponent<Text>() : nullptr) t->text = options[i].text;
         if (auto* toggle = row->GetComponent<Toggle>()) toggle->SetIsOnWithoutNotify(static_cast<int>(i) == value_);
         auto* handler = row->GetComponent<PointerHandlers>();
@@ -369,7 +375,10 @@ void InputField::Backspace() {
 }
 
 void InputField::Submit() {
-  if (lineType == LineType::MultiLineNewline) return;
+  if (lineType == LineType::MultiLineNewline) {
+    InsertText("\n");  // Enter starts a new line in a multi-line field
+    return;
+  }
   DeactivateInputField();
 }
 

@@ -148,7 +148,7 @@ class InputField : public Selectable, public IPointerClickHandler {
   // Typing into the focused field: each code point passes the content type and the limit or is dropped.
   void InsertText(std::string_view utf8);
   void Backspace();
-  // Enter / Escape (submit ends a single-line edit).
+  // Enter: ends a single-line edit; adds a line break in a multi-line one.
   void Submit();
 
   // What the text component shows (masked for passwords).

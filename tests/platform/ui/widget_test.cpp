@@ -181,6 +181,16 @@ TEST_F(Widgets, DropdownRowsAreCopiedFromItsTemplate) {
   EXPECT_TRUE(driver.Tap(*rowAr));
   EXPECT_EQ(fired, std::vector<int>{1});
   EXPECT_EQ(caption->text, "ar");
+
+  // The item text may be a text nested in the row's label (a right-to-left overlay): rows are still the
+  // toggles, and the nested text gets the option.
+  auto* overlay = Rect("Item Label_ArabicTranslator", itemLabel->gameObject(), {0, 0}, {380, 50})->AddComponent<ui::Text>();
+  overlay->raycastTarget = false;
+  dd->itemText = overlay;
+  ASSERT_TRUE(driver.Tap(*ddGo));
+  auto* rowBg = support::SceneDriver::Find("Canvas/Language/Dropdown List/Content/Item 2: bg");
+  ASSERT_NE(rowBg, nullptr) << support::SceneDriver::Dump();
+  EXPECT_EQ(rowBg->FindChild("Item Label/Item Label_ArabicTranslator")->GetComponent<ui::Text>()->text, "bg");
 }
 
 TEST_F(Widgets, TypingHonoursFocusLimitAndContentType) {
