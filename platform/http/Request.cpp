@@ -137,6 +137,8 @@ std::shared_ptr<Request> Request::Send() {
   curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  // Local services never go through a proxy the environment may name.
+  curl_easy_setopt(e, CURLOPT_NOPROXY, "127.0.0.1,localhost,::1");
   curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(e, CURLOPT_MAXREDIRS, 5L);
   curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Internal::OnBody);
