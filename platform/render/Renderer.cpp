@@ -375,6 +375,7 @@ struct Renderer::Impl {
       ClearGlyphs();
       glyphGeneration = font.generation();
     }
+    if (glyphs.size() > 16384) ClearGlyphs();  // many sizes of long texts: start over rather than grow
     const auto key = std::make_tuple(cp, px, static_cast<int>(style));
     auto it = glyphs.find(key);
     if (it != glyphs.end()) return it->second.texture ? &it->second : nullptr;
