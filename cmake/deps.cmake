@@ -26,7 +26,9 @@ pkg_check_modules(OPUS REQUIRED IMPORTED_TARGET GLOBAL opus)
 
 # Standalone Asio is header-only.
 add_library(zorvik_asio INTERFACE)
-target_compile_definitions(zorvik_asio INTERFACE ASIO_STANDALONE ASIO_NO_DEPRECATED)
+# ASIO_DISABLE_STD_ALIGNED_ALLOC: Asio 1.22 picks aligned_alloc or operator new per translation unit,
+# depending on whether a standard header came before it; mixed units then free with the wrong call.
+target_compile_definitions(zorvik_asio INTERFACE ASIO_STANDALONE ASIO_NO_DEPRECATED ASIO_DISABLE_STD_ALIGNED_ALLOC)
 target_link_libraries(zorvik_asio INTERFACE Threads::Threads)
 
 if(ZORVIK_TESTS)
