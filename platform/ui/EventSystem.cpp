@@ -83,9 +83,10 @@ void Down(const RawEvent& e) {
   s.data.pointerEnter = hit;
 
   // Selection first: a new selection ends a field's edit before any handler of this press runs.
+  // Pressing something that cannot be selected (or is not interactable) clears the selection.
   engine::GameObject* selObj = nullptr;
-  FindHandler<Selectable>(hit, &selObj);
-  EventSystem::SetSelectedGameObject(selObj);
+  Selectable* pressedSel = FindHandler<Selectable>(hit, &selObj);
+  EventSystem::SetSelectedGameObject(pressedSel && pressedSel->IsInteractable() ? selObj : nullptr);
 
   engine::GameObject* downObj = nullptr;
   FindHandler<IPointerDownHandler>(hit, &downObj);
@@ -99,9 +100,9 @@ void Down(const RawEvent& e) {
   s.dragging = false;
   s.data.pointerPress = s.press.get();
   s.data.pointerDrag = dragObj;
-  if (Selectable* sel = selObj ? FindHandler<Selectable>(selObj) : nullptr) {
-    sel->SetPressed(true);
-    s.pressedSelectable = sel;
+  if (pressedSel && pressedSel->IsAlive() && pressedSel->IsInteractable()) {
+    pressedSel->SetPressed(true);
+    s.pressedSelectable = pressedSel;
   }
   ForEachOn<IPointerDownHandler>(downObj, [&](IPointerDownHandler& h) { h.OnPointerDown(s.data); });
 }
