@@ -20,6 +20,7 @@ struct MixerState {
   bool ownsAudioSubsystem = false;
   std::string driver;
   float listenerVolume = 1.0f;
+  int generation = 0;
   std::map<int, AudioSource*> channelOwner;  // channel -> source using it
 };
 
@@ -77,6 +78,7 @@ bool InitAudio() {
   }
   Mix_AllocateChannels(32);
   m.open = true;
+  ++m.generation;
   if (const char* d = SDL_GetCurrentAudioDriver()) m.driver = d;
   return true;
 }
@@ -90,10 +92,13 @@ void ShutdownAudio() {
     Mix_Quit();
   }
   if (m.ownsAudioSubsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  const int generation = m.generation;
   m = MixerState{};
+  m.generation = generation;
 }
 
 bool AudioAvailable() { return Mixer().open; }
+int AudioGeneration() { return Mixer().generation; }
 std::string AudioDriverName() { return Mixer().driver; }
 
 void AudioListener::SetVolume(float volume) {

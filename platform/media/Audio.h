@@ -16,6 +16,8 @@ namespace media {
 bool InitAudio();
 void ShutdownAudio();
 bool AudioAvailable();
+// Bumped each time the mixer opens, so hooks set on an earlier opening are known to be gone.
+int AudioGeneration();
 // The name of the SDL audio driver in use ("" when none).
 std::string AudioDriverName();
 

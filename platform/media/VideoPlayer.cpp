@@ -23,7 +23,7 @@ struct VideoSound {
   std::mutex mutex;
   std::deque<std::int16_t> samples;
   const VideoPlayer* owner = nullptr;
-  bool hooked = false;
+  int hookedGeneration = 0;  // the mixer opening the hook was set on
 };
 
 VideoSound& Sound() {
@@ -64,9 +64,9 @@ void ReleaseSound(const VideoPlayer* p) {
 void PushSound(const VideoPlayer* p, std::vector<std::int16_t> pcm) {
   auto& s = Sound();
   if (pcm.empty()) return;
-  if (!s.hooked) {
+  if (s.hookedGeneration != AudioGeneration()) {
     Mix_HookMusic(&FillMusic, nullptr);
-    s.hooked = true;
+    s.hookedGeneration = AudioGeneration();
   }
   std::lock_guard lock(s.mutex);
   if (s.owner != p) {

@@ -27,6 +27,8 @@ struct Entry {
   std::string name;
   std::vector<std::uint8_t> data;
   bool store = true;  // stored (so a test can find and flip data bytes) or deflated
+  zip_int32_t method = -1;  // another compression method instead
+  bool encrypt = false;
 };
 
 std::vector<std::uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
@@ -42,7 +44,11 @@ std::vector<std::uint8_t> MakeZip(const std::vector<Entry>& entries) {
     zip_source_t* src = zip_source_buffer(za, e.data.data(), e.data.size(), 0);
     const zip_int64_t idx = zip_file_add(za, e.name.c_str(), src, ZIP_FL_ENC_UTF_8);
     EXPECT_GE(idx, 0) << e.name;
-    zip_set_file_compression(za, static_cast<zip_uint64_t>(idx), e.store ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 0);
+    const auto i = static_cast<zip_uint64_t>(idx);
+    zip_set_file_compression(za, i, e.method >= 0 ? e.method : e.store ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 0);
+    if (e.encrypt) {
+      EXPECT_EQ(zip_file_set_encryption(za, i, ZIP_EM_AES_256, "secret"), 0);
+    }
   }
   EXPECT_EQ(zip_close(za), 0);
   std::ifstream in(path, std::ios::binary);
@@ -161,6 +167,8 @@ TEST_F(BundleReader, EachBrokenRuleRefusesTheWholeBundle) {
       {"dot-dot name", with(GoodEntries(), {"clips/../x.wav", Tone(0.1)}), "\"..\""},
       {"backslash name", with(GoodEntries(), {"clips\\x.wav", Tone(0.1)}), "\\"},
       {"absolute name", with(GoodEntries(), {"/etc/x.wav", Tone(0.1)}), "absolute"},
+      {"encrypted entry", with(GoodEntries(), {"clips/x.wav", Tone(0.1), false, -1, true}), "encrypted"},
+      {"bzip2 entry", with(GoodEntries(), {"clips/x.wav", Tone(0.1), false, ZIP_CM_BZIP2}), "method"},
       {"no manifest", std::vector<Entry>{Entry{"clips/a.wav", Tone(0.1)}}, "missing"},
       {"not json", GoodEntries("{ nope"), "not UTF-8 JSON"},
       {"bad utf8", GoodEntries("{\"format\":\"zorvik-bundle\xff\",\"version\":1,\"templates\":[]}"), "not UTF-8 JSON"},
