@@ -399,30 +399,19 @@ struct Renderer::Impl {
     const float sx = std::fabs(scale.x), sy = std::fabs(scale.y);
     if (sx <= 0 || sy <= 0) return;
     const float alpha = t->GetAlpha() * ui::CanvasGroup::AlphaAt(t->gameObject());
-    const ui::Vector2 topLeft = m.Apply({local.xMin(), local.yMax()});
-    const float H = static_cast<float>(OutputHeight());
     for (const text::PlacedGlyph& pg : lay.glyphs) {
       if (!pg.visible) continue;
+      // Glyph bitmaps at the on-screen pixel size, placed in the text's own space (so rotation, scale and
+      // mask clipping apply as to any quad).
       const int px = std::max(1, static_cast<int>(std::lround(pg.size * sy)));
       Glyph* g = GlyphFor(pg.cp, px, pg.style);
       if (!g) continue;
       const float a = pg.color.a * alpha;
       if (a <= 0) continue;
-      SDL_SetTextureColorMod(g->texture, ToSdl(pg.color, a).r, ToSdl(pg.color, a).g, ToSdl(pg.color, a).b);
-      SDL_SetTextureAlphaMod(g->texture, ToSdl(pg.color, a).a);
-      SDL_FRect dst{topLeft.x + (pg.x + static_cast<float>(g->offsetX) / sx) * sx, H - topLeft.y + pg.ascentY * sy,
-                    static_cast<float>(g->w), static_cast<float>(g->h)};
-      SDL_FRect src{0, 0, static_cast<float>(g->w), static_cast<float>(g->h)};
-      if (clipping) {
-        const float x0 = std::max(dst.x, clip.x), y0 = std::max(dst.y, clip.y);
-        const float x1 = std::min(dst.x + dst.w, clip.x + clip.w), y1 = std::min(dst.y + dst.h, clip.y + clip.h);
-        if (x1 <= x0 || y1 <= y0) continue;
-        src = {x0 - dst.x, y0 - dst.y, x1 - x0, y1 - y0};
-        dst = {x0, y0, x1 - x0, y1 - y0};
-      }
-      const SDL_Rect isrc{static_cast<int>(src.x), static_cast<int>(src.y), static_cast<int>(std::ceil(src.w)),
-                          static_cast<int>(std::ceil(src.h))};
-      SDL_RenderCopyF(renderer, g->texture, &isrc, &dst);
+      const float w = static_cast<float>(g->w) / sx, h = static_cast<float>(g->h) / sy;
+      const float x = local.xMin() + pg.x + static_cast<float>(g->offsetX) / sx;
+      const float top = local.yMax() - pg.ascentY;
+      Quad(m, ui::Rect{x, top - h, w, h}, 0, 0, 1, 1, g->texture, ToSdl(pg.color, a));
     }
   }
 
