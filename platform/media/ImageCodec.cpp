@@ -76,12 +76,52 @@ int SinkClose(SDL_RWops* rw) {
   return 0;
 }
 
+// Reads the picture size from a PNG or JPEG header without decoding, so a header claiming a huge picture
+// is refused before the decoder allocates for it. False when the size is not known from the header.
+bool PeekSize(std::span<const std::uint8_t> b, long& w, long& h) {
+  auto be16 = [&](std::size_t i) { return static_cast<long>(b[i]) << 8 | b[i + 1]; };
+  auto be32 = [&](std::size_t i) { return be16(i) << 16 | be16(i + 2); };
+  if (b.size() >= 24 && std::memcmp(b.data(), "\x89PNG\r\n\x1a\n", 8) == 0 && std::memcmp(b.data() + 12, "IHDR", 4) == 0) {
+    w = be32(16);
+    h = be32(20);
+    return true;
+  }
+  if (b.size() >= 4 && b[0] == 0xFF && b[1] == 0xD8) {
+    std::size_t i = 2;
+    while (i + 9 < b.size()) {
+      if (b[i] != 0xFF) return false;
+      const std::uint8_t m = b[i + 1];
+      if (m == 0xFF) {
+        ++i;
+        continue;
+      }
+      const bool sof = m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC;
+      if (sof) {
+        h = be16(i + 5);
+        w = be16(i + 7);
+        return true;
+      }
+      if (m == 0xD8 || (m >= 0xD0 && m <= 0xD7)) {
+        i += 2;
+        continue;
+      }
+      i += 2 + static_cast<std::size_t>(be16(i + 2));
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 std::shared_ptr<Texture2D> DecodeImage(std::span<const std::uint8_t> bytes, std::string* error) {
   EnsureImageInit();
   if (bytes.empty() || bytes.size() > static_cast<std::size_t>(INT32_MAX)) {
     SetError(error, "Picture data is empty");
+    return nullptr;
+  }
+  long w = 0, h = 0;
+  if (PeekSize(bytes, w, h) && (w <= 0 || h <= 0 || w > kMaxImageSide || h > kMaxImageSide)) {
+    SetError(error, "Picture size out of range");
     return nullptr;
   }
   SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));

@@ -87,6 +87,12 @@ TEST(ImageCodec, GarbageIsAReportedFailureNotAPicture) {
   EXPECT_FALSE(media::DecodeImage(junk, &why));
   EXPECT_FALSE(why.empty());
   EXPECT_FALSE(media::DecodeImage({}, &why));
+  // A PNG whose header claims 100000 x 100000 pixels is refused before decoding.
+  auto png = media::EncodePng(Pattern(2, 2));
+  png[16] = 0, png[17] = 1, png[18] = 0x86, png[19] = 0xA0;
+  png[20] = 0, png[21] = 1, png[22] = 0x86, png[23] = 0xA0;
+  EXPECT_FALSE(media::DecodeImage(png, &why));
+  EXPECT_EQ(why, "Picture size out of range");
 }
 
 TEST(ImageCodec, SavePngWritesAFileThatReadsBackEqual) {
