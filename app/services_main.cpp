@@ -7,14 +7,18 @@
 #include <memory>
 
 #include "chat/ChatService.h"
+#include "content/ContentDaemonService.h"
 #include "daemon/Daemon.h"
 #include "realtime/RealtimeService.h"
 #include "voice/VoiceService.h"
 
 int main(int argc, char** argv) {
+  // --check-content DIR and --list-reports are one-shot tools: they run before any service starts.
+  if (auto rc = services::RunContentTool(argc, argv)) return *rc;
   services::Daemon daemon;
   daemon.Add(std::make_unique<services::RealtimeService>());
   daemon.Add(std::make_unique<services::ChatService>());
   daemon.Add(std::make_unique<services::VoiceService>());
+  daemon.Add(std::make_unique<services::ContentDaemonService>());
   return daemon.Run(argc, argv);
 }

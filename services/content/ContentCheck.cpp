@@ -152,7 +152,9 @@ class Checker {
   std::vector<ContentFinding> Run() {
     CheckList();
     CheckTerms();
-    CheckFolderSize();
+    // Without a campaign list this is probably not a content folder; do not walk it.
+    std::error_code ec;
+    if (fs::is_regular_file(dir_ / "campaigns.json", ec)) CheckFolderSize();
     return std::move(out_);
   }
 

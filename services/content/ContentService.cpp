@@ -279,6 +279,13 @@ class ContentService::Impl {
   void Emit(Reply reply, const httplib::Request& req, httplib::Response& res, bool drop);
   void Logged(const httplib::Request& req, const httplib::Response& res);
   void WarnIfListBroken(const std::string& text, const fs::path& file);
+  void Log(const std::string& line) const {
+    if (opt.log) {
+      opt.log(line);
+    } else {
+      std::fprintf(stderr, "%s\n", line.c_str());
+    }
+  }
   // Applies a matching fault rule. Returns true when the request is answered (or closed) by the fault.
   bool ApplyFault(const httplib::Request& req, httplib::Response& res, bool& drop, bool& dropAfterStore);
 
@@ -546,8 +553,7 @@ void ContentService::Impl::WarnIfListBroken(const std::string& text, const fs::p
     warnedFor_ = key;
   }
   if (!nlohmann::json::accept(text)) {
-    std::fprintf(stderr, "content warning: %s does not parse as JSON after the base is substituted\n",
-                 file.c_str());
+    Log("content warning: " + file.string() + " does not parse as JSON after the base is substituted");
   }
 }
 
@@ -735,9 +741,14 @@ void ContentService::Impl::Logged(const httplib::Request& req, const httplib::Re
   if (opt.accessLog) {
     const auto ms = early ? 0
                           : std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - state.start).count();
-    std::fprintf(stderr, "content %s %s %d %lldB %lldms\n", req.method.empty() ? "-" : req.method.c_str(),
-                 req.path.empty() ? "-" : req.path.c_str(), status, static_cast<long long>(bytes),
-                 static_cast<long long>(ms));
+    char line[160];
+    std::snprintf(line, sizeof line, " %d %lldB %lldms", status, static_cast<long long>(bytes), static_cast<long long>(ms));
+    // Decoded paths may hold control characters; keep the log one line per request.
+    std::string path = req.path.empty() ? "-" : req.path;
+    for (auto& ch : path) {
+      if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7f) ch = '?';
+    }
+    Log("content " + (req.method.empty() ? std::string("-") : req.method) + " " + path + line);
   }
 }
 

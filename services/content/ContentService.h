@@ -3,6 +3,7 @@
 // posted game reports. Runs on its own threads so it never blocks the daemon's other services.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,7 +23,8 @@ struct ContentOptions {
   std::string publicUrl;               // "" = derive the base from Host, else bind:port
   std::string reportsPath = ":memory:";
   bool hooks = false;                  // serve /_admin/ (loopback binds only)
-  bool accessLog = true;               // one line per request on stderr
+  bool accessLog = true;               // one line per request
+  std::function<void(const std::string&)> log;  // access lines and warnings; unset = stderr
 };
 
 class ContentService {
