@@ -217,6 +217,16 @@ TEST_F(BundleReader, RawNamesWithControlBytesAreRefused) {
   }
 }
 
+TEST_F(BundleReader, ANameTwiceIsRefused) {
+  auto bytes = MakeZip(with(with(GoodEntries(), {"clips/dup-a.wav", Tone(0.1)}), {"clips/dup-b.wav", Tone(0.2)}));
+  const std::string marker = "clips/dup-b.wav";
+  for (auto it = bytes.begin(); (it = std::search(it, bytes.end(), marker.begin(), marker.end())) != bytes.end();)
+    *(it + 10) = 'a', ++it;
+  std::string why;
+  EXPECT_FALSE(media::ResourceBundle::LoadFromMemory(bytes, &why));
+  EXPECT_TRUE(why.find("twice") != std::string::npos || why.find("zip") != std::string::npos) << why;
+}
+
 TEST_F(BundleReader, CorruptedStoredDataFailsItsChecksum) {
   auto bytes = MakeZip(GoodEntries());
   // Flip a sample byte deep inside the stored correct-1.wav (its data starts after the 44-byte header).
