@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/Component.h"
 #include "engine/FrameLoop.h"
 #include "engine/Time.h"
 
@@ -118,8 +119,14 @@ void Step(float deltaTime, float unscaledDeltaTime) {
 int KillTweensOf(const engine::Object* target, bool complete) {
   int n = 0;
   auto snapshot = Running();
+  auto matches = [target](engine::Object* o) {
+    if (!o || !target) return false;
+    if (o == target) return true;
+    auto* c = dynamic_cast<engine::Component*>(o);  // an object stands for the components on it
+    return c && static_cast<const engine::Object*>(c->gameObject()) == target;
+  };
   for (auto& t : snapshot)
-    if (t->IsActive() && target && t->target() == target) {
+    if (t->IsActive() && matches(t->target())) {
       t->Kill(complete);
       ++n;
     }

@@ -96,7 +96,8 @@ using TweenPtr = std::shared_ptr<Tween>;
 
 // Starts driving a tween (the helpers below do this). Returns it.
 TweenPtr Play(TweenPtr t);
-// Kills every running tween bound to `target`; with `complete` each ends on its end value with OnComplete.
+// Kills every running tween bound to `target` (or, for a GameObject, to a component on it); with
+// `complete` each ends on its end value with OnComplete.
 int KillTweensOf(const engine::Object* target, bool complete = false);
 void KillAll();
 std::size_t RunningCount();

@@ -127,7 +127,7 @@ TEST_F(TweenTest, KillDestroyAndUnscaledTime) {
 
   auto b = tween::ScaleTo(rt, 3.0f, 1.0f);
   b->OnComplete([&] { ++done; });
-  EXPECT_EQ(tween::KillTweensOf(rt, true), 1);  // to the end, with completion
+  EXPECT_EQ(tween::KillTweensOf(go, true), 1);  // by its object: to the end, with completion
   EXPECT_EQ(rt->localScale.x, 3.0f);
   EXPECT_EQ(done, 1);
 
