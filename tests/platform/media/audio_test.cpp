@@ -114,6 +114,19 @@ TEST_F(AudioSourceTest, PlaybackTimingFollowsTheClockWithOrWithoutADevice) {
   EXPECT_FALSE(src->isPlaying());
 }
 
+TEST_F(AudioSourceTest, OggClipsPlayThroughTheMixer) {
+  ASSERT_TRUE(media::AudioAvailable()) << "the dummy driver should always open";
+  auto* src = engine::GameObject::Create("Speaker")->AddComponent<media::AudioSource>();
+  src->clip = media::AudioClip::LoadFile(ZORVIK_SOURCE_DIR "/tests/platform/media/fixtures/tiny.ogg");
+  engine::Log::ClearCaptured();
+  src->Play();
+  EXPECT_TRUE(src->isPlaying());
+  EXPECT_NE(src->clip->mixerChunk(), nullptr);
+  EXPECT_FALSE(engine::Log::Contains("Cannot decode clip"));
+  engine::RunFor(0.7, 0.02);
+  EXPECT_FALSE(src->isPlaying());
+}
+
 TEST_F(AudioSourceTest, DisabledOrInactiveSourcesDoNotPlay) {
   auto* go = engine::GameObject::Create("Speaker");
   auto* src = go->AddComponent<media::AudioSource>();
