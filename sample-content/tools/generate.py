@@ -116,11 +116,10 @@ def campaign_record(c):
             {"language": lang, "video": link(f"{slug}/common/backgroundVideo.mp4")} for lang in langs]}]
         image_tips = [{"name": "boardMap", "translations": [
             {"language": lang, "image": link(f"{slug}/common/tutorial.png")} for lang in langs]}]
-    ui = []
+    ui = [{"identifier": "gameNameTxt",
+           "translations": [{"language": lang, "text": titles[lang][0]} for lang in langs]}]
     for identifier, texts in UI_TEXTS.items():
         ui.append({"identifier": identifier, "translations": [{"language": lang, "text": texts[lang]} for lang in langs]})
-    ui.append({"identifier": "gameNameTxt",
-               "translations": [{"language": lang, "text": titles[lang][0]} for lang in langs]})
     questions = []
     for q in c["questions"]:
         cat = q["cat"]

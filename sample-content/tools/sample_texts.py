@@ -1,76 +1,118 @@
 """Interface texts, tips, campaign names and the terms and privacy texts of the sample content."""
 
-# Identifier -> text per language. Every campaign carries all of them; "gameNameTxt" is per campaign.
+# Identifier -> text per language, in the scene's slot order (resources/Quiz/UITextSlots.txt), then the
+# identifiers other screens look up. Every campaign carries all of them; "gameNameTxt" is per campaign.
+# Texts that follow a player name keep the shape the screens build: "opponentTurnText" comes right after the
+# name, "opponentAnsweringText" and "campaignLoadedTxt" after a space.
 UI_TEXTS = {
+    "readPrivacyTxt": {
+        "en": "I have read and accept the Terms of Use and the Privacy Policy.",
+        "ar": "قرأت شروط الاستخدام وسياسة الخصوصية وأوافق عليها.",
+        "ro": "Am citit și accept Termenii de utilizare și Politica de confidențialitate.",
+        "bg": "Прочетох и приемам Условията за ползване и Политиката за поверителност."},
+    "yourTurnText": {
+        "en": "Your turn! Roll the die.", "ar": "دورك! ارمِ النرد.",
+        "ro": "Rândul tău! Aruncă zarul.", "bg": "Твой ред е! Хвърли зара."},
+    "opponentTurnText": {"en": "'s turn", "ar": " يلعب الآن", "ro": " este la rând", "bg": " е на ход"},
+    "opponentAnsweringText": {
+        "en": "is answering a question...", "ar": "يجيب عن سؤال...",
+        "ro": "răspunde la o întrebare...", "bg": "отговаря на въпрос..."},
+    "gameRoomLeftTxt": {"en": "Left the game", "ar": "غادر اللعبة", "ro": "A părăsit jocul", "bg": "Напусна играта"},
+    "roomFullTxt": {
+        "en": "This room is full. Join another room or create a new one!",
+        "ar": "هذه الغرفة ممتلئة. انضم إلى غرفة أخرى أو أنشئ غرفة جديدة!",
+        "ro": "Această cameră este plină. Intră în altă cameră sau creează una nouă!",
+        "bg": "Тази стая е пълна. Влезте в друга стая или създайте нова!"},
+    "fillAllRequiredFieldsTxt": {
+        "en": "Please fill in all the required fields.", "ar": "يرجى ملء جميع الحقول المطلوبة.",
+        "ro": "Te rugăm să completezi toate câmpurile obligatorii.",
+        "bg": "Моля, попълнете всички задължителни полета."},
+    "enterValidPlayersRoomLimitTxt": {
+        "en": "The number of players must be from 1 to 4.", "ar": "يجب أن يكون عدد اللاعبين من 1 إلى 4.",
+        "ro": "Numărul de jucători trebuie să fie între 1 și 4.", "bg": "Броят на играчите трябва да е от 1 до 4."},
+    "pleaseWaitRoomJoiningTxt": {
+        "en": "Joining the room, please wait...", "ar": "جارٍ الانضمام إلى الغرفة، يرجى الانتظار...",
+        "ro": "Se intră în cameră, te rugăm să aștepți...", "bg": "Влизане в стаята, моля, изчакайте..."},
+    "pleaseWaitRoomCreatingTxt": {
+        "en": "Creating the room, please wait...", "ar": "جارٍ إنشاء الغرفة، يرجى الانتظار...",
+        "ro": "Se creează camera, te rugăm să aștepți...", "bg": "Създаване на стаята, моля, изчакайте..."},
     "downloadingUpdatesText": {
-        "en": "Downloading updates...", "ar": "جارٍ تنزيل التحديثات...",
-        "ro": "Se descarcă actualizările...", "bg": "Изтегляне на актуализации..."},
+        "en": "Checking for new content...", "ar": "جارٍ البحث عن محتوى جديد...",
+        "ro": "Se caută conținut nou...", "bg": "Проверка за ново съдържание..."},
     "downldUITxt": {
         "en": "Downloading interface texts...", "ar": "جارٍ تنزيل نصوص الواجهة...",
         "ro": "Se descarcă textele interfeței...", "bg": "Изтегляне на текстовете на интерфейса..."},
     "downldCharacterTxt": {
-        "en": "Downloading categories...", "ar": "جارٍ تنزيل الفئات...",
-        "ro": "Se descarcă categoriile...", "bg": "Изтегляне на категориите..."},
+        "en": "Downloading characters...", "ar": "جارٍ تنزيل الشخصيات...",
+        "ro": "Se descarcă personajele...", "bg": "Изтегляне на героите..."},
     "downldTipsTxt": {
         "en": "Downloading tips...", "ar": "جارٍ تنزيل النصائح...",
         "ro": "Se descarcă sfaturile...", "bg": "Изтегляне на съветите..."},
     "downldQuestionsTxt": {
-        "en": "Downloading questions...", "ar": "جارٍ تنزيل الأسئلة...",
-        "ro": "Se descarcă întrebările...", "bg": "Изтегляне на въпросите..."},
+        "en": "Downloading questions, pictures and videos...", "ar": "جارٍ تنزيل الأسئلة والصور ومقاطع الفيديو...",
+        "ro": "Se descarcă întrebările, imaginile și videoclipurile...",
+        "bg": "Изтегляне на въпросите, изображенията и видеоклиповете..."},
     "downldUIImagesTxt": {
-        "en": "Downloading pictures and videos...", "ar": "جارٍ تنزيل الصور ومقاطع الفيديو...",
-        "ro": "Se descarcă imaginile și videoclipurile...", "bg": "Изтегляне на изображенията и видеоклиповете..."},
+        "en": "Downloading screen pictures...", "ar": "جارٍ تنزيل صور الشاشات...",
+        "ro": "Se descarcă imaginile ecranelor...", "bg": "Изтегляне на изображенията на екраните..."},
     "downldFinishedTxt": {
         "en": "Download finished.", "ar": "اكتمل التنزيل.",
         "ro": "Descărcarea s-a încheiat.", "bg": "Изтеглянето завърши."},
     "downloadCompletePopupTxt": {
-        "en": "The new content is ready. Restart to use it.", "ar": "المحتوى الجديد جاهز. أعد التشغيل لاستخدامه.",
-        "ro": "Conținutul nou este gata. Repornește pentru a-l folosi.",
-        "bg": "Новото съдържание е готово. Рестартирайте, за да го използвате."},
+        "en": "New content has been downloaded. Restart the game to use it.",
+        "ar": "تم تنزيل محتوى جديد. أعد تشغيل اللعبة لاستخدامه.",
+        "ro": "A fost descărcat conținut nou. Repornește jocul pentru a-l folosi.",
+        "bg": "Изтеглено е ново съдържание. Рестартирайте играта, за да го използвате."},
     "setDefaultDataPopupTxt": {
-        "en": "Return to the built-in content?", "ar": "هل تريد العودة إلى المحتوى المدمج؟",
-        "ro": "Revii la conținutul inclus?", "bg": "Да се върнете ли към вграденото съдържание?"},
+        "en": "The built-in content has been restored. Restart the game to use it.",
+        "ar": "تمت استعادة المحتوى المدمج. أعد تشغيل اللعبة لاستخدامه.",
+        "ro": "Conținutul inclus a fost restabilit. Repornește jocul pentru a-l folosi.",
+        "bg": "Вграденото съдържание е възстановено. Рестартирайте играта, за да го използвате."},
     "updateFailedTxt": {
-        "en": "The update failed. Please try again later.", "ar": "فشل التحديث. يرجى المحاولة لاحقاً.",
-        "ro": "Actualizarea a eșuat. Încearcă din nou mai târziu.",
-        "bg": "Актуализацията не бе успешна. Моля, опитайте отново по-късно."},
+        "en": "The content update failed.", "ar": "فشل تحديث المحتوى.",
+        "ro": "Actualizarea conținutului a eșuat.", "bg": "Актуализацията на съдържанието не бе успешна."},
     "downloadAgainTxt": {
-        "en": "Download again", "ar": "التنزيل مرة أخرى", "ro": "Descarcă din nou", "bg": "Изтегли отново"},
+        "en": "Please try downloading again later.", "ar": "يرجى محاولة التنزيل مرة أخرى لاحقاً.",
+        "ro": "Te rugăm să încerci din nou descărcarea mai târziu.",
+        "bg": "Моля, опитайте да изтеглите отново по-късно."},
     "campaignLoadedTxt": {
-        "en": "is loaded.", "ar": "تم تحميله.", "ro": "a fost încărcat.", "bg": "е зареден."},
-    "readPrivacyTxt": {
-        "en": "I have read and accept the terms of use and the privacy policy.",
-        "ar": "قرأت شروط الاستخدام وسياسة الخصوصية وأوافق عليها.",
-        "ro": "Am citit și accept termenii de utilizare și politica de confidențialitate.",
-        "bg": "Прочетох и приемам условията за ползване и политиката за поверителност."},
-    "yourTurnText": {"en": "Your turn!", "ar": "دورك!", "ro": "Rândul tău!", "bg": "Твой ред е!"},
-    "opponentTurnText": {
-        "en": "Opponent's turn", "ar": "دور المنافس", "ro": "Rândul adversarului", "bg": "Ред е на противника"},
-    "opponentAnsweringText": {
-        "en": "Your opponent is answering...", "ar": "المنافس يجيب...",
-        "ro": "Adversarul răspunde...", "bg": "Противникът отговаря..."},
+        "en": "is ready to play.", "ar": "جاهز للعب.", "ro": "este gata de joc.", "bg": "е готова за игра."},
+    "quizExplanationTitleTxt": {"en": "Did you know?", "ar": "هل تعلم؟", "ro": "Știai?", "bg": "Знаете ли?"},
+    "quizExplanationCloseTxt": {"en": "Close", "ar": "إغلاق", "ro": "Închide", "bg": "Затвори"},
+    "regNamePlaceholderTxt": {"en": "Your name", "ar": "اسمك", "ro": "Numele tău", "bg": "Вашето име"},
+    "regEmailPlaceholderTxt": {
+        "en": "E-mail address", "ar": "البريد الإلكتروني", "ro": "Adresa de e-mail", "bg": "Имейл адрес"},
+    "regDivisionPlaceholderTxt": {"en": "Division", "ar": "القسم", "ro": "Grupa", "bg": "Група"},
+    "regSubmitBtnTxt": {"en": "Play", "ar": "العب", "ro": "Joacă", "bg": "Играй"},
+    "roomListTitleTxt": {"en": "Rooms", "ar": "الغرف", "ro": "Camere", "bg": "Стаи"},
+    "hostRoomBtnTxt": {"en": "Host a room", "ar": "أنشئ غرفة", "ro": "Creează o cameră", "bg": "Създай стая"},
+    "joinRoomBtnTxt": {"en": "Join", "ar": "انضم", "ro": "Intră", "bg": "Влез"},
+    "roomNamePlaceholderTxt": {"en": "Room name", "ar": "اسم الغرفة", "ro": "Numele camerei", "bg": "Име на стаята"},
+    "roomLimitPlaceholderTxt": {
+        "en": "Players (1-4)", "ar": "اللاعبون (1-4)", "ro": "Jucători (1-4)", "bg": "Играчи (1-4)"},
+    "waitingRoomTitleTxt": {
+        "en": "Waiting for players", "ar": "في انتظار اللاعبين", "ro": "Se așteaptă jucătorii",
+        "bg": "Изчакване на играчите"},
+    "startGameBtnTxt": {"en": "Start", "ar": "ابدأ", "ro": "Începe", "bg": "Започни"},
+    "leaveRoomBtnTxt": {"en": "Leave", "ar": "غادر", "ro": "Ieși", "bg": "Излез"},
+    "playersPanelTitleTxt": {"en": "Players", "ar": "اللاعبون", "ro": "Jucători", "bg": "Играчи"},
+    "leaderboardTitleTxt": {
+        "en": "Final scores", "ar": "النتائج النهائية", "ro": "Scorurile finale", "bg": "Крайни резултати"},
+    "shareBtnTxt": {"en": "Share", "ar": "مشاركة", "ro": "Distribuie", "bg": "Сподели"},
+    "quitBtnTxt": {"en": "Quit", "ar": "خروج", "ro": "Ieșire", "bg": "Изход"},
+    "restartBtnTxt": {"en": "Restart", "ar": "إعادة التشغيل", "ro": "Repornește", "bg": "Рестартирай"},
+    "retryBtnTxt": {"en": "Retry", "ar": "إعادة المحاولة", "ro": "Reîncearcă", "bg": "Опитай отново"},
+    "settingsTitleTxt": {"en": "Settings", "ar": "الإعدادات", "ro": "Setări", "bg": "Настройки"},
+    "campaignLabelTxt": {"en": "Campaign", "ar": "الحملة", "ro": "Campanie", "bg": "Кампания"},
+    "languageLabelTxt": {"en": "Language", "ar": "اللغة", "ro": "Limbă", "bg": "Език"},
+    "chatTitleTxt": {"en": "Chat", "ar": "الدردشة", "ro": "Chat", "bg": "Чат"},
+    "chatInputPlaceholderTxt": {
+        "en": "Type a message...", "ar": "اكتب رسالة...", "ro": "Scrie un mesaj...", "bg": "Напишете съобщение..."},
+    "chatSendBtnTxt": {"en": "Send", "ar": "إرسال", "ro": "Trimite", "bg": "Изпрати"},
+    # Looked up by other screens; not slots of the current scene.
     "GameLeftTxt": {
         "en": "A player has left the game.", "ar": "غادر أحد اللاعبين اللعبة.",
         "ro": "Un jucător a părăsit jocul.", "bg": "Един играч напусна играта."},
-    "gameRoomLeftTxt": {
-        "en": "A player has left the room.", "ar": "غادر أحد اللاعبين الغرفة.",
-        "ro": "Un jucător a părăsit camera.", "bg": "Един играч напусна стаята."},
-    "roomFullTxt": {
-        "en": "This room is full.", "ar": "هذه الغرفة ممتلئة.",
-        "ro": "Această cameră este plină.", "bg": "Тази стая е пълна."},
-    "pleaseWaitRoomJoiningTxt": {
-        "en": "Please wait, joining the room...", "ar": "يرجى الانتظار، جارٍ الانضمام إلى الغرفة...",
-        "ro": "Te rugăm să aștepți, intri în cameră...", "bg": "Моля, изчакайте, влизане в стаята..."},
-    "pleaseWaitRoomCreatingTxt": {
-        "en": "Please wait, creating the room...", "ar": "يرجى الانتظار، جارٍ إنشاء الغرفة...",
-        "ro": "Te rugăm să aștepți, se creează camera...", "bg": "Моля, изчакайте, създаване на стаята..."},
-    "fillAllRequiredFieldsTxt": {
-        "en": "Please fill in all required fields.", "ar": "يرجى ملء جميع الحقول المطلوبة.",
-        "ro": "Te rugăm să completezi toate câmpurile obligatorii.",
-        "bg": "Моля, попълнете всички задължителни полета."},
-    "enterValidPlayersRoomLimitTxt": {
-        "en": "Please enter a valid number of players.", "ar": "يرجى إدخال عدد صحيح من اللاعبين.",
-        "ro": "Te rugăm să introduci un număr valid de jucători.", "bg": "Моля, въведете валиден брой играчи."},
     "miniChatPopupTxt": {"en": "New message", "ar": "رسالة جديدة", "ro": "Mesaj nou", "bg": "Ново съобщение"},
 }
 

@@ -519,8 +519,12 @@ class Checker {
         if (Str(t, "text").empty()) Add(9, at, "has no text in " + Quote(Str(t, "language")));
       }
     }
-    for (const auto& required : RequiredUiIdentifiers()) {
-      if (!ids.count(required)) Add(9, where, "has no interface text " + Quote(required));
+    std::vector<std::string> required = RequiredUiIdentifiers();
+    for (auto& slot : SceneSlotIdentifiers()) {
+      if (std::find(required.begin(), required.end(), slot) == required.end()) required.push_back(std::move(slot));
+    }
+    for (const auto& id : required) {
+      if (!ids.count(id)) Add(9, where, "has no interface text " + Quote(id));
     }
     for (const char* part : {"campaignLoadedTxt", "gameName"}) {
       if (std::none_of(ids.begin(), ids.end(), [&](const std::string& id) { return id.find(part) != std::string::npos; })) {
@@ -660,6 +664,20 @@ const std::vector<std::string>& RequiredUiIdentifiers() {
       "opponentAnsweringText", "GameLeftTxt", "gameRoomLeftTxt", "roomFullTxt", "pleaseWaitRoomJoiningTxt",
       "pleaseWaitRoomCreatingTxt", "fillAllRequiredFieldsTxt", "enterValidPlayersRoomLimitTxt", "miniChatPopupTxt"};
   return ids;
+}
+
+std::vector<std::string> SceneSlotIdentifiers() {
+  std::vector<std::string> out;
+#ifdef ZORVIK_UITEXT_SLOTS_FILE
+  // The scene's slot list is the authority on which identifiers a campaign must cover.
+  std::ifstream in(ZORVIK_UITEXT_SLOTS_FILE);
+  std::string line;
+  while (std::getline(in, line)) {
+    line = Trim(line);
+    if (!line.empty() && line[0] != '#') out.push_back(line);
+  }
+#endif
+  return out;
 }
 
 std::vector<ContentFinding> CheckContentFolder(const fs::path& dir) { return Checker(dir).Run(); }

@@ -18,8 +18,10 @@ struct ContentFinding {
 
 std::vector<ContentFinding> CheckContentFolder(const std::filesystem::path& dir);
 
-// Interface-text identifiers every campaign must provide (the scene's slots look them up).
+// Interface-text identifiers every campaign must provide (the screens look them up).
 const std::vector<std::string>& RequiredUiIdentifiers();
+// The scene's interface-text slots, from the source tree's resources/Quiz/UITextSlots.txt when it is there.
+std::vector<std::string> SceneSlotIdentifiers();
 
 // Prints one line per finding ("A6 <where>: <message>") and returns the exit code: 0 clean, 1 otherwise.
 int RunContentCheck(const std::filesystem::path& dir, std::ostream& out);

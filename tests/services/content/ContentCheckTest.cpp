@@ -106,6 +106,15 @@ TEST(ContentCheck, EachBrokenCopyIsReportedWithItsRule) {
            if (ui[i]["identifier"] == "yourTurnText") ui.erase(i);
          }
        }},
+      {"missing scene slot", 9, false,
+       [](json& d, const fs::path&) {
+         auto& ui = Campaign(d, "Brightwater")["userInterfaceTexts"];
+         for (size_t i = 0; i < ui.size(); ++i) {
+           if (ui[i]["identifier"] == "chatSendBtnTxt") ui.erase(i);
+         }
+       }},
+      {"empty interface text", 9, false,
+       [](json& d, const fs::path&) { Campaign(d, "Glimmerkin Quest")["userInterfaceTexts"][3]["translations"][2]["text"] = ""; }},
       {"link to a missing file", 10, false,
        [](json& d, const fs::path&) {
          Campaign(d, "Brightwater")["translations"][0]["logo"] = "{{base}}/media/brightwater/ar/nothing.png";
