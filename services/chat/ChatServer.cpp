@@ -402,6 +402,7 @@ void ChatServer::stop() {
 }
 
 uint16_t ChatServer::port() const { return impl_->listener.port(); }
+double ChatServer::loopCpuSeconds() const { return impl_->loop.cpuSeconds(); }
 uint16_t ChatServer::adminPort() const { return impl_->opt.adminEnabled ? impl_->adminPort.port() : 0; }
 
 std::string ChatServer::admin(const std::string& command) {

@@ -35,6 +35,7 @@ class ChatServer {
   void stop();
   uint16_t port() const;
   uint16_t adminPort() const;  // 0 when disabled
+  double loopCpuSeconds() const;  // CPU time of the service's loop thread
 
   // Test and admin hooks ("chat kill <userId>", "chat dump", ...). Answers one JSON line.
   // Must not be called from the loop thread.

@@ -177,6 +177,9 @@ std::vector<std::string> SplitCommand(std::string_view command) {
 
 #include <future>
 
+#include <pthread.h>
+#include <time.h>
+
 namespace services {
 
 void LoopThread::start() {
@@ -196,6 +199,15 @@ void LoopThread::stop() {
   guard_.reset();
   io_.stop();
   thread_.join();
+}
+
+double LoopThread::cpuSeconds() const {
+  if (!thread_.joinable()) return 0;
+  clockid_t cid;
+  if (pthread_getcpuclockid(const_cast<std::thread&>(thread_).native_handle(), &cid) != 0) return 0;
+  timespec ts{};
+  clock_gettime(cid, &ts);
+  return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
 }
 
 bool LoopThread::run(const std::function<void()>& fn) {

@@ -106,6 +106,8 @@ class LoopThread {
   bool onLoopThread() const { return std::this_thread::get_id() == loopId_; }
   // Runs fn on the loop and waits for it (up to 5 s). Returns false when the loop is not running.
   bool run(const std::function<void()>& fn);
+  // CPU seconds the loop thread has used (benchmarks report work per core with it).
+  double cpuSeconds() const;
 
  private:
   asio::io_context io_;

@@ -471,6 +471,7 @@ void VoiceServer::stop() {
 }
 
 uint16_t VoiceServer::port() const { return impl_->listener.port(); }
+double VoiceServer::loopCpuSeconds() const { return impl_->loop.cpuSeconds(); }
 uint16_t VoiceServer::adminPort() const { return impl_->opt.adminEnabled ? impl_->adminPort.port() : 0; }
 
 std::string VoiceServer::admin(const std::string& command) {

@@ -35,6 +35,7 @@ class VoiceServer {
   void stop();   // kicks every session with "Shutdown"; safe twice
   uint16_t port() const;
   uint16_t adminPort() const;  // 0 when disabled
+  double loopCpuSeconds() const;  // CPU time of the service's loop thread
 
   // "voice kill <account>", "voice dump", ... One JSON line. Not from the loop thread.
   std::string admin(const std::string& command);
