@@ -4,6 +4,7 @@
 
 #include "engine/Engine.h"
 #include "media/Audio.h"
+#include "media/MediaResources.h"
 
 namespace {
 
@@ -54,6 +55,21 @@ TEST(AudioClip, LengthComesFromTheDecodedAudio) {
   EXPECT_EQ(ogg->name, "tiny");
   EXPECT_EQ(ogg->frequency(), 22050);
   EXPECT_NEAR(ogg->length(), 0.6, 0.01);
+}
+
+TEST(MediaResources, BuiltInSoundsAndPicturesLoadByName) {
+  // Every shipped sound must pass the clip checks (the game plays them by these names).
+  for (const char* name : {"Sounds/jump", "Sounds/dice_roll", "Sounds/quiz_bg"}) {
+    auto clip = media::LoadClipResource(name);
+    ASSERT_TRUE(clip) << name;
+    EXPECT_GT(clip->length(), 0.0f) << name;
+  }
+  EXPECT_FALSE(media::LoadClipResource("Sounds/none"));
+  EXPECT_FALSE(media::LoadClipResource("../etc/passwd"));
+  auto sprite = media::LoadSpriteResource("DefaultData/Categories/1");
+  ASSERT_TRUE(sprite);
+  EXPECT_EQ(sprite->name, "1");
+  EXPECT_GT(sprite->rect().width, 0.0f);
 }
 
 TEST(AudioClip, BrokenClipsAreRefused) {
