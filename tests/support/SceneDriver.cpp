@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/FrameLoop.h"
+#include "render/Renderer.h"
 #include "ui/LayoutSystem.h"
 #include "ui/RectTransform.h"
 #include "ui/Selectable.h"
@@ -127,6 +128,25 @@ std::string SceneDriver::TextOf(engine::GameObject& go) {
 bool SceneDriver::IsActive(std::string_view path) {
   engine::GameObject* go = Find(path);
   return go && go->activeInHierarchy();
+}
+
+float SceneDriver::AlphaOf(std::string_view path) {
+  engine::GameObject* go = Find(path);
+  if (!go || !go->activeInHierarchy()) return 0;
+  auto* g = go->GetComponent<ui::Graphic>();
+  return g && g->enabled() ? g->EffectiveAlpha() : 0;
+}
+
+ui::Rect SceneDriver::WorldRectOf(std::string_view path) {
+  engine::GameObject* go = Find(path);
+  auto* rt = go ? go->GetComponent<ui::RectTransform>() : nullptr;
+  if (!rt) return {};
+  ui::LayoutSystem::ForceUpdate();
+  return rt->worldRect();
+}
+
+bool SceneDriver::Screenshot(const std::string& file, std::string* error) {
+  return render::CaptureScreenToPng(file, error);
 }
 
 void SceneDriver::Frames(int n) { engine::RunFrames(n, dt_); }

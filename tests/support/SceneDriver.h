@@ -46,6 +46,13 @@ class SceneDriver {
   static std::string TextOf(engine::GameObject& go);
   // Active in hierarchy (false when absent).
   static bool IsActive(std::string_view path);
+  // What shows of the object's graphic: colour alpha x renderer alpha x canvas groups (0 when absent,
+  // inactive or disabled).
+  static float AlphaOf(std::string_view path);
+  // Screen rect of the object (after a layout pass); empty when absent.
+  static ui::Rect WorldRectOf(std::string_view path);
+  // Writes what the screen shows to a PNG (offscreen when there is no window).
+  static bool Screenshot(const std::string& file, std::string* error = nullptr);
 
   void Frames(int n = 1);
   void Step(double seconds);

@@ -145,6 +145,15 @@ TEST_F(Render, WritesTheFrameToPng) {
   EXPECT_EQ(px(10, 90)[2], 255);
   SDL_FreeSurface(rgba);
   std::filesystem::remove(path);
+
+  // Without an installed renderer the driver's screenshot draws offscreen at the screen size.
+  r.reset();
+  ASSERT_TRUE(support::SceneDriver::Screenshot(path.string(), &error)) << error;
+  SDL_Surface* shot = IMG_Load(path.string().c_str());
+  ASSERT_NE(shot, nullptr);
+  EXPECT_EQ(shot->w, ui::Screen::width());
+  SDL_FreeSurface(shot);
+  std::filesystem::remove(path);
 }
 
 }  // namespace
