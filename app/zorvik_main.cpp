@@ -11,6 +11,7 @@
 #include <iostream>
 #include <iterator>
 
+#include "device/Device.h"
 #include "engine/Engine.h"
 #include "media/Audio.h"
 #include "render/Renderer.h"
@@ -88,6 +89,7 @@ int main(int argc, char** argv) {
     if (!renderer) engine::Log::Warning("zorvik: no offscreen frame for the screenshot: " + error);
   }
   if (renderer) renderer->Install();
+  device::SetSleepTimeout(device::sleepTimeout());  // the window exists now: apply the screen-sleep setting
   media::InitAudio();
 
   engine::Time::SetTimeScale(std::stof(settings.at("timeScale").value));
