@@ -44,6 +44,7 @@ struct Recorder : chatnet::ChatListener {
     events.push_back("status:" + u + ":" + std::to_string(s));
   }
   size_t count(const std::string& e) const { return std::count(events.begin(), events.end(), e); }
+  bool rec_subscribed(const std::string& ch) const { return count("subscribed:" + ch + "=1;") > 0; }
 };
 
 struct Peer {
@@ -293,6 +294,74 @@ TEST_F(ChatFixture, LossAndReconnect) {
     ASSERT_TRUE(p.client->connect("zorvik-chat", "1", "Cy_3"));
     ASSERT_TRUE(pumpUntil({&p}, [&] { return p.client->canChat(); }));
   }
+}
+
+// The game's own call orders: subscribe and status inside onConnected, status inside onDisconnected,
+// and the owner dropping its client from inside a callback.
+TEST_F(ChatFixture, CallbacksMayCallTheirClient) {
+  struct Manager : Recorder {
+    std::shared_ptr<ChatClient> client;
+    bool subscribedInside = false, statusInside = false, statusAfterLoss = true;
+    void onConnected() override {
+      Recorder::onConnected();
+      subscribedInside = client->subscribe({kRoom});
+      statusInside = client->setOnlineStatus(2, "Connected");
+    }
+    void onDisconnected() override {
+      Recorder::onDisconnected();
+      statusAfterLoss = client->setOnlineStatus(0, "Disconnected");
+    }
+    void onGetMessages(const std::string& ch, const std::vector<std::string>& s, const std::vector<std::string>& m) override {
+      Recorder::onGetMessages(ch, s, m);
+      client.reset();  // the owner replaces its client while the pump is delivering
+    }
+  } mgr;
+  mgr.client = std::make_shared<ChatClient>(&mgr);
+  ASSERT_TRUE(mgr.client->connect("zorvik-chat", "1", "Ann_1"));
+  auto* raw = mgr.client.get();
+  ASSERT_TRUE(pumpUntil({}, [&] {
+    raw->service();
+    return mgr.rec_subscribed(kRoom);
+  }));
+  EXPECT_TRUE(mgr.subscribedInside);
+  EXPECT_TRUE(mgr.statusInside);
+  EXPECT_EQ(dump()["sessions"][0]["status"]["code"], 2);
+  EXPECT_EQ(subsOf("Ann_1"), std::vector<std::string>{kRoom});
+
+  Peer bob;
+  connect(bob, "Bob_2");
+  subscribe(bob, kRoom);
+  server->admin("chat hold " + kRoom);
+  ASSERT_TRUE(bob.client->publishMessage(kRoom, "one"));
+  ASSERT_TRUE(bob.client->publishMessage(kRoom, "two"));
+  ASSERT_TRUE(pumpUntil({&bob}, [&] { return dump()["channels"][0]["held"] == 2; }));
+  server->admin("chat release " + kRoom);
+  Peer cy;
+  connect(cy, "Cy_3");
+  subscribe(cy, kRoom);  // a join notice queued behind the batch
+  std::this_thread::sleep_for(100ms);
+  mgr.client->service();
+  EXPECT_FALSE(mgr.client);
+  EXPECT_EQ(mgr.batchSizes, std::vector<size_t>{2});
+  EXPECT_EQ(mgr.count("joined:" + kRoom + ":Cy_3"), 0u) << "nothing is delivered after the client was released";
+  ASSERT_TRUE(pumpUntil({}, [&] { return sessionCount("Ann_1") == 0; }));
+
+  // setOnlineStatus inside onDisconnected is refused.
+  Manager again;
+  again.client = std::make_shared<ChatClient>(&again);
+  ASSERT_TRUE(again.client->connect("zorvik-chat", "1", "Ann_1"));
+  auto keep = again.client;
+  ASSERT_TRUE(pumpUntil({}, [&] {
+    keep->service();
+    return keep->canChat();
+  }));
+  server->admin("chat kick Ann_1");
+  ASSERT_TRUE(pumpUntil({}, [&] {
+    keep->service();
+    return again.disconnected == 1;
+  }));
+  EXPECT_FALSE(again.statusAfterLoss);
+  EXPECT_EQ(keep->disconnectCause(), chatnet::ChatDisconnectCause::DisconnectByServerLogic);
 }
 
 // A raw socket speaking the wire protocol directly.
