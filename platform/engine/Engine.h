@@ -3,6 +3,7 @@
 #include "engine/AsyncOperation.h"
 #include "engine/Component.h"
 #include "engine/Event.h"
+#include "engine/Files.h"
 #include "engine/FrameLoop.h"
 #include "engine/GameObject.h"
 #include "engine/Log.h"

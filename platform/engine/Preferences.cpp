@@ -1,20 +1,15 @@
 // Preferences: one JSON object of strings and numbers, saved atomically.
 #include "engine/Preferences.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <variant>
 
+#include "engine/Files.h"
 #include "engine/Log.h"
 #include "engine/Paths.h"
-#include "engine/detail/TestHooks.h"
 
 namespace engine {
 
@@ -27,7 +22,6 @@ struct Store {
   std::string loadedFrom;
   bool dirty = false;
   std::map<std::string, Value, std::less<>> values;
-  std::function<void()> writeHook;
 };
 
 Store& S() {
@@ -64,51 +58,6 @@ Store& Loaded() {
   return s;
 }
 
-bool WriteAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-// Temp file in the same folder, flushed to disk, then renamed over the old file.
-bool WriteAtomically(const std::string& path, const std::string& text) {
-  std::string tmp = path + ".tmp";
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    Log::Error("Preferences: cannot write " + tmp + ": " + std::strerror(errno));
-    return false;
-  }
-  std::size_t half = text.size() / 2;
-  bool ok = WriteAll(fd, text.data(), half);
-  if (ok && S().writeHook) S().writeHook();
-  ok = ok && WriteAll(fd, text.data() + half, text.size() - half);
-  ok = ok && ::fsync(fd) == 0;
-  int err = errno;
-  ok = (::close(fd) == 0) && ok;
-  if (!ok || ::rename(tmp.c_str(), path.c_str()) != 0) {
-    if (ok) err = errno;
-    Log::Error("Preferences: cannot save " + path + ": " + std::strerror(err));
-    ::unlink(tmp.c_str());
-    return false;
-  }
-  // Make the rename itself durable.
-  auto slash = path.rfind('/');
-  std::string dir = slash == std::string::npos ? "." : path.substr(0, slash);
-  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
-  }
-  return true;
-}
-
 template <class T>
 const T* Find(std::string_view key) {
   Store& s = Loaded();
@@ -124,10 +73,6 @@ void Set(std::string_view key, Value v) {
 }
 
 }  // namespace
-
-namespace detail {
-void SetPreferencesWriteHook(std::function<void()> hook) { S().writeHook = std::move(hook); }
-}  // namespace detail
 
 std::string Preferences::FilePath() { return Paths::PersistentDataPath() + "/preferences.json"; }
 
@@ -172,7 +117,7 @@ bool Preferences::Save() {
   Store& s = Loaded();
   nlohmann::json doc = nlohmann::json::object();
   for (auto& [k, v] : s.values) std::visit([&, &key = k](const auto& x) { doc[key] = x; }, v);
-  if (!WriteAtomically(s.loadedFrom, doc.dump(2) + "\n")) return false;
+  if (!Files::WriteAllText(s.loadedFrom, doc.dump(2) + "\n")) return false;
   s.dirty = false;
   return true;
 }

@@ -3,6 +3,7 @@
 #include <functional>
 
 namespace engine::detail {
-// Called once half of the preferences' temporary file has been written (a test "crashes" there).
-void SetPreferencesWriteHook(std::function<void()> hook);
+// Called once half of a temporary file has been written by an atomic write (preferences, Files); a test
+// "crashes" there.
+void SetAtomicWriteHook(std::function<void()> hook);
 }  // namespace engine::detail

@@ -61,7 +61,7 @@ class Storage : public enginetest::EngineTest {
   }
   void TearDown() override {
     Paths::SetDataDir("");
-    detail::SetPreferencesWriteHook(nullptr);
+    detail::SetAtomicWriteHook(nullptr);
     EngineTest::TearDown();
   }
 };
@@ -104,7 +104,7 @@ TEST_F(Storage, ACrashMidSaveLeavesTheOldFileIntact) {
   pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    detail::SetPreferencesWriteHook([] { _exit(3); });  // dies with half the new file written
+    detail::SetAtomicWriteHook([] { _exit(3); });  // dies with half the new file written
     Preferences::Save();
     _exit(0);
   }
@@ -137,6 +137,27 @@ TEST_F(Storage, UnreadablePreferencesStartEmptyAndAFailedSaveKeepsTheOldFile) {
   EXPECT_FALSE(Preferences::Save());
   EXPECT_TRUE(Preferences::HasUnsavedChanges());
   EXPECT_EQ(ReadFile(Preferences::FilePath()), R"({"kept":7})");
+}
+
+TEST_F(Storage, FilesRoundTripTextAndBytesAndListFolders) {
+  std::string voices = Files::Combine(Paths::PersistentDataPath(), "ar/voices/");
+  EXPECT_EQ(Files::CountFiles(voices), 0);  // a missing folder counts as empty
+  ASSERT_TRUE(Files::CreateDirectory(voices));
+  std::string text = Files::Combine(voices, "/b.json");
+  ASSERT_TRUE(Files::WriteAllText(text, "نص عربي\n"));
+  std::vector<std::uint8_t> bytes = {0, 255, 10, 0, 13};
+  std::string bin = Files::Combine(voices, "a.bin");
+  ASSERT_TRUE(Files::WriteAllBytes(bin, bytes));
+  EXPECT_EQ(Files::ReadAllText(text), std::optional<std::string>("نص عربي\n"));
+  EXPECT_EQ(Files::ReadAllBytes(bin), std::optional<std::vector<std::uint8_t>>(bytes));
+  EXPECT_EQ(Files::ListFiles(voices), (std::vector<std::string>{bin, text}));
+  EXPECT_FALSE(Files::Exists(voices));
+  EXPECT_TRUE(Files::DirectoryExists(voices));
+  EXPECT_TRUE(Files::Delete(bin));
+  EXPECT_FALSE(Files::Exists(bin));
+  EXPECT_EQ(Files::ReadAllText(bin), std::nullopt);
+  EXPECT_EQ(Files::CountFiles(voices), 1);
+  EXPECT_FALSE(Files::WriteAllText(Files::Combine(voices, "missing/x.json"), "x"));
 }
 
 TEST_F(Storage, PersistentDataPathFollowsFlagThenEnvironmentThenXdgThenHome) {
