@@ -193,6 +193,7 @@ class Subject {
   void OnError(std::exception_ptr err) {
     if (stopped_) return;
     stopped_ = true;
+    error_ = err;
     auto snapshot = std::exchange(entries_, {});
     for (auto& e : snapshot)
       if (!e->disposed) Observable<T>::Fail(*e->observer, err);
@@ -210,7 +211,13 @@ class Subject {
     return false;
   }
 
+  // After the stream ended, a new observer is told at once.
   Subscription Subscribe(std::shared_ptr<Observer<T>> o) {
+    if (stopped_) {
+      if (error_) Observable<T>::Fail(*o, error_);
+      else if (o->onCompleted) o->onCompleted();
+      return Subscription();
+    }
     auto e = std::make_shared<Entry>();
     e->observer = std::move(o);
     entries_.push_back(e);
@@ -243,6 +250,7 @@ class Subject {
   std::vector<std::shared_ptr<Entry>> entries_;
   std::weak_ptr<Subject> self_;
   bool stopped_ = false;
+  std::exception_ptr error_;
 };
 
 }  // namespace rx

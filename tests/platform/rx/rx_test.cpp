@@ -213,6 +213,9 @@ TEST_F(Rx, OperatorsFilterMapTakeAndDistinct) {
   });
   subject->OnError(std::make_exception_ptr(std::runtime_error("stream failed")));
   EXPECT_EQ(err, "stream failed");
+  bool toldLate = false;
+  subject->AsObservable().Subscribe([](const int&) {}, [&](std::exception_ptr) { toldLate = true; });
+  EXPECT_TRUE(toldLate);  // a stream that already failed tells a late subscriber at once
 }
 
 TEST_F(Rx, ObserveOnMainThreadDeliversInTheRoutinePhase) {
