@@ -150,7 +150,35 @@ struct VoiceServer::Impl {
     return it->get<bool>();
   }
 
+  // The client writes frames in one fixed form; reading that form by hand keeps the relay cheap.
+  // Anything else goes through the JSON parser.
+  static bool FastFrame(std::string_view l, std::string_view& ch, uint64_t& seq, std::string_view& d) {
+    constexpr std::string_view head = "{\"t\":\"a\",\"c\":\"";
+    if (l.substr(0, head.size()) != head) return false;
+    size_t i = head.size(), s0 = i;
+    while (i < l.size() && voicenet::IsNameChar(l[i])) ++i;
+    ch = l.substr(s0, i - s0);
+    constexpr std::string_view mid = "\",\"s\":";
+    if (l.substr(i, mid.size()) != mid) return false;
+    i += mid.size();
+    size_t digits = 0;
+    seq = 0;
+    while (i < l.size() && l[i] >= '0' && l[i] <= '9' && digits < 19) seq = seq * 10 + uint64_t(l[i++] - '0'), ++digits;
+    constexpr std::string_view dk = ",\"d\":\"";
+    if (digits == 0 || l.substr(i, dk.size()) != dk) return false;
+    i += dk.size();
+    size_t d0 = i;
+    while (i < l.size() && l[i] != '"' && l[i] != '\\') ++i;
+    d = l.substr(d0, i - d0);
+    return l.substr(i) == "\"}";
+  }
+
   void onLine(VConn& c, std::string_view text) {
+    if (c.authed) {
+      std::string_view ch, d;
+      uint64_t seq;
+      if (FastFrame(text, ch, seq, d)) return onFrame(c, ch, seq, d);
+    }
     json j = json::parse(text, nullptr, false);
     if (j.is_discarded() || !j.is_object()) return closeBad(c, "malformed line");
     const std::string* t = getStr(j, "t");
@@ -306,12 +334,16 @@ struct VoiceServer::Impl {
     const std::string *ch = getStr(j, "c"), *d = getStr(j, "d");
     auto s = j.find("s");
     if (!ch || !d || s == j.end() || !s->is_number_unsigned()) return closeBad(c, "bad audio frame fields");
-    if (d->empty() || d->size() > (voicenet::kMaxOpusBytes + 2) / 3 * 4) return closeBad(c, "audio payload size");
-    auto bytes = voicenet::Base64Decode(*d);
-    if (!bytes || bytes->empty() || bytes->size() > voicenet::kMaxOpusBytes) return closeBad(c, "audio payload not valid base64 of 1-1275 bytes");
+    onFrame(c, *ch, s->get<uint64_t>(), *d);
+  }
+
+  void onFrame(VConn& c, std::string_view ch, uint64_t seq, std::string_view d) {
+    auto size = voicenet::Base64DecodedSize(d);
+    if (!size || *size == 0 || *size > voicenet::kMaxOpusBytes)
+      return closeBad(c, "audio payload not valid base64 of 1-1275 bytes");
     ++c.framesIn;
-    auto m = c.channels.find(*ch);
-    if (m == c.channels.end() || !m->second.audio || c.target != *ch || !takeToken(c)) {
+    auto m = c.channels.find(std::string(ch));
+    if (m == c.channels.end() || !m->second.audio || !c.target || *c.target != ch || !takeToken(c)) {
       ++c.framesDropped;
       return;
     }
@@ -319,20 +351,20 @@ struct VoiceServer::Impl {
     if (chan == channels.end()) return;
     // Built once, the same bytes queued to every recipient (names and base64 need no escaping).
     std::string line;
-    line.reserve(d->size() + ch->size() + c.account.size() + 48);
+    line.reserve(d.size() + ch.size() + c.account.size() + 48);
     line += "{\"t\":\"a\",\"c\":\"";
-    line += *ch;
+    line += m->first;
     line += "\",\"f\":\"";
     line += c.account;
     line += "\",\"s\":";
-    line += std::to_string(s->get<uint64_t>());
+    line += std::to_string(seq);
     line += ",\"d\":\"";
-    line += *d;
+    line += d;
     line += "\"}\n";
     auto shared = std::make_shared<const std::string>(std::move(line));
     for (auto* o : chan->second.participants) {
       if (o == &c) continue;
-      auto om = o->channels.find(*ch);
+      auto om = o->channels.find(m->first);
       if (om == o->channels.end() || !om->second.audio) continue;
       c.framesDropped += o->line->sendDroppable(shared, c.id, opt.maxQueuedFramesPerSpeaker);
       ++c.framesRelayed;

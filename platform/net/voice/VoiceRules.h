@@ -73,6 +73,24 @@ inline std::string Base64Encode(const uint8_t* data, size_t n) {
   return out;
 }
 
+// The decoded size of strict padded base64, without decoding; empty when it is not valid.
+inline std::optional<size_t> Base64DecodedSize(std::string_view s) {
+  if (s.size() % 4 != 0) return std::nullopt;
+  size_t pad = 0;
+  for (size_t i = 0; i < s.size(); ++i) {
+    char c = s[i];
+    bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
+    if (ok && pad == 0) continue;
+    if (c == '=' && i + 2 >= s.size()) {
+      ++pad;
+      continue;
+    }
+    return std::nullopt;
+  }
+  if (pad > 2) return std::nullopt;
+  return s.size() / 4 * 3 - pad;
+}
+
 // Strict: padded, no whitespace, no stray characters. Empty optional on any error.
 inline std::optional<std::vector<uint8_t>> Base64Decode(std::string_view s) {
   if (s.size() % 4 != 0) return std::nullopt;
