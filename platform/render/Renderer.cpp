@@ -227,9 +227,41 @@ struct Renderer::Impl {
       return out;
     };
     // Local y is up; texture rows go down, so the top edge takes v0.
+    if (m.b == 0 && m.c == 0 && m.a > 0 && m.d > 0 && Blit(m, local, u0, v0, u1, v1, tex, col, H)) return;
     const std::vector<SDL_Vertex> v = {vert(local.xMin(), local.yMax(), u0, v0), vert(local.xMax(), local.yMax(), u1, v0),
                                        vert(local.xMax(), local.yMin(), u1, v1), vert(local.xMin(), local.yMin(), u0, v1)};
     Triangles(tex ? tex : white, v, {0, 1, 2, 0, 2, 3});
+  }
+
+  // Unrotated, unflipped quads go through the rectangle paths, far faster than triangles in software.
+  bool Blit(const ui::Affine& m, ui::Rect local, float u0, float v0, float u1, float v1, SDL_Texture* tex,
+            SDL_Color col, float H) {
+    const ui::Vector2 lo = m.Apply({local.xMin(), local.yMin()}), hi = m.Apply({local.xMax(), local.yMax()});
+    SDL_FRect dst{lo.x, H - hi.y, hi.x - lo.x, hi.y - lo.y};
+    if (dst.w <= 0 || dst.h <= 0) return true;
+    if (clipping) {
+      const float x0 = std::max(dst.x, clip.x), y0 = std::max(dst.y, clip.y);
+      const float x1 = std::min(dst.x + dst.w, clip.x + clip.w), y1 = std::min(dst.y + dst.h, clip.y + clip.h);
+      if (x1 <= x0 || y1 <= y0) return true;
+      const float fu = (u1 - u0) / dst.w, fv = (v1 - v0) / dst.h;
+      u0 += (x0 - dst.x) * fu, u1 = u0 + (x1 - x0) * fu;
+      v0 += (y0 - dst.y) * fv, v1 = v0 + (y1 - y0) * fv;
+      dst = {x0, y0, x1 - x0, y1 - y0};
+    }
+    if (!tex || tex == white) {
+      SDL_SetRenderDrawColor(renderer, col.r, col.g, col.b, col.a);
+      SDL_RenderFillRectF(renderer, &dst);
+      return true;
+    }
+    int tw = 0, th = 0;
+    if (SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th) != 0) return false;
+    const SDL_Rect src{static_cast<int>(std::floor(u0 * tw + 0.001f)), static_cast<int>(std::floor(v0 * th + 0.001f)),
+                       std::max(1, static_cast<int>(std::lround((u1 - u0) * tw))),
+                       std::max(1, static_cast<int>(std::lround((v1 - v0) * th)))};
+    SDL_SetTextureColorMod(tex, col.r, col.g, col.b);
+    SDL_SetTextureAlphaMod(tex, col.a);
+    SDL_RenderCopyF(renderer, tex, &src, &dst);
+    return true;
   }
 
   void Fan(const ui::Affine& m, const std::vector<ui::Vector2>& pts, ui::Rect local, float u0, float v0, float u1,
