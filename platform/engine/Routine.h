@@ -29,6 +29,7 @@
 #include <utility>
 
 #include "engine/AsyncOperation.h"
+#include "engine/Object.h"
 
 namespace engine {
 
@@ -124,6 +125,17 @@ class RoutineHandle {
 struct Routine::promise_type {
   detail::RoutineTask* task = nullptr;
   handle_type parent;
+  // The object whose member function this routine is (or whose reference it took first): once that object
+  // is destroyed the routine is not resumed again, wherever it runs.
+  std::weak_ptr<detail::Life> self;
+  bool hasSelf = false;
+
+  promise_type() = default;
+  template <class Self, class... Args>
+    requires std::is_base_of_v<Object, std::remove_cvref_t<Self>>
+  explicit promise_type(Self& s, Args&...) : self(s.life()), hasSelf(true) {}
+  template <class First, class... Args>
+  explicit promise_type(First&, Args&...) {}
 
   Routine get_return_object() { return Routine(handle_type::from_promise(*this)); }
   std::suspend_always initial_suspend() noexcept { return {}; }

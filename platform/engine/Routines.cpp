@@ -35,7 +35,20 @@ void KillTask(const std::shared_ptr<RoutineTask>& t) {
   if (!t->running) FinishTask(t);
 }
 
+// False once the owner, or an object one of its frames is a member of, was destroyed.
+static bool FramesAlive(const RoutineTask& t) {
+  auto owner = t.ownerLife.lock();
+  if (!owner || !owner->alive) return false;
+  for (Routine::handle_type h = t.current; h; h = h.promise().parent) {
+    if (!h.promise().hasSelf) continue;
+    auto self = h.promise().self.lock();
+    if (!self || !self->alive) return false;
+  }
+  return true;
+}
+
 void ResumeTask(const std::shared_ptr<RoutineTask>& t) {
+  if (t && !t->finished && !t->running && !FramesAlive(*t)) t->stopped = true;
   if (!t || t->finished || t->stopped || !t->current) {
     if (t && t->stopped && !t->running) FinishTask(t);
     return;
@@ -60,7 +73,7 @@ void CancelInvokesOf(const Component& c) {
 
 void SuspendRoutine(RoutineTask* task, std::coroutine_handle<> h, WaitSpec spec) {
   if (!task) return;
-  task->current = h;
+  task->current = Routine::handle_type::from_address(h.address());
   if (task->stopped) return;
   auto self = task->shared_from_this();
   World& w = W();

@@ -21,7 +21,7 @@ struct RoutineTask : std::enable_shared_from_this<RoutineTask> {
   std::weak_ptr<Life> ownerLife;
   std::string name;
   Routine::handle_type top;
-  std::coroutine_handle<> current;
+  Routine::handle_type current;  // the innermost frame, where it waits
   bool running = false;
   bool stopped = false;
   bool finished = false;

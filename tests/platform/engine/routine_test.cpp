@@ -269,3 +269,32 @@ TEST_F(Routines, AnExceptionEndsOnlyThatRoutineAndIsLogged) {
 }
 
 }  // namespace
+
+namespace {
+
+struct Popup : Component {
+  std::string label = "popup";
+  Routine HideLater() {
+    co_await NextFrame();
+    Rec(label + " hidden");  // touches the popup's own state
+    co_await Seconds(1);
+    Rec(label + " never");
+  }
+};
+
+class RoutinesElsewhere : public enginetest::EngineTest {};
+
+TEST_F(RoutinesElsewhere, ARoutineRunOnAnotherComponentSurvivesItsDeactivationButNotItsDestruction) {
+  auto* runner = GameObject::Create("QuizMngr")->AddComponent<Host>();
+  auto* popup = GameObject::Create("Popup")->AddComponent<Popup>();
+  auto handle = runner->StartRoutine(popup->HideLater());
+  popup->gameObject()->SetActive(false);  // owned by the runner: switching the popup off does not stop it
+  RunFrame(0.02);
+  EXPECT_EQ(Events(), std::vector<std::string>{"f1:popup hidden"});
+  Destroy(popup->gameObject());
+  RunFrames(120, 0.02);  // the popup is freed; its routine must not be resumed
+  EXPECT_FALSE(handle.IsRunning());
+  EXPECT_EQ(Events().size(), 1u);
+}
+
+}  // namespace
