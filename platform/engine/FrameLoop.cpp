@@ -136,6 +136,10 @@ void RunDue() {
     if (e->cancelled) continue;
     if (e->kind == Kind::Routine) {
       if (e->task->stopped || e->task->finished) continue;
+      if (!detail::FramesAlive(*e->task)) {  // its wait condition may refer to the dead object
+        detail::KillTask(e->task);
+        continue;
+      }
       if (!RoutineReady(*e)) {
         if (!e->task->stopped) kept.push_back(e);
         continue;

@@ -35,8 +35,7 @@ void KillTask(const std::shared_ptr<RoutineTask>& t) {
   if (!t->running) FinishTask(t);
 }
 
-// False once the owner, or an object one of its frames is a member of, was destroyed.
-static bool FramesAlive(const RoutineTask& t) {
+bool FramesAlive(const RoutineTask& t) {
   auto owner = t.ownerLife.lock();
   if (!owner || !owner->alive) return false;
   for (Routine::handle_type h = t.current; h; h = h.promise().parent) {

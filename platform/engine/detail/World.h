@@ -143,6 +143,8 @@ void KillRoutinesOf(const Component& c);
 void CancelInvokesOf(const Component& c);
 void KillTask(const std::shared_ptr<RoutineTask>& t);
 void ResumeTask(const std::shared_ptr<RoutineTask>& t);
+// False once the owner, or an object one of its frames is a member of, was destroyed.
+bool FramesAlive(const RoutineTask& t);
 void RunHooks(Phase p);
 void ProcessDestroyQueue();
 bool SceneLoadTick();  // carries out a requested scene load; true if one happened

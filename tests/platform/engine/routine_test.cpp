@@ -274,6 +274,11 @@ namespace {
 
 struct Popup : Component {
   std::string label = "popup";
+  bool shown = true;
+  Routine WaitHidden() {
+    co_await Until([this] { return !shown; });  // reads the popup every frame
+    Rec("never: waiting on a destroyed popup");
+  }
   Routine HideLater() {
     co_await NextFrame();
     Rec(label + " hidden");  // touches the popup's own state
@@ -288,12 +293,14 @@ TEST_F(RoutinesElsewhere, ARoutineRunOnAnotherComponentSurvivesItsDeactivationBu
   auto* runner = GameObject::Create("QuizMngr")->AddComponent<Host>();
   auto* popup = GameObject::Create("Popup")->AddComponent<Popup>();
   auto handle = runner->StartRoutine(popup->HideLater());
+  auto waiting = runner->StartRoutine(popup->WaitHidden());
   popup->gameObject()->SetActive(false);  // owned by the runner: switching the popup off does not stop it
   RunFrame(0.02);
   EXPECT_EQ(Events(), std::vector<std::string>{"f1:popup hidden"});
   Destroy(popup->gameObject());
   RunFrames(120, 0.02);  // the popup is freed; its routine must not be resumed
   EXPECT_FALSE(handle.IsRunning());
+  EXPECT_FALSE(waiting.IsRunning());
   EXPECT_EQ(Events().size(), 1u);
 }
 
