@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "engine/Engine.h"
+#include "media/VideoDecoder.h"
 #include "media/VideoPlayer.h"
 
 namespace {
@@ -69,6 +70,27 @@ TEST_F(VideoTest, PlaysOnTheGameClockAndReportsItsEnd) {
   EXPECT_TRUE(engine::RunUntil([&] { return player->hasFinished(); }, 3.0, 0.02));
   EXPECT_EQ(finishedCalls, 2);
   EXPECT_NEAR(player->time(), 1.0, 0.1);
+}
+
+TEST_F(VideoTest, TheSoundTrackComesOutAsStereoAtTheMixerRate) {
+  media::VideoDecoder dec;
+  std::string why;
+  ASSERT_TRUE(dec.Open("file:" + kTiny, why)) << why;
+  dec.SetAudioOutput(44100);
+  media::Texture2D frame;
+  std::size_t samples = 0;
+  double peak = 0;
+  for (double t = 0; t <= 1.2; t += 0.05) {
+    ASSERT_TRUE(dec.AdvanceTo(t, frame, why)) << why;
+    for (auto s : dec.TakeAudio()) {
+      ++samples;
+      peak = std::max(peak, std::abs(static_cast<double>(s)));
+    }
+  }
+  EXPECT_TRUE(dec.Finished(1.2));
+  // One second of 440 Hz tone: about 44100 stereo pairs (the encoder pads a little), clearly audible.
+  EXPECT_NEAR(static_cast<double>(samples) / 2, 44100, 44100 * 0.1);
+  EXPECT_GT(peak, 3000);
 }
 
 TEST_F(VideoTest, TimeScaleSpeedsPlaybackUp) {
