@@ -99,6 +99,13 @@ TEST_F(Render, FilledImagesSpritesAndText) {
   auto* pic = Box("Pic", canvas, 100, 0, 100, 50, {0.5f, 0.5f, 0.5f, 1})->GetComponent<ui::Image>();
   pic->sprite = media::Sprite::FromTexture(tex);
 
+  // A radial fill over the top half of the right side (drawn after the picture, above it).
+  auto* dial = Box("Dial", canvas, 100, 50, 100, 50, {1, 0, 0, 1})->GetComponent<ui::Image>();
+  dial->type = ui::Image::Type::Filled;
+  dial->fillMethod = ui::Image::FillMethod::Radial360;
+  dial->fillOrigin = 2;  // top
+  dial->fillAmount = 0.25f;
+
   auto* label = engine::GameObject::Create("Label", canvas);
   auto* lrt = label->AddComponent<ui::RectTransform>();
   lrt->anchorMin = lrt->anchorMax = lrt->pivot = {0, 0};
@@ -111,6 +118,9 @@ TEST_F(Render, FilledImagesSpritesAndText) {
   Frame();
 
   EXPECT_THAT(At(10, 10), Rgba(255, 255, 255, 255)) << "filled part";
+  EXPECT_THAT(At(160, 80), Rgba(255, 0, 0, 255)) << "radial quarter from the top, clockwise: upper right";
+  EXPECT_THAT(At(120, 80), Rgba(0, 0, 255, 255)) << "upper left is not filled";
+  EXPECT_THAT(At(160, 60), Rgba(0, 0, 255, 255)) << "lower right is not filled";
   EXPECT_THAT(At(60, 10), Rgba(0, 0, 255, 255)) << "unfilled part";
   EXPECT_THAT(At(120, 25), Rgba(128, 0, 0, 255)) << "left texel, tinted";
   EXPECT_THAT(At(180, 25), Rgba(0, 128, 0, 255)) << "right texel, tinted";
