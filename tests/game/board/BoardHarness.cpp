@@ -1,0 +1,157 @@
+#include "BoardHarness.h"
+
+#include <cmath>
+
+#include "core/Bus.h"
+#include "json/Json.h"
+#include "rx/MessageBroker.h"
+#include "scene/BoardScreen.h"
+#include "ui/Selectable.h"
+
+namespace boardtest {
+
+using namespace zorvik;
+
+namespace {
+std::vector<BusRecord>* g_bus = nullptr;
+
+class BusProbe : public engine::Component {
+ public:
+  void Awake() override {
+    rx::MessageBroker::Default()
+        .Receive<RXMsg>()
+        .Subscribe([](const RXMsg& m) {
+          if (!g_bus) return;
+          BusRecord r;
+          r.t = engine::Time::timeAsDouble();
+          r.id = m.msgID();
+          if (auto p = m.data().As<PlayerMove>()) r.json = json::Write(*p);
+          if (auto p = m.data().As<WinPlayerData>()) r.json = json::Write(*p);
+          if (auto p = m.data().As<PlayerLeftData>()) r.json = json::Write(*p);
+          if (auto p = m.data().As<std::string>()) r.json = *p;
+          if (auto p = m.data().As<User>()) r.user = p;
+          g_bus->push_back(r);
+        })
+        .AddTo(this);
+  }
+};
+
+const std::vector<JumpSpec> kJumps = {{JumpType::Ladder, 4, 14}, {JumpType::SnakeHead, 28, 12}};
+const char* kNames[4] = {"Ann_41ab", "Bob_77cd", "Cy_12ef", "Dee_90aa"};
+}  // namespace
+
+void BoardTest::SetUp() {
+  engine::Log::SetEcho(false);
+  engine::Reset();
+  BoardLinks::Reset();
+  engine::Log::ClearCaptured();
+  g_bus = &bus;
+  BoardLinks::RoomSource() = [this] { return room; };
+  BoardLinks::LeaveSource() = [this] { room.inRoom = room.inRoom; };
+  auto& quiz = BoardLinks::Fallback();
+  quiz.categoryCount = 3;
+  quiz.shuffledID = {0, 1, 2};
+  quiz.questionBankSize = 100;
+  BoardLinks::FallbackTexts() = {{"yourTurnText", "Your turn"},
+                                 {"opponentAnsweringText", "is answering"},
+                                 {"gameRoomLeftTxt", "left the game"}};
+  hooks_.push_back(engine::AddFrameHook(engine::Phase::LateUpdate, [this] {
+    Game* g = Game::instance.get();
+    if (!g) return;
+    if (g->canBounceDice && !dieWasFree_) dieFreed.push_back(Now());
+    dieWasFree_ = g->canBounceDice;
+    for (int i = 0; i < static_cast<int>(g->pinPlayerData.size()) && i < 4; ++i) {
+      engine::GameObject* pin = g->pinPlayerData[i].pinToMove.get();
+      if (!pin) continue;
+      int at = 0;
+      const auto pos = ui::RectTransform::Of(pin)->position();
+      for (int p = 1; p <= g->BlockCount(); ++p)
+        {
+          const auto b = ui::RectTransform::Of(g->Block(p))->position();
+          if (std::fabs(b.x - pos.x) < 1 && std::fabs(b.y - pos.y) < 1) at = p;
+        }
+      if (at != last_[i + 1]) {
+        last_[i + 1] = at;
+        placements[i + 1].push_back({Now(), at});
+      }
+    }
+  }));
+}
+
+void BoardTest::TearDown() {
+  for (auto id : hooks_) engine::RemoveFrameHook(id);
+  engine::Reset();
+  g_bus = nullptr;
+  BoardLinks::Reset();
+}
+
+void BoardTest::StartGame(int players, int ownNumber, bool master) {
+  room.inRoom = true;
+  room.isMasterClient = master;
+  room.playerNickNames.assign(kNames, kNames + players);
+  room.localNickName = kNames[ownNumber - 1];
+  BoardLinks::OwnUser() = User(NameBeforeUnderscore(kNames[ownNumber - 1]), "a@b.c", 0);
+  engine::SceneManager::RegisterScene("BoardFixture", [] {
+    BuildBoardScreen(30, &kJumps);
+    engine::GameObject::Create("BusProbe")->AddComponent<BusProbe>();
+  });
+  engine::SceneManager::BuildSceneNow("BoardFixture");
+  cm().InGamePlayersList = room.playerNickNames;
+  cm().SetupBoardGameData(std::any(players));
+  Run(2.0);
+  game().ShowHideRules(false);
+  for (auto& p : placements) p.clear();
+  bus.clear();
+  dieFreed.clear();
+}
+
+void BoardTest::SetPosition(int number, int p) {
+  PinPlayers* rec = game().Record(number - 1);
+  ASSERT_NE(rec, nullptr);
+  rec->pinIndex = p;
+  if (p > 0) {
+    game().PlacePin(rec->pinToMove.get(), p, number == own());
+    game().firstTurnTime = false;
+  }
+  game().initial = true;
+  Run(kDt * 2);
+  for (auto& pl : placements) pl.clear();
+}
+
+void BoardTest::Roll(int face) {
+  game().randomRange = [face](int lo, int hi) { return hi == 6 ? face - 1 : lo; };
+  game().DiceRollButtonClick();
+  Run(1.1 + 2 * kDt);
+}
+
+void BoardTest::AnswerCorrect() {
+  game().EnableHandAnim(own());
+  rx::MessageBroker::Default().Publish(RXMsg::Create(nullptr, MSG_ID::CC_SEND_MESSAGE_TO_RESTART_TURN_TIMER));
+  if (manager().playerTurnID == own())
+    game().EnableHighLighter(own());
+  else
+    game().DisablePinHighlighter(own());
+}
+
+void BoardTest::AnswerWrong() {
+  game().DisablePinHighlighter(own());
+  rx::MessageBroker::Default().Publish(
+      RXMsg::Create(nullptr, MSG_ID::WRONG_ANSWER_DONT_MOVE, Payload("Wrong Answer")));
+}
+
+void BoardTest::TapOwnPin() {
+  auto* button = game().Record(own() - 1)->pinToMove->GetComponent<ui::Button>();
+  ASSERT_NE(button, nullptr);
+  button->onClick.Invoke();
+}
+
+std::vector<BusRecord> BoardTest::Bus(MSG_ID id) const {
+  std::vector<BusRecord> out;
+  for (const auto& r : bus)
+    if (r.id == id) out.push_back(r);
+  return out;
+}
+
+std::vector<Placement> BoardTest::Placements(int number) const { return placements[number]; }
+
+}  // namespace boardtest

@@ -1,0 +1,82 @@
+#pragma once
+// A small board (30 blocks, a ladder 4->14, a snake head 28->12) built by the board screen's own builder,
+// with a fake room, the quiz side filled in, and recorders for the bus and for every pin's block.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/BoardPayloads.h"
+#include "core/MSG_ID.h"
+#include "core/User.h"
+#include "engine/Engine.h"
+#include "game/board/BoardLinks.h"
+#include "game/board/ClientManager.h"
+#include "game/board/Game.h"
+#include "game/board/Manager.h"
+#include "game/board/Player.h"
+#include "game/board/Win.h"
+
+namespace boardtest {
+
+struct BusRecord {
+  double t = 0;
+  zorvik::MSG_ID id{};
+  std::string json;  // the payload as JSON (a text payload as it is)
+  std::shared_ptr<zorvik::User> user;
+};
+
+struct Placement {
+  double t = 0;
+  int block = 0;  // 0: not on a block
+  friend bool operator==(const Placement&, const Placement&) = default;
+};
+
+class BoardTest : public ::testing::Test {
+ protected:
+public:
+  static constexpr double kDt = 0.005;
+
+ protected:
+
+  void SetUp() override;
+  void TearDown() override;
+
+  // Builds the small board and sets a game up for `players` players; this device is player `own`.
+  void StartGame(int players, int own, bool master = true);
+  void Run(double seconds) { engine::RunFor(seconds, kDt); }
+  double Now() const { return engine::Time::timeAsDouble(); }
+
+  zorvik::Game& game() { return *zorvik::Game::instance.get(); }
+  zorvik::ClientManager& cm() { return *zorvik::ClientManager::Instance.get(); }
+  zorvik::Manager& manager() { return *game().manager.get(); }
+  zorvik::Player& player() { return *manager().player.get(); }
+  zorvik::Win& win() { return *game().win.get(); }
+  int own() { return player().pl_ID; }
+
+  // Puts pin `number` on block p (0 = home) without a walk.
+  void SetPosition(int number, int p);
+  // Rolls with a scripted face and runs to the decision (1.1 s after the tap).
+  void Roll(int face);
+  void AnswerCorrect();
+  void AnswerWrong();
+  void TapOwnPin();
+
+  std::vector<BusRecord> Bus(zorvik::MSG_ID id) const;
+  std::vector<Placement> Placements(int number) const;  // block changes of pin `number`
+  int CountLog(const std::string& fragment) const { return static_cast<int>(engine::Log::Count(fragment)); }
+
+  zorvik::BoardLinks::Room room;
+  std::vector<BusRecord> bus;
+  std::vector<std::vector<Placement>> placements{5};
+  // Times at which the die became free.
+  std::vector<double> dieFreed;
+
+ private:
+  std::vector<engine::HookId> hooks_;
+  std::vector<int> last_ = std::vector<int>(5, -1);
+  bool dieWasFree_ = true;
+};
+
+}  // namespace boardtest

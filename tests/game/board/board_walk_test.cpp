@@ -1,0 +1,241 @@
+// Walks on the small board: what each (position, face) does to the own pin and to a remote copy of it.
+#include <cmath>
+
+#include "BoardHarness.h"
+#include "json/Json.h"
+
+namespace boardtest {
+namespace {
+
+using zorvik::MSG_ID;
+
+struct Step {
+  int block;
+  double t;  // seconds after the tap on the pin
+};
+
+struct WalkCase {
+  const char* what;
+  int start;
+  int face;
+  std::vector<Step> steps;           // block changes of the pin
+  std::vector<std::string> moves;    // PlayerMove texts on bus 42, in order
+  double dieFree;                    // seconds after the tap
+};
+
+std::vector<Step> Run(int from, int to, double t0, double each) {
+  std::vector<Step> out;
+  const int dir = to > from ? 1 : -1;
+  for (int p = from + dir, k = 1; dir > 0 ? p <= to : p >= to; p += dir, ++k) out.push_back({p, t0 + each * k});
+  return out;
+}
+
+std::vector<Step> Cat(std::vector<Step> a, const std::vector<Step>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+std::string Move(int start, int end, bool jump) {
+  return "{\"playerID\":1,\"pinID\":0,\"startMoveIndex\":" + std::to_string(start) +
+         ",\"endMoveIndex\":" + std::to_string(end) + ",\"isJump\":" + (jump ? "true" : "false") + "}";
+}
+
+// Snake head 28->12: the first drop step lands on 28 again (0.1 s), then 27 ... 12.
+const std::vector<WalkCase> kCases = {
+    {"walk onto a ladder and climb", 1, 3, Cat(Run(1, 4, 0, 0.15), Run(4, 14, 0.45, 0.1)),
+     {Move(4, 7, false), Move(14, 24, true)}, 1.45 + 0.5},
+    {"walk onto a snake head and drop", 24, 4, Cat(Run(24, 28, 0, 0.15), Run(28, 12, 0.70, 0.1)),
+     {Move(28, 32, false), Move(12, -4, true)}, 2.30 + 0.5},
+    {"a six on the board walks six", 20, 6, Run(20, 26, 0, 0.15), {Move(26, 32, false)}, 0.90 + 0.5},
+    {"a six at home leaves home at once", 0, 6, {{1, 0.0}}, {Move(1, 1, false)}, 0.0},
+    {"exact landing on the last block", 26, 4, Run(26, 30, 0, 0.15), {Move(30, 34, false)}, 0.60 + 0.5},
+};
+
+void ExpectSteps(const std::vector<Placement>& got, const std::vector<Step>& want, double t0, const char* what) {
+  ASSERT_EQ(got.size(), want.size()) << what;
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    EXPECT_EQ(got[i].block, want[i].block) << what << " step " << i;
+    // Each wait resumes on the first frame past its deadline.
+    EXPECT_NEAR(got[i].t - t0, want[i].t, BoardTest::kDt * (i + 3)) << what << " step " << i;
+  }
+}
+
+TEST_F(BoardTest, OwnAndRemoteWalksFollowTheTable) {
+  StartGame(2, 1);
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    SetPosition(1, c.start);
+    SetPosition(2, c.start);
+    Roll(c.face);
+    ASSERT_EQ(Bus(MSG_ID::SEND_SELECTED_QUESTION_DETAILS).size(), 1u) << "a fitting face asks a question";
+    AnswerCorrect();
+    dieFreed.clear();
+    const double tap = Now();
+    TapOwnPin();
+    Run(3.5);
+    ExpectSteps(Placements(1), c.steps, tap, c.what);
+    std::vector<BusRecord> moves = Bus(MSG_ID::CC_SEND_MESSAGE_TO_MOVE_PIN_ONOTHERS_DEVICES);
+    ASSERT_EQ(moves.size(), c.moves.size());
+    for (std::size_t i = 0; i < moves.size(); ++i) EXPECT_EQ(moves[i].json, c.moves[i]);
+    ASSERT_FALSE(dieFreed.empty());
+    EXPECT_NEAR(dieFreed.front() - tap, c.dieFree, BoardTest::kDt * (c.steps.size() + 3));
+    EXPECT_EQ(dieFreed.size(), 1u) << "the die comes back once, after the pin stopped";
+    EXPECT_EQ(game().Record(0)->pinIndex, c.steps.back().block);
+
+    // The same moves, received from another device at the same moments, walk player 2's pin alike.
+    const double replay = Now();
+    for (const auto& m : moves) {
+      while (Now() - replay < m.t - tap - 1e-9) engine::RunFrame(kDt);
+      auto pm = json::Read<zorvik::PlayerMove>(m.json);
+      pm.playerID = 2;
+      cm().ReceivePlayerMovedRequest(json::Write(pm));
+    }
+    Run(3.0);
+    ExpectSteps(Placements(2), c.steps, replay, c.what);
+    EXPECT_EQ(game().Record(1)->pinIndex, c.steps.back().block);
+    // A finished own game stops the table here.
+    if (game().isMyGameOver) break;
+    bus.clear();
+    for (auto& p : placements) p.clear();
+  }
+}
+
+struct DecisionCase {
+  int start;
+  int face;
+  bool asks;
+  const char* log;
+};
+
+TEST_F(BoardTest, DecisionAsksOnlyWhenTheFaceFits) {
+  StartGame(1, 1);
+  const std::vector<DecisionCase> cases = {
+      {24, 6, true, "Got 6 -> Can Ask Question"},                                  // N - 6
+      {25, 6, false, "Got 6 -> But Final Position Limit Exceeding So Changing Turn"},  // N - 5
+      {28, 2, true, "Dice Rolled First time -> So Roll Again"},
+      {28, 3, false, "Roll Dice -> Not the First Turn"},  // overshoot
+      {27, 5, false, "Roll Dice -> Not the First Turn"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.start) + "+" + std::to_string(c.face));
+    SetPosition(1, c.start);
+    engine::Log::ClearCaptured();
+    bus.clear();
+    dieFreed.clear();
+    const double tap = Now();
+    Roll(c.face);
+    EXPECT_TRUE(engine::Log::Contains(c.log));
+    EXPECT_EQ(Bus(MSG_ID::SEND_SELECTED_QUESTION_DETAILS).size(), c.asks ? 1u : 0u);
+    EXPECT_EQ(Bus(MSG_ID::CC_SEND_USER_ANSWERING_A_QUESTION_STATUS).size(), c.asks ? 1u : 0u);
+    if (c.asks) {
+      AnswerWrong();  // costs the move
+      Run(0.6);
+    } else {
+      Run(1.2);
+      ASSERT_EQ(dieFreed.size(), 1u);
+      EXPECT_NEAR(dieFreed[0] - tap, 2.1, 0.03) << "a roll without a question frees the die 2.1 s after the tap";
+    }
+    EXPECT_EQ(game().Record(0)->pinIndex, c.start);
+    EXPECT_TRUE(game().canBounceDice);
+  }
+}
+
+TEST_F(BoardTest, ForcedSixAfterThreeRollsAtHomeAndLeavingHome) {
+  StartGame(2, 2);
+  EXPECT_TRUE(game().initial) << "player 2 never gets player 1's first-roll branch";
+  for (int roll = 1; roll <= 3; ++roll) {
+    Roll(5);
+    EXPECT_EQ(game().facedice, 5);
+    EXPECT_TRUE(Bus(MSG_ID::SEND_SELECTED_QUESTION_DETAILS).empty()) << "roll " << roll;
+    Run(1.0);
+    ASSERT_TRUE(game().canBounceDice);
+  }
+  Roll(5);
+  EXPECT_EQ(game().facedice, 6) << "the fourth roll at home is a six whatever was drawn";
+  EXPECT_EQ(game().diceFace->sprite, game().diceImagesList[5]);
+  ASSERT_EQ(Bus(MSG_ID::SEND_SELECTED_QUESTION_DETAILS).size(), 1u);
+  EXPECT_TRUE(engine::Log::Contains("Got 6 on First Turn"));
+  AnswerCorrect();
+  TapOwnPin();
+  EXPECT_EQ(game().Record(1)->pinIndex, 1);
+  EXPECT_TRUE(game().canBounceDice) << "leaving home frees the die at once";
+  Run(0.05);
+  ASSERT_EQ(Placements(2).size(), 1u);
+  EXPECT_EQ(Placements(2)[0].block, 1);
+  auto moves = Bus(MSG_ID::CC_SEND_MESSAGE_TO_MOVE_PIN_ONOTHERS_DEVICES);
+  ASSERT_EQ(moves.size(), 1u);
+  EXPECT_EQ(moves[0].json, "{\"playerID\":2,\"pinID\":1,\"startMoveIndex\":1,\"endMoveIndex\":1,\"isJump\":false}");
+
+  // Home rolls draw only faces 4 to 6.
+  SetPosition(2, 0);
+  game().firstTurnTime = true;
+  int lowest = 6;
+  game().randomRange = [&lowest](int lo, int) {
+    lowest = std::min(lowest, lo + 1);
+    return lo;
+  };
+  game().DiceRollButtonClick();
+  Run(0.5);
+  EXPECT_EQ(lowest, 4);
+}
+
+TEST_F(BoardTest, PlayerOnesFirstRollWithoutASixAsksNothing) {
+  StartGame(1, 1);
+  EXPECT_FALSE(game().initial);
+  Roll(4);
+  EXPECT_TRUE(engine::Log::Contains("Dice Roll -> First Time"));
+  EXPECT_TRUE(Bus(MSG_ID::SEND_SELECTED_QUESTION_DETAILS).empty());
+  EXPECT_TRUE(game().initial);
+}
+
+// The die has one owner: nothing frees it while a question is up or a walk runs, and taps move the pin
+// only after a correct answer.
+TEST_F(BoardTest, DieLockAndEarnedMoves) {
+  StartGame(1, 1);
+  SetPosition(1, 1);
+
+  // A tap while the question is up does nothing, and neither does a tap after a wrong answer.
+  Roll(3);
+  ASSERT_EQ(Bus(MSG_ID::SEND_SELECTED_QUESTION_DETAILS).size(), 1u);
+  TapOwnPin();
+  Run(1.0);
+  EXPECT_EQ(game().Record(0)->pinIndex, 1);
+  EXPECT_FALSE(game().canBounceDice) << "the die stays locked while the question is up";
+  AnswerWrong();
+  TapOwnPin();
+  Run(0.6);
+  EXPECT_EQ(game().Record(0)->pinIndex, 1);
+  EXPECT_TRUE(game().canBounceDice);
+
+  // A ladder climb (1 -> 4 -> 14): the die is locked from the tap until 0.5 s after the pin stopped,
+  // even with extra turn-again steps started on the way.
+  bus.clear();
+  Roll(3);
+  AnswerCorrect();
+  dieFreed.clear();
+  const double tap = Now();
+  TapOwnPin();
+  TapOwnPin();  // a second tap is not a second move
+  manager().TurnAgain();  // an overlapping step from elsewhere
+  Run(3.0);
+  EXPECT_EQ(game().Record(0)->pinIndex, 14);
+  ASSERT_EQ(dieFreed.size(), 1u);
+  EXPECT_NEAR(dieFreed[0] - tap, 1.95, 0.1);
+  EXPECT_EQ(Bus(MSG_ID::CC_SEND_MESSAGE_TO_MOVE_PIN_ONOTHERS_DEVICES).size(), 2u);
+
+  // No category to draw: the die comes back and no move is allowed.
+  zorvik::BoardLinks::Fallback().categoryCount = 0;
+  bus.clear();
+  dieFreed.clear();
+  const double roll = Now();
+  Roll(2);
+  EXPECT_TRUE(Bus(MSG_ID::SEND_SELECTED_QUESTION_DETAILS).empty());
+  TapOwnPin();
+  Run(1.2);
+  EXPECT_EQ(game().Record(0)->pinIndex, 14);
+  ASSERT_EQ(dieFreed.size(), 1u);
+  EXPECT_NEAR(dieFreed[0] - roll, 2.1, 0.03);
+}
+
+}  // namespace
+}  // namespace boardtest
