@@ -89,7 +89,9 @@ bool IsNumberArray(const json& v, size_t n) {
 // A typed value: {"i":5} {"f":1.5} {"b":true} {"s":"x"} {"n":null} {"v3":[..3]} {"q":[..4]}.
 void CheckTyped(const json& v, bool allowVectors) {
   if (!v.is_object() || v.size() != 1) throw ProtocolError("a value is not a one-key typed object");
-  const auto& [key, val] = *v.items().begin();
+  auto first = v.begin();
+  const std::string& key = first.key();
+  const json& val = first.value();
   bool ok = false;
   if (key == "i") {
     ok = val.is_number_integer() && val.get<int64_t>() >= INT32_MIN && val.get<int64_t>() <= INT32_MAX &&

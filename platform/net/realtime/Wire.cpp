@@ -33,7 +33,9 @@ static bool Floats(const json& a, size_t n, float* out) {
 
 std::optional<Value> FromJson(const json& j) {
   if (!j.is_object() || j.size() != 1) return std::nullopt;
-  const auto& [key, val] = *j.items().begin();
+  auto first = j.begin();
+  const std::string& key = first.key();
+  const json& val = first.value();
   if (key == "n" && val.is_null()) return Value{};
   if (key == "i" && val.is_number_integer()) {
     if (val.is_number_unsigned() ? val.get<uint64_t>() > uint64_t(INT32_MAX)

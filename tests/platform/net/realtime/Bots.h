@@ -42,7 +42,10 @@ struct Recorder : realtime::CallbackTarget {
     events.clear();
     pumps.clear();
   }
+  std::function<void(const std::string&)> onEvent;  // sees each event as it is recorded
+
   void Add(std::string e) {
+    if (onEvent) onEvent(e);
     events.push_back(std::move(e));
     pumps.push_back(pump);
   }

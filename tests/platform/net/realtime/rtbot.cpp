@@ -5,10 +5,9 @@
 //   listen <view> <method>     rpc <view> <method> <All|Others|MasterClient> [i:5 f:1.5 b:true s:text n:]
 //   expect <event> [ms]        wait <ms>              disconnect
 // Events are written like "joined", "entered:2:Bob", "left:2", "masterSwitched:2",
-// "joinFailed:32765:Game full", "list:room 1/2 open visible", "list:room removed",
-// "rpc:Hello(7, \"hi\")". Exit code 0 when every expectation is met,
+// "joinFailed:32765:Game full", "list:room 1/2 open visible" (one update; rooms joined by ","),
+// "list:room removed", "rpc:Hello(7, \"hi\")". Exit code 0 when every expectation is met,
 // 1 on a mismatch or time-out, 2 on a bad script.
-#include <deque>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -16,51 +15,22 @@
 #include <vector>
 
 #include "net/realtime/Client.h"
+#include "platform/net/realtime/Bots.h"
 
 namespace {
 
 using namespace realtime;
 
-struct Bot : CallbackTarget {
+struct Bot {
+  Bot() {
+    rec.client = &client;
+    rec.onEvent = [](const std::string& e) { std::cout << "rtbot: event " << e << std::endl; };
+    client.AddCallbackTarget(&rec);
+  }
   Client client;
-  std::deque<std::string> events;
+  rttest::Recorder rec;
+  size_t next = 0;  // the first event not yet matched by an expect
   std::vector<std::unique_ptr<ViewCore>> views;
-
-  void Add(std::string e) {
-    std::cout << "rtbot: event " << e << std::endl;
-    events.push_back(std::move(e));
-  }
-  void OnConnectedToMaster() override { Add("connected"); }
-  void OnJoinedLobby() override { Add("joinedLobby"); }
-  void OnRoomListUpdate(const std::vector<RoomInfo>& rooms) override {
-    for (const auto& r : rooms) {
-      std::string e = "list:" + r.name;
-      if (r.removedFromList) {
-        e += " removed";
-      } else {
-        e += ' ';
-        e += std::to_string(r.playerCount);
-        e += '/';
-        e += std::to_string(r.maxPlayers);
-        e += r.isOpen ? " open" : " closed";
-        e += r.isVisible ? " visible" : " hidden";
-      }
-      Add(e);
-    }
-  }
-  void OnCreatedRoom() override { Add("created"); }
-  void OnCreateRoomFailed(int code, const std::string& msg) override {
-    Add("createFailed:" + std::to_string(code) + ":" + msg);
-  }
-  void OnJoinedRoom() override { Add("joined"); }
-  void OnJoinRoomFailed(int code, const std::string& msg) override {
-    Add("joinFailed:" + std::to_string(code) + ":" + msg);
-  }
-  void OnPlayerEnteredRoom(const Player& p) override { Add("entered:" + std::to_string(p.seq) + ":" + p.nickName); }
-  void OnPlayerLeftRoom(const Player& p) override { Add("left:" + std::to_string(p.seq)); }
-  void OnMasterClientSwitched(const Player& p) override { Add("masterSwitched:" + std::to_string(p.seq)); }
-  void OnLeftRoom() override { Add("leftRoom"); }
-  void OnDisconnected(DisconnectCause cause) override { Add("disconnected:" + std::string(ToString(cause))); }
 
   void Pump(std::chrono::milliseconds span) {
     auto until = std::chrono::steady_clock::now() + span;
@@ -72,11 +42,8 @@ struct Bot : CallbackTarget {
   bool Expect(const std::string& event, std::chrono::milliseconds limit) {
     auto until = std::chrono::steady_clock::now() + limit;
     for (;;) {
-      while (!events.empty()) {
-        std::string e = events.front();
-        events.pop_front();
-        if (e == event) return true;
-      }
+      while (next < rec.events.size())
+        if (rec.events[next++] == event) return true;
       if (std::chrono::steady_clock::now() > until) return false;
       Pump(std::chrono::milliseconds(1));
     }
@@ -129,7 +96,6 @@ int main(int argc, char** argv) {
   }
   Bot bot;
   bot.client.gameVersion = "1";
-  bot.client.AddCallbackTarget(&bot);
   for (const auto& line : lines) {
     std::istringstream in(line);
     std::string cmd;
@@ -173,7 +139,7 @@ int main(int argc, char** argv) {
       core->AddRpc(&bot, method, [&bot, method](const Args& args, const MessageInfo&) {
         std::string text;
         for (const auto& v : args) text += (text.empty() ? "" : ", ") + Describe(v);
-        bot.Add("rpc:" + method + "(" + text + ")");
+        bot.rec.Add("rpc:" + method + "(" + text + ")");
       });
     } else if (cmd == "rpc" && need(3)) {
       bool ok = false;
