@@ -15,11 +15,14 @@
 //   NextFrame()       routine phase of the next frame
 //   Until(pred)       routine phase, checked once a frame from the next frame on
 //   While(pred)       same as Until(!pred)
-//   FixedStep()       after FixedUpdate of the next fixed step
+//   FixedStep()       after the FixedUpdates of the next fixed step (begun inside FixedUpdate: that step)
 //   EndOfFrame()      end-of-frame phase of this frame (of the next one if already there)
 //   async operation   routine phase of the frame in which IsDone() first reads true
 //   RoutineHandle     routine phase once that routine has ended (or been stopped)
 // Within a phase, routines resume first in, first out, in the order they started waiting.
+// A routine ends with its owner (the component it was started on: destroyed, or its object deactivated),
+// and also once the object whose member function it is has been destroyed, so popup->Hide() started on
+// another component survives the popup being switched off but not the popup's destruction.
 // Write routines as member functions (or free functions taking their inputs by value): a capturing
 // coroutine lambda dies at the end of the start call while its frame still refers to the captures.
 #include <coroutine>
