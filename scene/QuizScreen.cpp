@@ -1,0 +1,392 @@
+#include "scene/QuizScreen.h"
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/GameObject.h"
+#include "engine/Log.h"
+#include "engine/Resources.h"
+#include "game/content/ContentManagerLink.h"
+#include "game/content/QuizLoader.h"
+#include "game/content/UITextHolder.h"
+#include "game/quiz/PlayerAnswersOngoingStatistics.h"
+#include "game/quiz/QuestionTimer.h"
+#include "game/quiz/QuizMngr.h"
+#include "game/quiz/SFXManager.h"
+#include "game/quiz/VoicesCtrl.h"
+#include "media/Audio.h"
+#include "media/AudioClip.h"
+#include "media/ImageCodec.h"
+#include "media/VideoPlayer.h"
+#include "scene/QuizSprites.h"
+#include "scene/QuizStyle.h"
+#include "ui/Canvas.h"
+#include "ui/Graphic.h"
+#include "ui/Layout.h"
+#include "ui/RectTransform.h"
+#include "ui/Selectable.h"
+#include "ui/Text.h"
+
+namespace zorvik {
+
+using engine::GameObject;
+namespace style = quiz_style;
+
+namespace {
+
+// Until the content manager exists, nothing else starts the loads of the built-in bank and texts.
+class QuizContentStarter : public engine::Component {
+ public:
+  void Start() override {
+    if (ContentManagerLink::Get().hasCampaignList) return;  // the content manager starts them
+    if (auto* loader = QuizLoader::Instance.get()) loader->StartLoad();
+    if (auto* holder = UITextHolder::Instance.get()) holder->StartLoad();
+  }
+};
+
+ui::RectTransform* Place(GameObject* go, ui::Vector2 anchorMin, ui::Vector2 anchorMax, ui::Vector2 pos,
+                         ui::Vector2 size, ui::Vector2 pivot = {0.5f, 0.5f}) {
+  auto* rt = ui::RectTransform::Of(go);
+  rt->anchorMin = anchorMin;
+  rt->anchorMax = anchorMax;
+  rt->pivot = pivot;
+  rt->anchoredPosition = pos;
+  rt->sizeDelta = size;
+  return rt;
+}
+ui::RectTransform* Stretch(GameObject* go, float inset = 0) {
+  return Place(go, {0, 0}, {1, 1}, {0, 0}, {-2 * inset, -2 * inset});
+}
+
+ui::Text* AddText(GameObject* go, int size, ui::Color color, text::TextAnchor align, int minSize = 0) {
+  auto* t = go->AddComponent<ui::Text>();
+  t->fontSize = size;
+  t->color = color;
+  t->alignment = align;
+  t->raycastTarget = false;
+  if (minSize > 0) {
+    t->resizeTextForBestFit = true;
+    t->resizeTextMinSize = minSize;
+    t->resizeTextMaxSize = size;
+  }
+  return t;
+}
+
+ui::Image* AddPanel(GameObject* go, ui::Color color) {
+  auto* img = go->AddComponent<ui::Image>();
+  img->sprite = quiz_sprites::RoundedPanel(color);
+  img->type = ui::Image::Type::Sliced;
+  img->border = {16, 16, 16, 16};
+  return img;
+}
+
+GameObject* RootCanvas(const std::string& name, int sortingOrder) {
+  auto* go = GameObject::Create(name);
+  go->AddComponent<ui::RectTransform>();
+  go->AddComponent<ui::Canvas>()->sortingOrder = sortingOrder;
+  go->AddComponent<ui::CanvasScaler>();
+  return go;
+}
+
+std::shared_ptr<media::AudioClip> Clip(const std::string& file) {
+  auto path = engine::Resources::FindFile("Sounds/" + file);
+  std::string error;
+  auto clip = path ? media::AudioClip::LoadFile(*path, &error) : nullptr;
+  if (!clip) engine::Log::Error("Sound \"" + file + "\" is missing or unreadable " + error);
+  return clip;
+}
+
+std::vector<std::shared_ptr<media::Sprite>> DefaultCategorySprites() {
+  std::vector<std::shared_ptr<media::Sprite>> out;
+  for (int code = 1;; ++code) {
+    auto path = engine::Resources::FindFile("DefaultData/Categories/" + std::to_string(code) + ".png");
+    if (!path) break;
+    auto tex = media::LoadImageFile(*path);
+    if (!tex) break;
+    auto sprite = media::Sprite::FromTexture(tex);
+    sprite->name = std::to_string(code);
+    out.push_back(sprite);
+  }
+  return out;
+}
+
+std::vector<std::string> SlotIdentifiers() {
+  std::vector<std::string> ids;
+  std::istringstream in(engine::Resources::LoadText("Quiz/UITextSlots").value_or(""));
+  for (std::string line; std::getline(in, line);) {
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+    if (line.empty() || line[0] == '#') continue;
+    ids.push_back(line);
+  }
+  return ids;
+}
+
+struct QuizCanvasParts {
+  GameObject* canvas = nullptr;
+  QuestionTimer* timer = nullptr;
+  ui::Text* question = nullptr;
+  ui::Image* picture = nullptr;
+  GameObject* video = nullptr;
+  media::VideoPlayer* player = nullptr;
+  GameObject* holder = nullptr;
+  std::vector<GameObject*> buttons;
+  std::vector<GameObject*> cells;
+  GameObject* popup = nullptr;
+  ui::Text* popupTitle = nullptr;
+  ui::Text* popupClose = nullptr;
+  ui::Button* closeButton = nullptr;
+  ui::Button* enlargeButton = nullptr;
+  std::vector<ui::Text*> primaryTexts;
+};
+
+// Question box across the top with the picture (or video) on its left and the timer on the right.
+void BuildQuestionArea(QuizCanvasParts& p) {
+  const float top = style::kMargin, pic = 300, timerW = 240;
+  auto* box = GameObject::Create("QuestionBox", p.canvas);
+  Place(box, {0, 1}, {1, 1}, {0, -top}, {-2 * style::kMargin, pic}, {0.5f, 1});
+  AddPanel(box, style::kPanel)->raycastTarget = false;
+
+  auto* picture = GameObject::Create("QuestionImage", box);
+  Place(picture, {0, 0.5f}, {0, 0.5f}, {pic / 2, 0}, {pic - 24, pic - 24});
+  p.picture = picture->AddComponent<ui::Image>();
+  p.picture->preserveAspect = true;
+  p.enlargeButton = picture->AddComponent<ui::Button>();
+  p.enlargeButton->targetGraphic = p.picture;
+
+  p.video = GameObject::Create("QuizVideoView", box);
+  Place(p.video, {0, 0.5f}, {0, 0.5f}, {pic / 2, 0}, {pic - 24, pic - 24});
+  p.video->AddComponent<ui::RawImage>()->raycastTarget = false;
+  auto* playerGo = GameObject::Create("QuizVideoPlayer", p.video);
+  p.player = playerGo->AddComponent<media::VideoPlayer>();
+  p.video->SetActive(false);
+
+  auto* q = GameObject::Create("QuestionText", box);
+  Place(q, {0, 0}, {1, 1}, {(pic - timerW) / 2, 0}, {-(pic + timerW + 2 * style::kGap), -48});
+  p.question = AddText(q, style::kQuestion, style::kTextPrimary, text::TextAnchor::MiddleCenter, style::kQuestionMin);
+  p.primaryTexts.push_back(p.question);
+
+  auto* timer = GameObject::Create("TimerText", box);
+  Place(timer, {1, 0.5f}, {1, 0.5f}, {-timerW / 2, 0}, {timerW, 100});
+  auto* timerText = AddText(timer, style::kTimer, style::kTextHighlight, text::TextAnchor::MiddleCenter);
+  timerText->fontStyle = text::FontStyle::Bold;
+  timerText->text = "00:20";
+  p.timer = p.canvas->AddComponent<QuestionTimer>();
+  p.timer->questionTimerText = timerText;
+}
+
+// Four answer buttons in a 2x2 grid, each placed by its name so reordering siblings never moves them.
+void BuildAnswers(QuizCanvasParts& p) {
+  p.holder = GameObject::Create("AnswerHolder", p.canvas);
+  Place(p.holder, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -10}, {1760, 372});
+  const float w = 868, h = 168;
+  static const char* kLetters[] = {"A", "B", "C", "D"};
+  for (int i = 0; i < 4; ++i) {
+    auto* b = GameObject::Create(std::to_string(i), p.holder);
+    const float x = (i % 2 == 0) ? -(w / 2 + style::kGap / 2) : (w / 2 + style::kGap / 2);
+    const float y = (i < 2) ? (h / 2 + 18) : -(h / 2 + 18);
+    Place(b, {0.5f, 0.5f}, {0.5f, 0.5f}, {x, y}, {w, h});
+    auto* img = AddPanel(b, style::kAnswerNormal);
+    auto* button = b->AddComponent<ui::Button>();
+    button->targetGraphic = img;
+
+    auto* badge = GameObject::Create("LetterBadge", b);
+    Place(badge, {0, 0.5f}, {0, 0.5f}, {64, 0}, {80, 80});
+    auto* badgeImg = badge->AddComponent<ui::Image>();
+    badgeImg->sprite = quiz_sprites::Disc(style::kButtonPrimary);
+    badgeImg->raycastTarget = false;
+
+    auto* letter = GameObject::Create("ImgCircleText", b);
+    Place(letter, {0, 0.5f}, {0, 0.5f}, {64, 0}, {80, 80});
+    AddText(letter, style::kButton, style::kButtonPrimaryText, text::TextAnchor::MiddleCenter)->text = kLetters[i];
+    letter->GetComponent<ui::Text>()->fontStyle = text::FontStyle::Bold;
+
+    auto* answer = GameObject::Create("AnswerText", b);
+    Place(answer, {0, 0}, {1, 1}, {12, 0}, {-(128 + 104), -24});
+    p.primaryTexts.push_back(AddText(answer, style::kAnswer, style::kTextPrimary, text::TextAnchor::MiddleLeft, style::kAnswerMin));
+
+    for (const char* mark : {"smallTickImg", "smallCrossImg"}) {
+      auto* m = GameObject::Create(mark, b);
+      Place(m, {1, 0.5f}, {1, 0.5f}, {-56, 0}, {64, 64});
+      auto* mi = m->AddComponent<ui::Image>();
+      mi->sprite = std::string(mark) == "smallTickImg" ? quiz_sprites::Tick() : quiz_sprites::Cross();
+      mi->raycastTarget = false;
+      m->SetActive(false);
+    }
+    p.buttons.push_back(b);
+  }
+}
+
+// The category progress strip along the bottom: one cell per category (extra cells are switched off).
+void BuildProgressStrip(QuizCanvasParts& p) {
+  auto* strip = GameObject::Create("CategoryProgress", p.canvas);
+  Place(strip, {0, 0}, {1, 0}, {0, style::kMargin}, {-2 * style::kMargin, 150}, {0.5f, 0});
+  auto* grid = strip->AddComponent<ui::GridLayoutGroup>();
+  grid->cellSize = {100, 100};
+  grid->spacing = {40, 0};
+  grid->childAlignment = text::TextAnchor::MiddleCenter;
+  grid->constraint = ui::GridLayoutGroup::Constraint::FixedRowCount;
+  grid->constraintCount = 1;
+  for (int i = 0; i < 8; ++i) {
+    auto* cell = GameObject::Create("Cell" + std::to_string(i), strip);
+    ui::RectTransform::Of(cell);
+    auto* pic = GameObject::Create("characterImg", cell);
+    Stretch(pic);
+    auto* img = pic->AddComponent<ui::Image>();
+    img->preserveAspect = true;
+    img->raycastTarget = false;
+    auto* badge = GameObject::Create("CounterBadge", cell);
+    Place(badge, {1, 0}, {1, 0}, {-6, 6}, {52, 52});
+    badge->AddComponent<ui::Image>()->sprite = quiz_sprites::Disc(style::kButtonPrimary);
+    badge->GetComponent<ui::Image>()->raycastTarget = false;
+    auto* count = GameObject::Create("questCounterTxt", cell);
+    Place(count, {1, 0}, {1, 0}, {-6, 6}, {52, 52});
+    AddText(count, style::kSmall, style::kButtonPrimaryText, text::TextAnchor::MiddleCenter)->text = "0";
+    count->GetComponent<ui::Text>()->fontStyle = text::FontStyle::Bold;
+    p.cells.push_back(cell);
+  }
+}
+
+void BuildExplanationPopup(QuizCanvasParts& p) {
+  p.popup = GameObject::Create("QuestionExplanationPopup", p.canvas);
+  Stretch(p.popup);
+  p.popup->AddComponent<ui::Image>()->color = style::kScrim;
+  auto* panel = GameObject::Create("Panel", p.popup);
+  Place(panel, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {1280, 640});
+  AddPanel(panel, style::kPopup);
+  auto* title = GameObject::Create("Title", p.popup);
+  Place(title, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 240}, {1200, 80});
+  p.popupTitle = AddText(title, style::kHeading, style::kTextHighlight, text::TextAnchor::MiddleCenter);
+  p.popupTitle->text = "Did you know?";
+  auto* body = GameObject::Create("QuestExpText", p.popup);
+  Place(body, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 10}, {1160, 360});
+  p.primaryTexts.push_back(AddText(body, style::kBody, style::kTextPrimary, text::TextAnchor::MiddleCenter, style::kSmall));
+  auto* close = GameObject::Create("CloseButton", p.popup);
+  Place(close, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -250}, {360, style::kButtonHeight});
+  auto* closeImg = AddPanel(close, style::kButtonPrimary);
+  p.closeButton = close->AddComponent<ui::Button>();
+  p.closeButton->targetGraphic = closeImg;
+  auto* closeText = GameObject::Create("Text", close);
+  Stretch(closeText);
+  p.popupClose = AddText(closeText, style::kButton, style::kButtonPrimaryText, text::TextAnchor::MiddleCenter);
+  p.popupClose->text = "Close";
+  p.popup->SetActive(false);
+}
+
+void BuildSound(GameObject* parentless) {
+  (void)parentless;
+  auto* go = GameObject::Create("SFXManager");
+  auto* sfx = go->AddComponent<SFXManager>();
+  sfx->quizbgSFX = Clip("quiz_bg.ogg");
+  sfx->bonusbgSFX = Clip("bonus_bg.ogg");
+  sfx->registerBtnSFX = Clip("registration_button.wav");
+  sfx->scanSFX = Clip("image_scan.wav");
+  sfx->correctAnsSFX = Clip("correct_answer.wav");
+  sfx->wrongAnsSFX = Clip("wrong_answer.wav");
+  sfx->multiplierSFX = Clip("multiplier.wav");
+  sfx->defaultBtnSFX = Clip("button_click.wav");
+  auto* bg = GameObject::Create("BgAudioSource", go)->AddComponent<media::AudioSource>();
+  bg->loop = true;
+  auto* btns = GameObject::Create("BtnsAudioSource", go)->AddComponent<media::AudioSource>();
+  auto* voices = GameObject::Create("VoicesAudioSource", go)->AddComponent<media::AudioSource>();
+  sfx->bgAudioSource = bg;
+  sfx->btnsAudioSource = btns;
+  sfx->voicesAudioSource = voices;
+  sfx->musicOnSprite = quiz_sprites::Music(true);
+  sfx->musicOffSprite = quiz_sprites::Music(false);
+
+  // The in-game music switch; the lobby shows it once a room is joined.
+  auto* canvas = RootCanvas("MusicSwitchCanvas", 30);
+  auto* holder = GameObject::Create("MusicSwitch", canvas);
+  Place(holder, {0, 0}, {0, 0}, {style::kMargin + 56, style::kMargin + 56}, {96, 96});
+  AddPanel(holder, style::kPanel);
+  auto* icon = GameObject::Create("MusicSwitchImg", holder);
+  Stretch(icon, 12);
+  auto* iconImg = icon->AddComponent<ui::Image>();
+  iconImg->sprite = sfx->musicOnSprite;
+  auto* button = icon->AddComponent<ui::Button>();
+  button->targetGraphic = iconImg;
+  button->onClick.AddListener(sfx, [sfx] { sfx->BgMusicAudioSourceActivationBtn(); });
+  sfx->bgMusicChangeBtn_Ingame = iconImg;
+  holder->SetActive(false);
+
+  auto* voicesCtrl = GameObject::Create("VoicesCtrl")->AddComponent<VoicesCtrl>();
+  voicesCtrl->audioSource = voices;
+}
+
+}  // namespace
+
+bool BindUIText(std::string_view identifier, ui::Text* text) {
+  auto* holder = engine::FindObjectOfType<UITextHolder>(true);
+  if (!holder || !text) return false;
+  const int i = holder->IndexOf(identifier);
+  if (i < 0) return false;
+  holder->allText[static_cast<std::size_t>(i)].textComponent.emplace_back(text);
+  return true;
+}
+
+bool BindUIText(std::string_view identifier, ui::RichText* text) {
+  auto* holder = engine::FindObjectOfType<UITextHolder>(true);
+  if (!holder || !text) return false;
+  const int i = holder->IndexOf(identifier);
+  if (i < 0) return false;
+  holder->allText[static_cast<std::size_t>(i)].richTextComponent.emplace_back(text);
+  return true;
+}
+
+void BuildQuizScreen() {
+  QuizCanvasParts p;
+  p.canvas = RootCanvas("QuizCanvas", 20);
+  auto* bg = GameObject::Create("Background", p.canvas);
+  Stretch(bg);
+  bg->AddComponent<ui::Image>()->color = style::kBackground;  // also keeps taps off the board below
+  BuildQuestionArea(p);
+  BuildAnswers(p);
+  BuildProgressStrip(p);
+  BuildExplanationPopup(p);
+  p.canvas->SetActive(false);
+
+  auto* quizGo = GameObject::Create("QuizManager");
+  auto* quiz = quizGo->AddComponent<QuizMngr>();
+  quiz->timerRef = p.timer;
+  quiz->quizCanvas = p.canvas;
+  quiz->questionExplanationPopupGO = p.popup;
+  quiz->questTxtBox = p.question;
+  for (auto* c : p.cells) quiz->catgryProgressImages.emplace_back(c);
+  for (auto* b : p.buttons) quiz->answerBtnList.emplace_back(b);
+  quiz->questionImage = p.picture;
+  quiz->defaultQuestionSprite = quiz_sprites::RoundedPanel(style::kAnswerNormal);
+  quiz->answerbtnNormalSprite = quiz_sprites::RoundedPanel(style::kAnswerNormal);
+  quiz->answerbtnHighlightedSprite = quiz_sprites::RoundedPanel(style::kButtonPrimary);
+  quiz->wrongAnswerHighlightedSprite = quiz_sprites::RoundedPanel(style::kAnswerWrong);
+  quiz->correctAnswerHighlightedSprite = quiz_sprites::RoundedPanel(style::kAnswerCorrect);
+  quiz->quizVideoViewer = p.video;
+  quiz->_quizMediaPlayer = p.player;
+  quiz->answerButtonHolder = p.holder;
+  for (auto* b : p.buttons)
+    b->GetComponent<ui::Button>()->onClick.AddListener(quiz, [quiz, b] { quiz->SelectAnswer(b); });
+  p.closeButton->onClick.AddListener(quiz, [quiz] { quiz->HideQuestionExplanationBtnClick(); });
+  p.enlargeButton->onClick.AddListener(quiz, [quiz] { quiz->EnlargeQuestionImage(); });
+
+  auto* loader = GameObject::Create("QuizLoader")->AddComponent<QuizLoader>();
+  loader->defaultCategoryData = DefaultCategorySprites();
+
+  auto* holder = GameObject::Create("UITextHolder")->AddComponent<UITextHolder>();
+  for (const std::string& id : SlotIdentifiers()) holder->allText.push_back(UITextField{id, {}, {}});
+  BindUIText("quizExplanationTitleTxt", p.popupTitle);
+  BindUIText("quizExplanationCloseTxt", p.popupClose);
+
+  auto* colors = GameObject::Create("TextColorsHolder")->AddComponent<TextColorsHolder>();
+  TextColorListDetail primary{"QuizPrimary", style::kTextPrimary, {}};
+  for (auto* t : p.primaryTexts) primary.textFields.emplace_back(t);
+  TextColorListDetail highlight{"QuizHighlight", style::kTextHighlight, {}};
+  highlight.textFields.emplace_back(p.timer->questionTimerText.get());
+  highlight.textFields.emplace_back(p.popupTitle);
+  colors->textFieldsList = {primary, highlight};
+
+  BuildSound(nullptr);
+  GameObject::Create("PlayerAnswersOngoingStatistics")->AddComponent<PlayerAnswersOngoingStatistics>();
+  GameObject::Create("QuizContentStarter")->AddComponent<QuizContentStarter>();
+}
+
+}  // namespace zorvik

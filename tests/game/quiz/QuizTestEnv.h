@@ -1,0 +1,69 @@
+#pragma once
+// A clean engine for each quiz test: its own data folder, no stored preferences, quiet log, headless audio.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "engine/Engine.h"
+#include "engine/FrameLoop.h"
+#include "engine/Log.h"
+#include "engine/Paths.h"
+#include "engine/Preferences.h"
+#include "engine/Resources.h"
+#include "game/content/ContentManagerLink.h"
+#include "game/quiz/QuizRandom.h"
+
+namespace quiz_test {
+
+namespace fs = std::filesystem;
+
+class QuizEnv : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    engine::Log::SetEcho(false);
+    engine::Reset();
+    dataDir = fs::temp_directory_path() /
+              ("zorvik-quiz-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dataDir);
+    fs::create_directories(dataDir);
+    engine::Paths::SetDataDir(dataDir.string());
+    engine::Preferences::Reload();
+    engine::Preferences::DeleteAll();
+    engine::Log::ClearCaptured();
+    zorvik::ContentManagerLink::Get().Clear();
+    zorvik::QuizRandom::SetRangeSource(nullptr);
+    zorvik::QuizRandom::Seed(7);
+  }
+  void TearDown() override {
+    engine::Reset();
+    zorvik::ContentManagerLink::Get().Clear();
+    zorvik::QuizRandom::SetRangeSource(nullptr);
+    engine::Preferences::DeleteAll();
+    engine::Paths::SetDataDir("");
+    std::error_code ec;
+    fs::remove_all(dataDir, ec);
+    engine::Log::SetEcho(true);
+  }
+
+ public:
+  static void WriteFile(const fs::path& path, const std::string& body) {
+    fs::create_directories(path.parent_path());
+    std::FILE* f = std::fopen(path.string().c_str(), "wb");
+    ASSERT_NE(f, nullptr) << path;
+    std::fwrite(body.data(), 1, body.size(), f);
+    std::fclose(f);
+  }
+  static std::string ReadResource(const std::string& rel) {
+    auto bytes = engine::Resources::LoadBytes(rel);
+    return bytes.value_or("");
+  }
+ protected:
+  fs::path dataDir;
+};
+
+}  // namespace quiz_test
