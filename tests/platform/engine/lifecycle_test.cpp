@@ -347,3 +347,43 @@ TEST_F(Lookups, FindTakesPathsOverActiveObjects) {
 }
 
 }  // namespace
+
+namespace {
+
+struct Watcher : Component {
+  void Awake() override { Rec(name() + ".Awake"); }
+  void OnEnable() override { Rec(name() + ".OnEnable"); }
+  void OnDisable() override { Rec(name() + ".OnDisable"); }
+  void OnParentChanging(GameObject* p, bool keep) override {
+    Rec(name() + ".changing to " + (p ? p->name() : std::string("root")) + (keep ? " keep" : ""));
+  }
+  void OnParentChanged(bool) override { Rec(name() + ".changed"); }
+  void OnChildrenChanged() override { Rec(name() + ".children"); }
+};
+
+class Reparenting : public enginetest::EngineTest {};
+
+TEST_F(Reparenting, MovingUnderAnInactiveOrActiveParentChangesActivity) {
+  GameObject* on = GameObject::Create("On");
+  GameObject* off = GameObject::Create("Off");
+  off->SetActive(false);
+  on->AddComponent<Watcher>();
+  GameObject* item = GameObject::Create("Item", off);
+  item->AddComponent<Watcher>();
+  Events().clear();
+
+  item->SetParent(on);  // into an active parent: wakes
+  item->SetParent(off, false);  // into an inactive one: disabled, still active itself
+  EXPECT_TRUE(item->activeSelf());
+  EXPECT_FALSE(item->activeInHierarchy());
+  on->SetParent(item);  // the item is not below `on` any more: allowed
+  item->SetParent(on);  // would make a cycle: refused
+  EXPECT_TRUE(Log::Contains(LogLevel::Error, "cannot become a child of its own descendant"));
+  EXPECT_EQ(Events(), (std::vector<std::string>{
+                          "f0:Item.changing to On keep", "f0:Item.changed", "f0:On.children", "f0:Item.Awake",
+                          "f0:Item.OnEnable", "f0:Item.changing to Off", "f0:Item.changed", "f0:On.children",
+                          "f0:Item.OnDisable", "f0:On.changing to Item keep", "f0:On.changed", "f0:Item.children",
+                          "f0:On.OnDisable"}));
+}
+
+}  // namespace
