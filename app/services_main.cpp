@@ -16,9 +16,10 @@ int main(int argc, char** argv) {
   // --check-content DIR and --list-reports are one-shot tools: they run before any service starts.
   if (auto rc = services::RunContentTool(argc, argv)) return *rc;
   services::Daemon daemon;
+  // The content service starts first: its start checks (folder, report store, port) fail before any loop runs.
+  daemon.Add(std::make_unique<services::ContentDaemonService>());
   daemon.Add(std::make_unique<services::RealtimeService>());
   daemon.Add(std::make_unique<services::ChatService>());
   daemon.Add(std::make_unique<services::VoiceService>());
-  daemon.Add(std::make_unique<services::ContentDaemonService>());
   return daemon.Run(argc, argv);
 }

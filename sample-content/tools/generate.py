@@ -22,7 +22,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from sample_questions import BRIGHTWATER, CATEGORIES, CATEGORY_IDS, GLIMMERKIN, HARBOR, LANTERN  # noqa: E402
 from sample_texts import (CAMPAIGN_TITLES, PRIVACY, TERMS, TEXT_TIPS, UI_TEXTS, VOICE_PITCH,  # noqa: E402
-                          VOICE_WORDS)
+                          VOICE_SECONDS, VOICE_WORDS)
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 MEDIA = os.path.join(ROOT, "media")
@@ -304,12 +304,13 @@ def voice_bundle(lang):
         for name, word in VOICE_WORDS[lang].items():
             raw = f"{tmp}/{name}-raw.wav"
             run("espeak-ng", "-v", lang, "-p", str(VOICE_PITCH[lang]), "-s", "230", "-w", raw, word)
-            # Trim the silence, keep 0.3-0.4 s, 16-bit mono at 22.05 kHz.
+            # Trim the silence and cut to the language's length, 16-bit mono at 22.05 kHz.
             # -R: no random dither, so a rerun gives the same bytes.
+            seconds = str(VOICE_SECONDS[lang])
             run("sox", "-R", raw, "-r", "22050", "-c", "1", "-b", "16", f"{tmp}/{name}-trim.wav",
-                "silence", "1", "0.01", "1%", "reverse", "silence", "1", "0.01", "1%", "reverse", "pad", "0", "0.4")
-            run("sox", "-R", f"{tmp}/{name}-trim.wav", f"{tmp}/clips/{name}.wav", "trim", "0", "0.4",
-                "fade", "0", "0.4", "0.05")
+                "silence", "1", "0.01", "1%", "reverse", "silence", "1", "0.01", "1%", "reverse", "pad", "0", seconds)
+            run("sox", "-R", f"{tmp}/{name}-trim.wav", f"{tmp}/clips/{name}.wav", "trim", "0", seconds,
+                "fade", "0", seconds, "0.05")
         manifest = {"format": "zorvik-bundle", "version": 1, "templates": [
             {"name": "VoicesHolder", "component": "VoicesHolder",
              "clipLists": {k: [f"clips/{n}.wav" for n in v] for k, v in CLIP_LISTS.items()}}]}

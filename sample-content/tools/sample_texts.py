@@ -267,3 +267,5 @@ VOICE_WORDS = {
            "okay-1": "Добре", "badly-1": "Опитай пак", "comeback-1": "Да", "start-1": "Старт"},
 }
 VOICE_PITCH = {"en": 30, "ar": 50, "ro": 70, "bg": 90}
+# Clip length per language in seconds, so a test can also tell the bundles apart by length.
+VOICE_SECONDS = {"en": 0.30, "ar": 0.35, "ro": 0.40, "bg": 0.45}

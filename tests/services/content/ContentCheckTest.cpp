@@ -2,6 +2,7 @@
 // bundle check refuses each kind of broken bundle.
 
 #include <functional>
+#include <random>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -296,6 +297,24 @@ TEST(BundleCheck, RefusalTable) {
     EXPECT_NE(b.refusal.find(row.reason), std::string::npos) << b.refusal;
     EXPECT_TRUE(b.lists.empty());
   }
+}
+
+TEST(BundleCheck, MutatedSampleBundlesNeverCrash) {
+  const std::string sample = ReadFile(kSample / "media/voices/ro/voices");
+  std::mt19937 rng(20261226);
+  int refused = 0;
+  for (int i = 0; i < 400; ++i) {
+    std::string b = sample;
+    const int flips = 1 + static_cast<int>(rng() % 8);
+    for (int f = 0; f < flips; ++f) b[rng() % b.size()] = static_cast<char>(rng());
+    if (i % 5 == 0) b.resize(rng() % b.size());
+    const auto r = services::CheckBundle(b);
+    if (!r.ok) {
+      ++refused;
+      EXPECT_FALSE(r.refusal.empty());
+    }
+  }
+  EXPECT_GT(refused, 200);
 }
 
 }  // namespace
