@@ -106,6 +106,11 @@ CallbackBehaviour::CallbackBehaviour(Client* client) : client_(client ? client :
   client_->AddCallbackTarget(this);
 }
 
+CallbackBehaviour::CallbackBehaviour(const CallbackBehaviour& other)
+    : engine::Component(other), CallbackTarget(other), client_(other.client_) {
+  client_->AddCallbackTarget(this);
+}
+
 CallbackBehaviour::~CallbackBehaviour() { client_->RemoveCallbackTarget(this); }
 
 }  // namespace realtime

@@ -50,6 +50,7 @@ class NetworkView : public engine::Component {
 
 class NetworkBehaviour : public engine::Component {
  public:
+  NetworkBehaviour() = default;
   ~NetworkBehaviour() override;
 
   // The view on this object (null when it has none).
@@ -65,6 +66,10 @@ class NetworkBehaviour : public engine::Component {
   void ObserveStream();
   virtual void OnNetworkSerializeView(Stream& /*stream*/, const MessageInfo& /*info*/) {}
 
+ protected:
+  // A copy (a cloned object) registers with its own object's view, not the original's.
+  NetworkBehaviour(const NetworkBehaviour& other) : engine::Component(other) {}
+
  private:
   ViewCore* AttachedCore();
   engine::Ref<NetworkView> view_;
@@ -79,6 +84,10 @@ class CallbackBehaviour : public engine::Component, public CallbackTarget {
   ~CallbackBehaviour() override;
   bool acceptsCallbacks() const override { return isActiveAndEnabled(); }
   Client& client() const { return *client_; }
+
+ protected:
+  // A copy (a cloned object) is a target of its own.
+  CallbackBehaviour(const CallbackBehaviour& other);
 
  private:
   Client* client_;

@@ -3,6 +3,10 @@
 // that survives a scene reload while the views re-register.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
 #include "engine/Engine.h"
 #include "engine/FrameLoop.h"
 #include "engine/Log.h"
@@ -75,8 +79,20 @@ TEST(RealtimeEngine, PumpedInServicePhaseWithViewsAndCallbacks) {
   Seen seen;
   g_seen = &seen;
   TestServer ts;
+  // The stored settings file is read when the process-wide client is first made.
+  std::string settingsPath = std::string(ZORVIK_BINARY_DIR) + "/realtime-engine-test-settings.json";
+  {
+    std::ofstream f(settingsPath);
+    f << "{\"host\":\"127.0.0.1\",\"port\":" << ts.port() << ",\"appId\":\"from-file\",\"enableLobbyStatistics\":true}";
+  }
+  setenv("ZORVIK_REALTIME_SETTINGS", settingsPath.c_str(), 1);
   auto& client = realtime::Client::Default();
-  client.settings().port = ts.port();
+  unsetenv("ZORVIK_REALTIME_SETTINGS");
+  std::remove(settingsPath.c_str());
+  EXPECT_EQ(client.settings().appId, "from-file");
+  EXPECT_EQ(client.settings().port, ts.port());
+  EXPECT_TRUE(client.settings().enableLobbyStatistics);
+  EXPECT_EQ(&client, &realtime::Client::Default());
   client.settings().appId = "test-app";
   client.settings().clientTimeoutMs = 2000;
   client.gameVersion = "1";
