@@ -262,6 +262,7 @@ GameObject::~GameObject() {
 GameObject* GameObject::Create(std::string name, GameObject* parent) {
   GameObject* go = WorldAccess::NewObject(std::move(name));
   W().owned.emplace_back(go);
+  if (parent && !parent->IsAlive()) Log::Warning("GameObject '" + go->name_ + "' created under a destroyed parent; made a root");
   if (parent && parent->IsAlive()) {
     go->parent_ = parent;
     parent->children_.push_back(go);

@@ -39,6 +39,10 @@ GameObject* Instantiate(std::string_view templateName, GameObject* parent) {
     Log::Error("Instantiate: unknown template '" + std::string(templateName) + "'");
     return nullptr;
   }
+  if (parent && !parent->IsAlive()) {
+    Log::Error("Instantiate: the parent of '" + std::string(templateName) + "' was destroyed");
+    return nullptr;
+  }
   GameObject* root = nullptr;
   {
     BuildScope scope;
@@ -79,6 +83,10 @@ GameObject* CopyTree(const GameObject& src, GameObject* parent, CloneMap& map, s
 GameObject* Instantiate(const GameObject& original, GameObject* parent) {
   if (!original.IsAlive()) {
     Log::Error("Instantiate: the original '" + original.name() + "' was destroyed");
+    return nullptr;
+  }
+  if (parent && !parent->IsAlive()) {
+    Log::Error("Instantiate: the parent of '" + original.name() + "' was destroyed");
     return nullptr;
   }
   GameObject* root = nullptr;

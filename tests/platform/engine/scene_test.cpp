@@ -53,6 +53,10 @@ TEST_F(Scenes, TemplateCopiesWakeInsideInstantiateAfterTheWholeCopyIsBuilt) {
   EXPECT_EQ(Events(), (std::vector<std::string>{"f0:built", "f0:Row.Awake", "f0:Label.Awake"}));
   EXPECT_EQ(Instantiate("Nope", grid), nullptr);
   EXPECT_TRUE(Log::Contains(LogLevel::Error, "unknown template 'Nope'"));
+  GameObject* gone = GameObject::Create("Gone");
+  Destroy(gone);
+  EXPECT_EQ(Instantiate("Row", gone), nullptr);
+  EXPECT_TRUE(Log::Contains(LogLevel::Error, "the parent of 'Row' was destroyed"));
 
   grid->SetActive(false);
   Events().clear();
