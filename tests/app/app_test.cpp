@@ -137,17 +137,15 @@ TEST_F(AppProcess, HeadlessRunLoadsTheMainSceneAndExitsCleanly) {
   EXPECT_EQ(WEXITSTATUS(r.status), 0) << r.output;
   EXPECT_NE(r.output.find("scene Torvane_MainGame loaded"), std::string::npos) << r.output;
   EXPECT_NE(r.output.find("zorvik: stopped"), std::string::npos) << r.output;
-  // The frame shows the title: its yellow ink is somewhere in the middle band.
+  // The frame shows something over the background (the title now, the screens later).
   const auto frame = media::LoadImageFile(shot);
   ASSERT_TRUE(frame) << r.output;
   EXPECT_EQ(frame->width(), 1280);
-  int ink = 0;
-  for (int y = 200; y < 500; ++y)
-    for (int x = 0; x < frame->width(); ++x) {
-      const auto c = frame->GetPixel(x, y);
-      ink += (c.r > 200 && c.g > 150 && c.b < 120) ? 1 : 0;
-    }
-  EXPECT_GT(ink, 500);
+  const auto bg = frame->GetPixel(0, 0);
+  int drawn = 0;
+  for (int y = 0; y < frame->height(); y += 2)
+    for (int x = 0; x < frame->width(); x += 2) drawn += frame->GetPixel(x, y) == bg ? 0 : 1;
+  EXPECT_GT(drawn, 1000);
 }
 
 TEST_F(AppProcess, SigtermStopsItCleanly) {
