@@ -72,10 +72,7 @@ ui::Text* Txt(GameObject* go, const std::string& s, int size, ui::Color color,
 }
 
 ui::Image* RoundedPanel(GameObject* go, ui::Color color) {
-  auto* img = Img(go, color, sp::RoundedRect(64, 12), true);
-  img->type = ui::Image::Type::Sliced;
-  img->border = {16, 16, 16, 16};
-  return img;
+  return Img(go, color, sp::RoundedRect(96, 14), true);
 }
 
 ui::Button* MakeButton(const std::string& name, GameObject* parent, ui::Vector2 pos, float width,
@@ -93,7 +90,7 @@ GameObject* Popup(const std::string& name, GameObject* parent, ui::Vector2 size,
   auto* root = Stretched(name, parent);
   Img(root, st::kScrim, nullptr, true);
   auto* panel = Node("Panel", root, {0, 0}, size);
-  RoundedPanel(panel, st::kPopup);
+  Img(panel, st::kPopup, nullptr, true);
   *panelOut = panel;
   return root;
 }
@@ -254,7 +251,7 @@ void BuildBoardScreen(int blocks, const std::vector<JumpSpec>* jumpsIn) {
   for (const auto& bad : ValidateBoard(*ways)) engine::Log::Error("Board layout: " + bad);
 
   // Home: four start points beside the board (start point of record i = child i of initPos_1).
-  const float homeX = st::kBoardSize / 2 + 70;
+  const float homeX = st::kBoardSize / 2 + 90;
   for (int h = 1; h <= 4; ++h) {
     auto* init = Node("initPos_" + std::to_string(h), boardImg, {homeX, -st::kBoardSize / 2 + 60}, {80, 80});
     if (h != 1) continue;
@@ -265,15 +262,14 @@ void BuildBoardScreen(int blocks, const std::vector<JumpSpec>* jumpsIn) {
   }
   auto* spawn = Node("MyPinSpawnPos", boardImg, {homeX, -st::kBoardSize / 2 + 10}, {90, 90});
   Img(spawn, st::kTextHighlight, sp::Ring(128, 10));
-  Txt(Node("Label", spawn, {0, -62}, {160, 36}), "home", st::kSmall, st::kTextSecondary);
   spawn->SetActive(false);
 
   // --- right side: name, die, status, buttons ---
-  auto* side_ = Node("SidePanel", canvas, {480, 0}, {760, 984});
-  RoundedPanel(side_, st::kPanel)->raycastTarget = false;
-  auto* nameBox = Txt(Node("PlayerNameTxt", side_, {0, 420}, {700, 80}), "", st::kHeading, st::kTextHighlight);
-  Txt(Node("ModeText", side_, {-250, 350}, {200, 40}), "", st::kSmall, st::kTextSecondary);
-  Txt(Node("PlayerCountText", side_, {250, 350}, {200, 40}), "", st::kSmall, st::kTextSecondary);
+  auto* side_ = Node("SidePanel", canvas, {580, 0}, {640, 984});
+  Img(side_, st::kPanel);
+  auto* nameBox = Txt(Node("PlayerNameTxt", side_, {0, 420}, {600, 80}), "", st::kHeading, st::kTextHighlight);
+  Txt(Node("ModeText", side_, {-200, 350}, {200, 40}), "", st::kSmall, st::kTextSecondary);
+  Txt(Node("PlayerCountText", side_, {200, 350}, {200, 40}), "", st::kSmall, st::kTextSecondary);
   auto* circle = Node("DiceInnerCircle", side_, {0, 170}, {240, 240});
   Img(circle, st::kButtonSecondary, sp::Circle(256));
   auto* dicePos = Node("DicePos", side_, {0, 170}, {10, 10});
@@ -284,10 +280,10 @@ void BuildBoardScreen(int blocks, const std::vector<JumpSpec>* jumpsIn) {
   auto* dice = Node("Dice", diceBtnObj, {0, 0}, {160, 160});
   Img(dice, {1, 1, 1, 1}, sp::DiceFace(4));
   dice->AddComponent<ui::Animator>();
-  auto* status = Txt(Node("TurnStatusText", side_, {0, -20}, {700, 90}), "", st::kBody, st::kTextPrimary);
-  auto* rulesBtn = MakeButton("RulesBtn", side_, {-250, -160}, 220, "Rules", false);
-  auto* playersBtn = MakeButton("PlayersBtn", side_, {0, -160}, 240, "Players", false);
-  auto* leaveBtn = MakeButton("LeaveBtn", side_, {250, -160}, 220, "Leave", false);
+  auto* status = Txt(Node("TurnStatusText", side_, {0, -20}, {600, 90}), "", st::kBody, st::kTextPrimary);
+  auto* rulesBtn = MakeButton("RulesBtn", side_, {-205, -160}, 190, "Rules", false);
+  auto* playersBtn = MakeButton("PlayersBtn", side_, {0, -160}, 190, "Players", false);
+  auto* leaveBtn = MakeButton("LeaveBtn", side_, {205, -160}, 190, "Leave", false);
   auto* medal = Node("MyMedal", side_, {0, -340}, {140, 140});
   Img(medal, {1, 1, 1, 1}, sp::Medal(0));
   medal->SetActive(false);

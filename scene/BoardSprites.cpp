@@ -44,9 +44,9 @@ float SegmentDistance(float px, float py, float ax, float ay, float bx, float by
   return std::hypot(px - (ax + t * vx), py - (ay + t * vy));
 }
 
-template <class K>
-std::shared_ptr<media::Sprite> Cached(const K& key, const std::function<std::shared_ptr<media::Sprite>()>& make) {
-  static std::map<K, std::shared_ptr<media::Sprite>> cache;
+std::shared_ptr<media::Sprite> Cached(const std::string& key,
+                                      const std::function<std::shared_ptr<media::Sprite>()>& make) {
+  static std::map<std::string, std::shared_ptr<media::Sprite>> cache;
   auto& s = cache[key];
   if (!s) s = make();
   return s;
@@ -57,7 +57,7 @@ const ui::Color kWhite{1, 1, 1, 1};
 }  // namespace
 
 std::shared_ptr<media::Sprite> Circle(int size) {
-  return Cached<int>(size, [size] {
+  return Cached("circle" + std::to_string(size), [size] {
     const float r = size / 2.0f;
     return Paint(size, size, [r](float x, float y) { return WithAlpha(kWhite, Cover(std::hypot(x - r, y - r) - r + 1)); },
                  "circle");
@@ -65,7 +65,7 @@ std::shared_ptr<media::Sprite> Circle(int size) {
 }
 
 std::shared_ptr<media::Sprite> Ring(int size, int thickness) {
-  return Cached<int>(size * 1000 + thickness, [size, thickness] {
+  return Cached("ring" + std::to_string(size) + "_" + std::to_string(thickness), [size, thickness] {
     const float r = size / 2.0f, t = static_cast<float>(thickness);
     return Paint(size, size, [r, t](float x, float y) {
       const float d = std::hypot(x - r, y - r);
@@ -75,7 +75,7 @@ std::shared_ptr<media::Sprite> Ring(int size, int thickness) {
 }
 
 std::shared_ptr<media::Sprite> RoundedRect(int size, int radius) {
-  return Cached<int>(size * 1000 + radius, [size, radius] {
+  return Cached("rounded" + std::to_string(size) + "_" + std::to_string(radius), [size, radius] {
     const float s = static_cast<float>(size), rr = static_cast<float>(radius);
     return Paint(size, size, [s, rr](float x, float y) {
       const float qx = std::max(std::fabs(x - s / 2) - (s / 2 - rr), 0.0f);
@@ -86,7 +86,7 @@ std::shared_ptr<media::Sprite> RoundedRect(int size, int radius) {
 }
 
 std::shared_ptr<media::Sprite> DiceFace(int value) {
-  return Cached<int>(value, [value] {
+  return Cached("dice" + std::to_string(value), [value] {
     const int n = 128;
     static const std::vector<std::vector<std::pair<float, float>>> pips = {
         {{0.5f, 0.5f}},
@@ -108,7 +108,7 @@ std::shared_ptr<media::Sprite> DiceFace(int value) {
 }
 
 std::shared_ptr<media::Sprite> Medal(int place) {
-  return Cached<int>(place, [place] {
+  return Cached("medal" + std::to_string(place), [place] {
     static const ui::Color colors[3] = {board_style::Hex(0xFFD166), board_style::Hex(0xC0C7D0),
                                         board_style::Hex(0xCD7F32)};
     const ui::Color metal = colors[std::clamp(place, 0, 2)];
@@ -126,7 +126,7 @@ std::shared_ptr<media::Sprite> Medal(int place) {
 }
 
 std::shared_ptr<media::Sprite> Ladder() {
-  return Cached<int>(0, [] {
+  return Cached("ladder", [] {
     const ui::Color wood = board_style::kLadder;
     return Paint(64, 512, [wood](float x, float y) {
       float d = std::min(std::fabs(x - 12), std::fabs(x - 52)) - 5;
@@ -138,7 +138,7 @@ std::shared_ptr<media::Sprite> Ladder() {
 }
 
 std::shared_ptr<media::Sprite> Snake(bool redStripes) {
-  return Cached<int>(redStripes ? 1 : 0, [redStripes] {
+  return Cached(redStripes ? "snakeRed" : "snakeGreen", [redStripes] {
     const ui::Color body = redStripes ? board_style::kSnakeB : board_style::kSnakeA;
     const ui::Color stripe = redStripes ? board_style::kSnakeA : board_style::kSnakeB;
     // Head at the top (the jump's start), tail at the bottom.
@@ -160,7 +160,7 @@ std::shared_ptr<media::Sprite> Snake(bool redStripes) {
 }
 
 std::shared_ptr<media::Sprite> Pointer() {
-  return Cached<int>(0, [] {
+  return Cached("pointer", [] {
     return Paint(64, 64, [](float x, float y) {
       // A downward arrow.
       const float shaft = std::max(std::fabs(x - 32) - 8, y - 34);
@@ -172,7 +172,7 @@ std::shared_ptr<media::Sprite> Pointer() {
 }
 
 std::shared_ptr<media::Sprite> Star() {
-  return Cached<int>(0, [] {
+  return Cached("star", [] {
     return Paint(128, 128, [](float x, float y) {
       const float dx = x - 64, dy = y - 64;
       const float a = std::atan2(dy, dx), r = std::hypot(dx, dy);

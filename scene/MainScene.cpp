@@ -2,6 +2,7 @@
 
 #include "engine/GameObject.h"
 #include "engine/SceneManager.h"
+#include "scene/BoardScreen.h"
 #include "ui/Canvas.h"
 #include "ui/Graphic.h"
 #include "ui/RectTransform.h"
@@ -72,7 +73,10 @@ void RegisterScenes() {
     AddTitle(canvas, "loading...");
     engine::GameObject::Create("SceneLoader")->AddComponent<SceneLoader>()->sceneName = kMainSceneName;
   });
-  engine::SceneManager::RegisterScene(kMainSceneName, [] { AddTitle(BuildCanvas(), "quiz board race"); });
+  engine::SceneManager::RegisterScene(kMainSceneName, [] {
+    AddTitle(BuildCanvas(), "quiz board race");
+    BuildBoardScreen();
+  });
 }
 
 }  // namespace zorvik

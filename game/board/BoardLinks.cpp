@@ -3,6 +3,17 @@
 #include "engine/FrameLoop.h"
 #include "net/realtime/Client.h"
 
+// The quiz, its loader, the sound manager and the interface texts are built beside the board; without them
+// the board reads its own fallback.
+#if __has_include("game/quiz/QuizMngr.h") && __has_include("game/content/QuizLoader.h") && \
+    __has_include("game/quiz/SFXManager.h") && __has_include("game/content/UITextHolder.h")
+#include "game/content/QuizLoader.h"
+#include "game/content/UITextHolder.h"
+#include "game/quiz/QuizMngr.h"
+#include "game/quiz/SFXManager.h"
+#define ZORVIK_BOARD_HAS_QUIZ 1
+#endif
+
 namespace zorvik {
 namespace {
 
@@ -37,6 +48,50 @@ BoardLinks::Room ClientRoom() {
 QuizSide& BoardLinks::Fallback() { return State().quiz; }
 std::vector<std::pair<std::string, std::string>>& BoardLinks::FallbackTexts() { return State().texts; }
 
+#ifdef ZORVIK_BOARD_HAS_QUIZ
+namespace {
+QuizMngr* LiveQuiz() { return QuizMngr::Instance.get(); }
+}  // namespace
+
+User& BoardLinks::OwnUser() {
+  if (QuizMngr* q = LiveQuiz(); q && q->userInGameDetails) return *q->userInGameDetails;
+  return State().quiz.userInGameDetails;
+}
+std::vector<int>& BoardLinks::ShuffledIds() {
+  if (QuizMngr* q = LiveQuiz()) return q->shuffledID;
+  return State().quiz.shuffledID;
+}
+std::optional<int> BoardLinks::CategoryCount() {
+  if (QuizLoader* l = QuizLoader::Instance.get()) return static_cast<int>(l->categoryTexturesList.size());
+  return State().quiz.categoryCount;
+}
+std::optional<int> BoardLinks::QuestionBankSize() {
+  if (QuizLoader* l = QuizLoader::Instance.get())
+    return l->quiz ? std::optional<int>(static_cast<int>(l->quiz->questionList.size())) : std::nullopt;
+  return State().quiz.questionBankSize;
+}
+void BoardLinks::SetGameStartTime(BoardClock::time_point t) {
+  if (QuizMngr* q = LiveQuiz()) q->gameStartTime = t;
+  State().quiz.gameStartTime = t;
+}
+BoardClock::time_point BoardLinks::GameStartTime() {
+  if (QuizMngr* q = LiveQuiz()) return q->gameStartTime;
+  return State().quiz.gameStartTime;
+}
+void BoardLinks::SetGameEndTime(BoardClock::time_point t) {
+  if (QuizMngr* q = LiveQuiz()) q->gameEndTime = t;
+  State().quiz.gameEndTime = t;
+}
+void BoardLinks::PlayImageScanSound() {
+  if (SFXManager* s = SFXManager::Instance.get()) s->PlayOneShotSound(SFXManager::SoundTrack::ImageScan, false);
+}
+std::string BoardLinks::UIText(const std::string& identifier) {
+  if (UITextHolder* h = UITextHolder::Instance.get()) return h->GetUITextByIndentifier(identifier);
+  for (const auto& [id, text] : State().texts)
+    if (id == identifier) return text;
+  return "";
+}
+#else
 User& BoardLinks::OwnUser() { return State().quiz.userInGameDetails; }
 std::vector<int>& BoardLinks::ShuffledIds() { return State().quiz.shuffledID; }
 std::optional<int> BoardLinks::CategoryCount() { return State().quiz.categoryCount; }
@@ -45,12 +100,12 @@ void BoardLinks::SetGameStartTime(BoardClock::time_point t) { State().quiz.gameS
 BoardClock::time_point BoardLinks::GameStartTime() { return State().quiz.gameStartTime; }
 void BoardLinks::SetGameEndTime(BoardClock::time_point t) { State().quiz.gameEndTime = t; }
 void BoardLinks::PlayImageScanSound() {}
-
 std::string BoardLinks::UIText(const std::string& identifier) {
   for (const auto& [id, text] : State().texts)
     if (id == identifier) return text;
   return "";
 }
+#endif
 
 BoardLinks::Room BoardLinks::CurrentRoom() {
   auto& src = State().room;

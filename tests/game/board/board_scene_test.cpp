@@ -1,0 +1,186 @@
+// The real main scene, headless on the manual clock: a one-player game from the set-up to the leaderboard,
+// driven through taps; the quiz's part is played by publishing what it would.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "core/Bus.h"
+#include "engine/Engine.h"
+#include "game/board/BoardLinks.h"
+#include "game/board/ClientManager.h"
+#include "game/board/Game.h"
+#include "game/board/Manager.h"
+#include "game/board/Player.h"
+#include "json/Json.h"
+#include "render/Renderer.h"
+#include "rx/MessageBroker.h"
+#include "scene/MainScene.h"
+#include "support/SceneDriver.h"
+#include "ui/EventSystem.h"
+#include "ui/Screen.h"
+
+namespace zorvik {
+namespace {
+
+struct Heard {
+  std::vector<MSG_ID> ids;
+  std::shared_ptr<WinPlayerData> gameOver;
+};
+
+class BusEar : public engine::Component {
+ public:
+  Heard* heard = nullptr;
+  void Awake() override {
+    rx::MessageBroker::Default()
+        .Receive<RXMsg>()
+        .Subscribe([this](const RXMsg& m) {
+          heard->ids.push_back(m.msgID());
+          if (auto w = m.data().As<WinPlayerData>()) heard->gameOver = w;
+        })
+        .AddTo(this);
+  }
+};
+
+class BoardSceneTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    engine::Log::SetEcho(false);
+    engine::Reset();
+    BoardLinks::Reset();
+    engine::Log::ClearCaptured();
+    room.inRoom = true;
+    room.isMasterClient = true;
+    room.playerNickNames = {"Ann_41ab"};
+    room.localNickName = "Ann_41ab";
+    BoardLinks::RoomSource() = [this] { return room; };
+    BoardLinks::LeaveSource() = [this] { room.inRoom = false; };
+    auto& quiz = BoardLinks::Fallback();
+    quiz.categoryCount = 3;
+    quiz.shuffledID = {0, 1, 2};
+    quiz.questionBankSize = 60;
+    BoardLinks::OwnUser() = User("Ann", "ann@example.org", 0);
+    RegisterScenes();
+    ASSERT_TRUE(engine::SceneManager::BuildSceneNow(kMainSceneName));
+    if (!ui::EventSystem::current()) engine::GameObject::Create("EventSystem")->AddComponent<ui::EventSystem>();
+    engine::GameObject::Create("BusEar")->AddComponent<BusEar>()->heard = &heard;
+  }
+  void TearDown() override {
+    engine::Reset();
+    BoardLinks::Reset();
+  }
+
+  Game& game() { return *Game::instance.get(); }
+  int Position() { return game().pinPlayerData.at(0).pinIndex; }
+  int Count(MSG_ID id) { return static_cast<int>(std::count(heard.ids.begin(), heard.ids.end(), id)); }
+
+  // One turn: tap the die, answer, tap the pin when the answer was right, wait for the die.
+  void Turn(int face, bool correct) {
+    game().randomRange = [face](int lo, int hi) { return hi == 6 ? face - 1 : lo; };
+    const int asked = Count(MSG_ID::SEND_SELECTED_QUESTION_DETAILS);
+    ASSERT_TRUE(driver.Tap("MyKestoCanvas/SidePanel/DiceButton")) << "the die is covered";
+    driver.Step(1.15);
+    ASSERT_EQ(Count(MSG_ID::SEND_SELECTED_QUESTION_DETAILS), asked + 1) << "face " << face << " asks";
+    User& user = BoardLinks::OwnUser();
+    user.answersResponseStats.push_back(StatisticsAnswer(0, 1, 1, 1, "Cat", correct));
+    const int own = game().manager->player->pl_ID;
+    if (correct) {
+      game().EnableHandAnim(own);
+      rx::MessageBroker::Default().Publish(RXMsg::Create(nullptr, MSG_ID::CC_SEND_MESSAGE_TO_RESTART_TURN_TIMER));
+      game().EnableHighLighter(own);
+      EXPECT_TRUE(game().pinPlayerData[0].pinToMove->FindChild("highlighter")->activeSelf());
+      ASSERT_TRUE(driver.Tap(*game().pinPlayerData[0].pinToMove)) << "the own pin is covered";
+    } else {
+      game().DisablePinHighlighter(own);
+      rx::MessageBroker::Default().Publish(
+          RXMsg::Create(nullptr, MSG_ID::WRONG_ANSWER_DONT_MOVE, Payload("Wrong Answer")));
+    }
+    ASSERT_TRUE(driver.StepUntil([this] { return game().canBounceDice || game().isMyGameOver; }, 6.0));
+    driver.Frames(2);  // the die button follows the die on the next update
+  }
+
+  BoardLinks::Room room;
+  Heard heard;
+  support::SceneDriver driver{1.0 / 60.0};
+};
+
+TEST_F(BoardSceneTest, OnePlayerGameFromSetUpToLeaderboard) {
+  EXPECT_FALSE(support::SceneDriver::IsActive("MyKestoCanvas")) << "the board starts switched off";
+  auto* cm = support::SceneDriver::Require("ClientManager").GetComponent<ClientManager>();
+  cm->InGamePlayersList = room.playerNickNames;
+  cm->SetupBoardGameData(std::any(1));
+  driver.Step(1.5);
+  ASSERT_TRUE(support::SceneDriver::IsActive("MyKestoCanvas/Board_Holder/Pins_Player1"));
+  EXPECT_TRUE(support::SceneDriver::IsActive("MyKestoCanvas/RulesPanel"));
+  ASSERT_TRUE(driver.Tap("MyKestoCanvas/RulesPanel/Panel/CloseBtn"));
+  EXPECT_EQ(support::SceneDriver::TextOf("MyKestoCanvas/SidePanel/PlayerNameTxt"), "Ann");
+
+  struct Move {
+    int face;
+    bool correct;
+    int lands;
+  };
+  const std::vector<Move> moves = {
+      {6, true, 1},    // leaves home
+      {4, false, 1},   // a wrong answer costs the move
+      {3, true, 14},   // 4, then the ladder to 14
+      {3, true, 7},    // 17, then the snake head down to 7
+      {2, true, 31},   // 9, ladder to 31
+      {6, true, 37},  {6, true, 43}, {6, true, 49},
+      {2, true, 67},   // 51, ladder to 67
+      {5, true, 91},   // 72, ladder to 91
+      {6, true, 97},
+      {3, true, 100},  // exactly on the last block
+  };
+  for (std::size_t i = 0; i < moves.size(); ++i) {
+    SCOPED_TRACE("move " + std::to_string(i));
+    Turn(moves[i].face, moves[i].correct);
+    EXPECT_EQ(Position(), moves[i].lands);
+    if (moves[i].lands == 31) {
+      const char* out = std::getenv("ZORVIK_BOARD_SHOT");
+      std::string error;
+      EXPECT_TRUE(render::CaptureScreenToPng(out ? out : ZORVIK_BINARY_DIR "/board-midgame.png", &error)) << error;
+    }
+  }
+  // Every move went out on bus 42: a jump gives a second record.
+  EXPECT_EQ(Count(MSG_ID::CC_SEND_MESSAGE_TO_MOVE_PIN_ONOTHERS_DEVICES), 11 + 5);
+  ASSERT_TRUE(heard.gameOver);
+  EXPECT_EQ(heard.gameOver->winnnerID, 1);
+  EXPECT_GT(heard.gameOver->scores, 0.0f);
+  driver.Frames(2);
+  EXPECT_EQ(Count(MSG_ID::SEND_ADDED_USER_FINAL_DATA), 1);
+  EXPECT_FALSE(support::SceneDriver::IsActive("MyKestoCanvas/SidePanel/DiceButton"));
+
+  // The master's finishing list (this device is the master and the only player).
+  FinishPlayerData list;
+  PlayerPosData me;
+  me.playerID = heard.gameOver->winnnerID;
+  me.playerPos = 1;
+  me.playerName = heard.gameOver->winnerName;
+  me.playerScores = heard.gameOver->scores;
+  list.playerData.push_back(me);
+  list.IsGameSessionEnded = true;
+  cm->ReceiveFinishPlayerPositionList(json::Write(list));
+  driver.Step(1.5);
+  ASSERT_TRUE(support::SceneDriver::IsActive("MyKestoCanvas/EndSessionPanel"));
+  EXPECT_TRUE(support::SceneDriver::IsActive("MyKestoCanvas/SidePanel/MyMedal"));
+  auto& grid = support::SceneDriver::Require("MyKestoCanvas/EndSessionPanel/Panel/Scroll/LeaderboardGrid");
+  ASSERT_EQ(grid.childCount(), 1);
+  EXPECT_EQ(support::SceneDriver::TextOf(*grid.GetChild(0)->FindChild("PlayerNameTxt")), "Ann");
+  EXPECT_EQ(support::SceneDriver::TextOf(*grid.GetChild(0)->FindChild("PlayerScoreTxt")),
+            std::to_string(static_cast<int>(heard.gameOver->scores)));
+  EXPECT_TRUE(support::SceneDriver::IsActive("MyKestoCanvas/EndSessionPanel/Panel/QuitBtn"));
+  EXPECT_TRUE(support::SceneDriver::IsActive("MyKestoCanvas/EndSessionPanel/Panel/ShareBtn"));
+
+  // Back to the start: the room is left and the main scene is built anew, board switched off.
+  ASSERT_TRUE(driver.Tap("MyKestoCanvas/EndSessionPanel/Panel/BackBtn"));
+  driver.Step(0.3);
+  EXPECT_TRUE(engine::Log::Contains("Loading Registration Scene"));
+  EXPECT_FALSE(Game::instance) << "the reload rebuilt the board";
+  EXPECT_FALSE(support::SceneDriver::IsActive("MyKestoCanvas"));
+}
+
+}  // namespace
+}  // namespace zorvik
