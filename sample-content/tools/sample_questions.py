@@ -82,7 +82,7 @@ GLIMMERKIN = [
     Q(1007, "Science", {
         "en": "Which star is the closest to the Earth? (!* Its light reaches us in about eight minutes. *!)",
         "ar": "ما أقرب نجم إلى الأرض؟ (!* يصلنا ضوؤه في نحو ثماني دقائق. *!)",
-        "ro": "Care este cea mai apropiată stea de Pământ? (!* Lumina lui ajunge la noi în aproximativ opt minute. *!)"},
+        "ro": "Care este cea mai apropiată stea de Pământ? (!* Lumina Soarelui ajunge la noi în aproximativ opt minute. *!)"},
       [{"en": "Sirius", "ar": "الشعرى اليمانية", "ro": "Sirius"},
        {"en": "Polaris", "ar": "نجم القطب", "ro": "Steaua Polară"},
        {"en": "The Sun", "ar": "الشمس", "ro": "Soarele"}, {"en": "Vega", "ar": "النسر الواقع", "ro": "Vega"}], 2),
@@ -156,7 +156,7 @@ GLIMMERKIN = [
         "ar": "ما أطول نهر في أفريقيا؟",
         "ro": "Care este cel mai lung râu din Africa?"},
       [{"en": "The Congo", "ar": "نهر الكونغو", "ro": "Congo"}, {"en": "The Niger", "ar": "نهر النيجر", "ro": "Niger"},
-       {"en": "The Zambezi", "ar": "نهر الزامبيزي", "ro": "Zambezi"}, {"en": "The Nile", "ar": "نهر النيل", "ro": "Nilul"}], 3),
+       {"en": "The Zambezi", "ar": "نهر الزامبيزي", "ro": "Zambezi"}, {"en": "The Nile", "ar": "نهر النيل", "ro": "Nil"}], 3),
     Q(1024, "Geography", {
         "en": "On which continent is the Sahara Desert? (!* It is the largest hot desert in the world. *!)",
         "ar": "في أي قارة تقع الصحراء الكبرى؟ (!* هي أكبر صحراء حارة في العالم. *!)",
@@ -520,7 +520,7 @@ BRIGHTWATER = [
     Q(2037, "Music", {
         "ar": "من الملحن الذي كتب \"الفصول الأربعة\"؟",
         "en": "Which composer wrote \"The Four Seasons\"?",
-        "bg": "Кой композитор е написал „Годишните времена“?"},
+        "bg": "Кой композитор е написал „Четирите годишни времена“?"},
       [{"ar": "أنطونيو فيفالدي (!* وُلد في البندقية عام 1678. *!)",
         "en": "Antonio Vivaldi (!* He was born in Venice in 1678. *!)",
         "bg": "Антонио Вивалди (!* Роден е във Венеция през 1678 г. *!)"},

@@ -126,6 +126,28 @@ bool HasBody(const httplib::Request& req) {
          (req.has_header("Content-Length") && req.get_header_value("Content-Length") != "0");
 }
 
+bool ParseCount(const std::string& s, uint64_t& out) {
+  if (s.empty() || !std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; })) return false;
+  return std::from_chars(s.data(), s.data() + s.size(), out).ec == std::errc();
+}
+
+// "first-last", "first-" or "-suffix" of a file of `size` bytes: the inclusive span, or nullopt when the
+// range is malformed or starts past the end.
+std::optional<std::pair<uint64_t, uint64_t>> ParseByteRange(const std::string& spec, uint64_t size) {
+  const auto dash = spec.find('-');
+  if (dash == std::string::npos || size == 0) return std::nullopt;
+  const std::string a = spec.substr(0, dash), b = spec.substr(dash + 1);
+  uint64_t first = 0, last = 0;
+  if (a.empty()) {
+    if (!ParseCount(b, last) || last == 0) return std::nullopt;
+    return std::make_pair(size - std::min(last, size), size - 1);
+  }
+  if (!ParseCount(a, first) || first >= size) return std::nullopt;
+  if (b.empty()) return std::make_pair(first, size - 1);
+  if (!ParseCount(b, last) || last < first) return std::nullopt;
+  return std::make_pair(first, std::min(last, size - 1));
+}
+
 // Socket stream with a small read buffer (the request parser reads line by line).
 class ConnectionStream final : public httplib::Stream {
  public:
@@ -529,14 +551,14 @@ Reply ContentService::Impl::ServeList(const httplib::Request& req) {
   if (parsed.ec != std::errc() || id != 5) return Error(404, "unknown game");
 
   const fs::path file = fs::path(opt.folder) / "campaigns.json";
+  std::error_code ec;
   std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (!in.good() && !in.eof()) return Error(500, "campaign list unavailable");
-  if (!in.is_open()) return Error(500, "campaign list unavailable");
+  if (!fs::is_regular_file(file, ec) || !in) return Error(500, "campaign list unavailable");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return Error(500, "campaign list unavailable");
   Reply r;
   r.type = kJsonType;
-  r.body = SubstituteBase(text.str(), BaseFor(req));
+  r.body = SubstituteBase(text, BaseFor(req));
   r.headers.emplace("Cache-Control", "no-store");
   WarnIfListBroken(r.body, file);
   return r;
@@ -575,37 +597,17 @@ Reply ContentService::Impl::ServeStatic(const std::string& folder, const std::st
   // One byte range is honoured; a multi-range request gets the whole file.
   const std::string range = req.get_header_value("Range");
   if (range.rfind("bytes=", 0) == 0 && range.find(',') == std::string::npos) {
-    const std::string spec = range.substr(6);
-    const auto dash = spec.find('-');
-    auto number = [](const std::string& s, long long& out) {
-      if (s.empty() || !std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; })) return false;
-      return std::from_chars(s.data(), s.data() + s.size(), out).ec == std::errc();
-    };
-    long long from = 0, to = 0;
-    bool ok = dash != std::string::npos;
-    const std::string a = ok ? spec.substr(0, dash) : "", b = ok ? spec.substr(dash + 1) : "";
-    if (ok && a.empty()) {  // suffix range: the last b bytes
-      ok = number(b, to) && to > 0 && size > 0;
-      if (ok) {
-        from = static_cast<long long>(size) - std::min<long long>(to, static_cast<long long>(size));
-        to = static_cast<long long>(size) - 1;
-      }
-    } else if (ok) {
-      ok = number(a, from) && (b.empty() ? (to = static_cast<long long>(size) - 1, true) : number(b, to)) &&
-           from <= to;
-      if (ok) to = std::min<long long>(to, static_cast<long long>(size) - 1);
-      ok = ok && from < static_cast<long long>(size);
-    }
-    if (!ok) {
+    const auto span = ParseByteRange(range.substr(6), size);
+    if (!span) {
       Reply bad = Error(416, "range not satisfiable");
       bad.headers.emplace("Content-Range", "bytes */" + std::to_string(size));
       return bad;
     }
     r.status = 206;
-    body->offset = from;
-    body->length = static_cast<size_t>(to - from + 1);
-    r.headers.emplace("Content-Range",
-                      "bytes " + std::to_string(from) + "-" + std::to_string(to) + "/" + std::to_string(size));
+    body->offset = static_cast<off_t>(span->first);
+    body->length = span->second - span->first + 1;
+    r.headers.emplace("Content-Range", "bytes " + std::to_string(span->first) + "-" + std::to_string(span->second) +
+                                           "/" + std::to_string(size));
   }
   return r;
 }
