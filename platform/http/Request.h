@@ -6,7 +6,7 @@
 //   co_await req;                      // inside an engine::Routine
 //   if (req->result() == http::Result::Success) Use(req->text());
 //
-// Completion is observed only in http::Pump(), which the frame loop runs in Phase::ServicePump, so a
+// Main thread only. Completion is observed only in http::Pump(), which the frame loop runs in Phase::ServicePump, so a
 // routine awaiting a request resumes in the routine phase of that same frame. Connect and stall timeouts are
 // always set. Error texts:
 //   status >= 400          "HTTP/1.1 <code> <reason>"  (the body is still delivered)
