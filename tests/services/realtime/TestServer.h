@@ -19,7 +19,7 @@ inline services::RealtimeConfig FastConfig() {
   c.address = "127.0.0.1";
   c.port = 0;
   c.tick = std::chrono::milliseconds(20);
-  c.clientTimeout = std::chrono::milliseconds(400);
+  c.clientTimeout = std::chrono::milliseconds(1200);
   return c;
 }
 

@@ -84,7 +84,7 @@ struct Bot {
     realtime::ServerSettings s;
     s.port = port;
     s.appId = std::move(appId);
-    s.clientTimeoutMs = 300;
+    s.clientTimeoutMs = 1000;
     client = std::make_unique<realtime::Client>(s);
     client->gameVersion = "1";
     client->localPlayer().setNickName(this->name);

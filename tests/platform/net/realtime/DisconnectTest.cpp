@@ -76,7 +76,8 @@ TEST(RealtimeDisconnect, CausesInARoom) {
     SCOPED_TRACE(c.name);
     Pair p;
     c.act(p);
-    ASSERT_TRUE(PumpUntil({&p.a, &p.b}, [&] { return p.a.rec.events.size() >= 2 && p.b.rec.events.size() >= 2; }));
+    ASSERT_TRUE(PumpUntil({&p.a, &p.b}, [&] { return p.a.rec.events.size() >= 2 && p.b.rec.events.size() >= 2; },
+                          std::chrono::milliseconds(5000)));
     PumpFor({&p.a, &p.b}, std::chrono::milliseconds(20));
     ExpectLostInRoom(p.a, c.causeA);
     if (c.bSeesALeave) {

@@ -89,10 +89,15 @@ TEST(RealtimeEngine, PumpedInServicePhaseWithViewsAndCallbacks) {
   auto& client = realtime::Client::Default();
   unsetenv("ZORVIK_REALTIME_SETTINGS");
   std::remove(settingsPath.c_str());
-  EXPECT_EQ(client.settings().appId, "from-file");
-  EXPECT_EQ(client.settings().port, ts.port());
-  EXPECT_TRUE(client.settings().enableLobbyStatistics);
+  static bool firstInProcess = true;  // repeated runs in one process reuse the first client
+  if (firstInProcess) {
+    EXPECT_EQ(client.settings().appId, "from-file");
+    EXPECT_EQ(client.settings().port, ts.port());
+    EXPECT_TRUE(client.settings().enableLobbyStatistics);
+  }
+  firstInProcess = false;
   EXPECT_EQ(&client, &realtime::Client::Default());
+  client.settings().port = ts.port();
   client.settings().appId = "test-app";
   client.settings().clientTimeoutMs = 2000;
   client.gameVersion = "1";
