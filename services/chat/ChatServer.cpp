@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <unordered_map>
 
-#include "chat/LineConnection.h"
+#include "chat/LineService.h"
 #include "net/chat/TextRules.h"
 
 using nlohmann::json;
@@ -46,10 +46,7 @@ std::string Dump(const json& j) { return j.dump(-1, ' ', false, json::error_hand
 
 struct ChatServer::Impl {
   ChatServerOptions opt;
-  LoopThread loop;
-  LineListener listener{loop.io()};
-  Ticker ticker{loop.io()};
-  AdminPort adminPort{loop.io()};
+  LineServiceRunner runner;
   std::unordered_map<uint64_t, std::unique_ptr<ChatConn>> conns;
   std::unordered_map<std::string, ChatConn*> sessions;  // userId -> live session
   std::map<std::string, Channel> channels;
@@ -102,7 +99,7 @@ struct ChatServer::Impl {
     // Defer the free: we may be inside this connection's own handler.
     auto owned = std::move(it->second);
     conns.erase(it);
-    asio::post(loop.io(), [o = std::shared_ptr<ChatConn>(std::move(owned))] {});
+    asio::post(runner.io(), [o = std::shared_ptr<ChatConn>(std::move(owned))] {});
   }
 
   void send(ChatConn& c, const json& j) { c.line->send(Dump(j)); }
@@ -355,9 +352,6 @@ struct ChatServer::Impl {
 
   void shutdown() {
     stopping = true;
-    listener.close();
-    ticker.cancel();
-    adminPort.close();
     std::vector<ChatConn*> all;
     for (auto& [id, c] : conns) all.push_back(c.get());
     for (auto* c : all) {
@@ -373,44 +367,35 @@ ChatServer::~ChatServer() { stop(); }
 
 void ChatServer::start() {
   auto& d = *impl_;
-  LineConnection::Limits lim;
-  lim.maxLine = chatnet::kMaxLineBytes;
-  lim.maxQueued = d.opt.maxQueuedBytes;
-  d.listener.listen("chat", d.opt.host, d.opt.port, lim, [&d](std::shared_ptr<LineConnection> l) { d.adopt(std::move(l)); });
-  d.ticker.start(std::chrono::milliseconds(100), [&d] { d.checkIdle(); });
-  if (d.opt.adminEnabled) d.adminPort.listen("chat", d.opt.adminPort, [this](const std::string& line) { return admin(line); });
-  d.loop.start();
+  LineServiceConfig cfg;
+  cfg.name = "chat";
+  cfg.host = d.opt.host;
+  cfg.port = d.opt.port;
+  cfg.limits.maxLine = chatnet::kMaxLineBytes;
+  cfg.limits.maxQueued = d.opt.maxQueuedBytes;
+  cfg.adminEnabled = d.opt.adminEnabled;
+  cfg.adminPort = d.opt.adminPort;
+  d.runner.start(
+      cfg, [&d](std::shared_ptr<LineConnection> l) { d.adopt(std::move(l)); }, [&d] { d.checkIdle(); },
+      [&d](const std::vector<std::string>& words) { return Dump(d.command(words)); });
 }
 
 void ChatServer::stop() {
   auto& d = *impl_;
-  if (!d.loop.running()) return;
-  d.loop.run([&d] { d.shutdown(); });
-  // Give the kick lines a moment to leave.
-  for (int i = 0; i < 50; ++i) {
-    bool pending = false;
-    d.loop.run([&] {
-      for (auto& [id, c] : d.conns) pending = pending || c->line->isOpen() || c->line->queuedBytes() > 0;
-    });
-    if (!pending) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  d.loop.stop();
+  if (!d.runner.running()) return;
+  d.runner.stop([&d] { d.shutdown(); }, [&d] {
+    for (auto& [id, c] : d.conns)
+      if (c->line->isOpen() || c->line->queuedBytes() > 0) return true;
+    return false;
+  });
   d.conns.clear();
   d.sessions.clear();
   d.channels.clear();
 }
 
-uint16_t ChatServer::port() const { return impl_->listener.port(); }
-double ChatServer::loopCpuSeconds() const { return impl_->loop.cpuSeconds(); }
-uint16_t ChatServer::adminPort() const { return impl_->opt.adminEnabled ? impl_->adminPort.port() : 0; }
-
-std::string ChatServer::admin(const std::string& command) {
-  auto words = SplitCommand(command);
-  if (!words.empty() && words[0] == "chat") words.erase(words.begin());
-  json out;
-  if (!impl_->loop.run([&] { out = impl_->command(words); })) out = {{"ok", false}, {"error", "chat service not running"}};
-  return Dump(out);
-}
+uint16_t ChatServer::port() const { return impl_->runner.port(); }
+uint16_t ChatServer::adminPort() const { return impl_->runner.adminPort(); }
+double ChatServer::loopCpuSeconds() const { return impl_->runner.cpuSeconds(); }
+std::string ChatServer::admin(const std::string& command) { return impl_->runner.admin(command); }
 
 }  // namespace services

@@ -1,25 +1,13 @@
 #pragma once
-// The chat service as a part of the zorvik-services daemon: its flags, start and stop.
-// It runs on its own loop thread so its traffic never delays the other services.
-#include <memory>
-
-#include "daemon/Service.h"
+// The chat service in the daemon: --chat-port (the realtime port + 1), --chat-app-id, --chat-admin ...
 #include "chat/ChatServer.h"
+#include "chat/LineDaemonService.h"
 
 namespace services {
 
-class ChatService : public Service {
+class ChatService : public LineDaemonService<ChatServer, ChatServerOptions> {
  public:
-  std::string Name() const override { return "chat"; }
-  void AddFlags(FlagSet& flags) override;
-  bool Start(DaemonContext& context, std::string& error) override;
-  void Stop() override;
-  ChatServer* server() { return server_.get(); }
-
- private:
-  ChatServerOptions options_;
-  int64_t timeoutMs_ = 10000;
-  std::unique_ptr<ChatServer> server_;
+  ChatService() : LineDaemonService("chat", 47311, "chat service port (the realtime port + 1)") {}
 };
 
 }  // namespace services

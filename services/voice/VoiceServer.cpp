@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "chat/LineConnection.h"
+#include "chat/LineService.h"
 #include "net/voice/VoiceRules.h"
 
 using nlohmann::json;
@@ -61,10 +61,7 @@ json ParticipantJson(const VConn& c, const Membership& m) {
 
 struct VoiceServer::Impl {
   VoiceServerOptions opt;
-  LoopThread loop;
-  LineListener listener{loop.io()};
-  Ticker ticker{loop.io()};
-  AdminPort adminPort{loop.io()};
+  LineServiceRunner runner;
   std::unordered_map<uint64_t, std::unique_ptr<VConn>> conns;
   std::unordered_map<std::string, VConn*> byAccount, byClientId;
   std::map<ChannelKey, VChannel> channels;
@@ -110,7 +107,7 @@ struct VoiceServer::Impl {
     endSession(c);
     auto owned = std::shared_ptr<VConn>(std::move(it->second));
     conns.erase(it);
-    asio::post(loop.io(), [owned] {});
+    asio::post(runner.io(), [owned] {});
   }
 
   // Leaves every channel and forgets the session's names (it may still be flushing a last line).
@@ -456,9 +453,6 @@ struct VoiceServer::Impl {
   }
 
   void shutdown() {
-    listener.close();
-    ticker.cancel();
-    adminPort.close();
     std::vector<VConn*> all;
     for (auto& [id, c] : conns) all.push_back(c.get());
     for (auto* c : all) {
@@ -474,44 +468,36 @@ VoiceServer::~VoiceServer() { stop(); }
 
 void VoiceServer::start() {
   auto& d = *impl_;
-  LineConnection::Limits lim;
-  lim.maxLine = chatnet::kMaxLineBytes;
-  lim.maxQueued = d.opt.maxQueuedBytes;
-  d.listener.listen("voice", d.opt.host, d.opt.port, lim, [&d](std::shared_ptr<LineConnection> l) { d.adopt(std::move(l)); });
-  d.ticker.start(std::chrono::milliseconds(100), [&d] { d.checkIdle(); });
-  if (d.opt.adminEnabled) d.adminPort.listen("voice", d.opt.adminPort, [this](const std::string& line) { return admin(line); });
-  d.loop.start();
+  LineServiceConfig cfg;
+  cfg.name = "voice";
+  cfg.host = d.opt.host;
+  cfg.port = d.opt.port;
+  cfg.limits.maxLine = chatnet::kMaxLineBytes;
+  cfg.limits.maxQueued = d.opt.maxQueuedBytes;
+  cfg.adminEnabled = d.opt.adminEnabled;
+  cfg.adminPort = d.opt.adminPort;
+  d.runner.start(
+      cfg, [&d](std::shared_ptr<LineConnection> l) { d.adopt(std::move(l)); }, [&d] { d.checkIdle(); },
+      [&d](const std::vector<std::string>& words) { return Dump(d.command(words)); });
 }
 
 void VoiceServer::stop() {
   auto& d = *impl_;
-  if (!d.loop.running()) return;
-  d.loop.run([&d] { d.shutdown(); });
-  for (int i = 0; i < 50; ++i) {
-    bool pending = false;
-    d.loop.run([&] {
-      for (auto& [id, c] : d.conns) pending = pending || c->line->queuedBytes() > 0;
-    });
-    if (!pending) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  d.loop.stop();
+  if (!d.runner.running()) return;
+  d.runner.stop([&d] { d.shutdown(); }, [&d] {
+    for (auto& [id, c] : d.conns)
+      if (c->line->queuedBytes() > 0) return true;
+    return false;
+  });
   d.conns.clear();
   d.byAccount.clear();
   d.byClientId.clear();
   d.channels.clear();
 }
 
-uint16_t VoiceServer::port() const { return impl_->listener.port(); }
-double VoiceServer::loopCpuSeconds() const { return impl_->loop.cpuSeconds(); }
-uint16_t VoiceServer::adminPort() const { return impl_->opt.adminEnabled ? impl_->adminPort.port() : 0; }
-
-std::string VoiceServer::admin(const std::string& command) {
-  auto words = SplitCommand(command);
-  if (!words.empty() && words[0] == "voice") words.erase(words.begin());
-  json out;
-  if (!impl_->loop.run([&] { out = impl_->command(words); })) out = {{"ok", false}, {"error", "voice service not running"}};
-  return Dump(out);
-}
+uint16_t VoiceServer::port() const { return impl_->runner.port(); }
+uint16_t VoiceServer::adminPort() const { return impl_->runner.adminPort(); }
+double VoiceServer::loopCpuSeconds() const { return impl_->runner.cpuSeconds(); }
+std::string VoiceServer::admin(const std::string& command) { return impl_->runner.admin(command); }
 
 }  // namespace services

@@ -1,25 +1,13 @@
 #pragma once
-// The voice service as a part of the zorvik-services daemon: its flags, start and stop.
-// It runs on its own loop thread so its traffic never delays the other services.
-#include <memory>
-
-#include "daemon/Service.h"
+// The voice service in the daemon: --voice-port (the realtime port + 2), --voice-app-id, --voice-admin ...
+#include "chat/LineDaemonService.h"
 #include "voice/VoiceServer.h"
 
 namespace services {
 
-class VoiceService : public Service {
+class VoiceService : public LineDaemonService<VoiceServer, VoiceServerOptions> {
  public:
-  std::string Name() const override { return "voice"; }
-  void AddFlags(FlagSet& flags) override;
-  bool Start(DaemonContext& context, std::string& error) override;
-  void Stop() override;
-  VoiceServer* server() { return server_.get(); }
-
- private:
-  VoiceServerOptions options_;
-  int64_t timeoutMs_ = 10000;
-  std::unique_ptr<VoiceServer> server_;
+  VoiceService() : LineDaemonService("voice", 47312, "voice service port (the realtime port + 2)") {}
 };
 
 }  // namespace services

@@ -353,7 +353,7 @@ class Link {
   std::string outbox_;
   std::deque<Incoming> inbox_;
   std::string txChannel_;
-  bool transmit_ = false;
+  std::atomic<bool> transmit_{false};
   std::atomic<uint64_t> framesSent_{0};
   Clock::time_point lastReceived_, lastSent_, lastPing_;
 };

@@ -1,0 +1,61 @@
+#pragma once
+// A line service (chat, voice) as a part of the zorvik-services daemon: its "--<name>-..." flags,
+// start and stop. The server runs on its own loop thread, so its traffic never delays the others.
+#include <chrono>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "daemon/Log.h"
+#include "daemon/Service.h"
+
+namespace services {
+
+template <class Server, class Options>
+class LineDaemonService : public Service {
+ public:
+  LineDaemonService(std::string name, uint16_t defaultPort, std::string portHelp)
+      : name_(std::move(name)), portHelp_(std::move(portHelp)) {
+    options_.port = defaultPort;
+  }
+  std::string Name() const override { return name_; }
+
+  void AddFlags(FlagSet& flags) override {
+    flags.AddPort(name_ + "-port", &options_.port, portHelp_);
+    flags.AddString(name_ + "-app-id", &options_.appId, "the one app id the " + name_ + " service accepts");
+    flags.AddInt(name_ + "-timeout-ms", &timeoutMs_, 100, 600000, "close a " + name_ + " session silent this long");
+    flags.AddBool(name_ + "-admin", &options_.adminEnabled, "open the " + name_ + " admin port on loopback (its test hooks)");
+    flags.AddPort(name_ + "-admin-port", &options_.adminPort, name_ + " admin port, 0 = any free port");
+  }
+
+  bool Start(DaemonContext& context, std::string& error) override {
+    options_.host = context.address;
+    options_.idleTimeout = std::chrono::milliseconds(timeoutMs_);
+    options_.log = [](const std::string& line) { LogInfo(line); };
+    server_ = std::make_unique<Server>(options_);
+    try {
+      server_->start();
+    } catch (const std::exception& e) {
+      error = e.what();
+      server_.reset();
+      return false;
+    }
+    LogInfo(name_ + ": listening on " + options_.host + ":" + std::to_string(server_->port()) +
+            (options_.adminEnabled ? ", admin on 127.0.0.1:" + std::to_string(server_->adminPort()) : std::string()));
+    return true;
+  }
+
+  void Stop() override {
+    if (server_) server_->stop();
+  }
+
+  Server* server() { return server_.get(); }
+
+ private:
+  std::string name_, portHelp_;
+  Options options_;
+  int64_t timeoutMs_ = 10000;
+  std::unique_ptr<Server> server_;
+};
+
+}  // namespace services
