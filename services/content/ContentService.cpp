@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -231,6 +232,9 @@ class ConnectionServer final : public httplib::Server {
  private:
   bool process_and_close_socket(socket_t sock) override {
     tSocket = sock;
+    // Headers and body go out in separate writes; without this, delayed ACKs stall every keep-alive reply.
+    int one = 1;
+    ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     ConnectionStream stream(sock, read_timeout_sec_, write_timeout_sec_);
     size_t left = keep_alive_max_count_;
     bool ok = false;
