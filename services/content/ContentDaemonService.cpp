@@ -38,7 +38,7 @@ ContentDaemonService::~ContentDaemonService() { Stop(); }
 
 void ContentDaemonService::AddFlags(FlagSet& flags) {
   flags.AddPort("content-port", &port_, "web content service port, 0 = any free port");
-  flags.AddString("content-bind", &bind_, "web content service address (default: --address); 0.0.0.0 serves other machines");
+  flags.AddAddress("content-bind", &bind_, "web content service address (default: --address); 0.0.0.0 serves other machines");
   flags.AddString("content", &folder_, "content folder served by the web content service");
   flags.AddString("public-url", &publicUrl_, "base of the campaign list's links, http://host[:port] (default: from the request)");
   flags.AddString("reports", &reports_, "SQLite file that stores posted game reports (:memory: keeps none)");
