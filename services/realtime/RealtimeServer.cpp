@@ -830,7 +830,20 @@ struct RealtimeServer::Impl : std::enable_shared_from_this<RealtimeServer::Impl>
       if (c->hello) Send(c.get(), notice);
     CloseAcceptors();
     for (auto& c : all) Close(c, "server shutdown", true);
-    if (onShutdown) asio::post(io, onShutdown);
+    AfterFlush(std::make_shared<asio::steady_timer>(io), Clock::now() + std::chrono::seconds(2));
+  }
+
+  // Calls onShutdown once the notices are out (every connection closed) or the time is up.
+  void AfterFlush(std::shared_ptr<asio::steady_timer> timer, Clock::time_point deadline) {
+    if (conns.empty() || Clock::now() >= deadline) {
+      if (onShutdown) onShutdown();
+      return;
+    }
+    timer->expires_after(std::chrono::milliseconds(10));
+    auto self = shared_from_this();
+    timer->async_wait([self, timer, deadline](const std::error_code& ec) {
+      if (!ec) self->AfterFlush(timer, deadline);
+    });
   }
 
   void CloseAcceptors() {
@@ -841,11 +854,21 @@ struct RealtimeServer::Impl : std::enable_shared_from_this<RealtimeServer::Impl>
     tickTimer.cancel();
   }
 
-  void DoStop() {
+  void DoStop(bool notify) {
     CloseAcceptors();
     std::vector<ConnPtr> all;
     for (auto& [id, c] : conns) all.push_back(c);
-    for (auto& c : all) FinalClose(c);
+    // With notice: a client with nothing queued gets the shutdown line written at once (it fits
+    // the socket buffer); the others just see the socket close.
+    std::string notice = *MakeLine(json{{"op", "kicked"}, {"cause", "DisconnectByServerReasons"}});
+    for (auto& c : all) {
+      if (notify && c->open && c->hello && !c->silent && !c->writing && c->out.empty()) {
+        std::error_code ec;
+        c->sock.non_blocking(true, ec);
+        c->sock.write_some(asio::buffer(notice), ec);
+      }
+      FinalClose(c);
+    }
     partitions.clear();
     users.clear();
   }
@@ -923,10 +946,10 @@ void RealtimeServer::Shutdown() {
   impl_->OnLoop([&] { impl_->DoShutdown(); });
 }
 
-void RealtimeServer::Stop() {
+void RealtimeServer::Stop(bool notifyClients) {
   impl_->OnLoop([&] {
     impl_->onShutdown = nullptr;
-    impl_->DoStop();
+    impl_->DoStop(notifyClients);
   });
 }
 

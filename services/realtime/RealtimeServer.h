@@ -47,8 +47,9 @@ class RealtimeServer {
   size_t ConnectionCount();
   // Tells every client (DisconnectByServerReasons), closes everything and calls onShutdown.
   void Shutdown();
-  // Closes every socket at once without a word, as if the process died.
-  void Stop();
+  // Closes every socket at once, as if the process died; with notifyClients an idle client is
+  // first told DisconnectByServerReasons (the daemon's stop on a signal).
+  void Stop(bool notifyClients = false);
 
   std::function<void()> onShutdown;
 

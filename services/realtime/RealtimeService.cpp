@@ -28,7 +28,7 @@ bool RealtimeService::Start(DaemonContext& context, std::string& error) {
 }
 
 void RealtimeService::Stop() {
-  if (server_) server_->Stop();
+  if (server_) server_->Stop(true);
 }
 
 }  // namespace services

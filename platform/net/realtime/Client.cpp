@@ -128,7 +128,8 @@ Client::Client(ServerSettings settings) : settings_(std::move(settings)), net_(s
 }
 
 Client::~Client() {
-  for (auto& [id, view] : views_) view->Detach();
+  auto views = views_;  // Detach() unregisters, which edits views_
+  for (auto& [id, view] : views) view->Detach();
   if (net_->connected) {
     Send(json{{"op", "bye"}});
     Flush();

@@ -102,9 +102,14 @@ TEST(RealtimeDaemonBots, TwoBotsMeetExchangeCallsAndLeave) {
   EXPECT_EQ(aliceRc, 0) << aliceOut;
   EXPECT_EQ(bobRc, 0) << bobOut;
 
+  // Stopping the daemon tells a connected client why.
+  Child idle = Spawn({kBot, "connect 127.0.0.1 " + port, "expect disconnected:DisconnectByServerReasons 10000"});
+  std::string idleOut;
+  ASSERT_TRUE(ReadUntil(idle.errFd, "rtbot: event connected", idleOut, std::chrono::seconds(5))) << idleOut;
   kill(daemon.pid, SIGTERM);
   int daemonRc = Finish(daemon, log, std::chrono::seconds(5));
   EXPECT_EQ(daemonRc, 0) << log;
+  EXPECT_EQ(Finish(idle, idleOut, std::chrono::seconds(5)), 0) << idleOut;
   EXPECT_NE(log.find("connection 1 from 127.0.0.1:"), std::string::npos) << log;
   EXPECT_NE(log.find("zorvik-services: stopped"), std::string::npos) << log;
 }
