@@ -411,6 +411,7 @@ bool VoiceClient::hasMicrophone() {
 }
 
 bool VoiceClient::speakerOpen() const { return impl_->speaker && impl_->speaker->running(); }
+bool VoiceClient::speakerUsesDevice() const { return impl_->speaker && impl_->speaker->usingDevice(); }
 uint64_t VoiceClient::micPosition() const { return impl_->wavMic ? impl_->wavMic->position() : 0; }
 uint64_t VoiceClient::framesSent() const { return impl_->sentBefore + (impl_->link ? impl_->link->framesSent() : 0); }
 uint64_t VoiceClient::framesDecoded() const { return impl_->mixer.framesDecoded(); }

@@ -204,6 +204,7 @@ class VoiceClient {
   std::optional<std::string> transmissionTarget() const { return target_; }
   bool hasMicrophone();
   bool speakerOpen() const;
+  bool speakerUsesDevice() const;  // the SDL output device rather than the null sink
   uint64_t micPosition() const;  // samples read from the WAV microphone so far (0 without one)
   uint64_t framesSent() const;
   uint64_t framesDecoded() const;

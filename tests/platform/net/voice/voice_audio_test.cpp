@@ -191,13 +191,18 @@ struct RowResult {
 };
 
 RowResult RunRow(AudioFixture& f, Row row, const std::function<void()>& duringRun = {}) {
+  // The flowing row plays through SDL's output path (its dummy driver, never a real device);
+  // the silent rows use the clocked null sink.
+  ::setenv("SDL_AUDIODRIVER", "dummy", 1);
   auto ao = f.options();
   ao.clientId = "a000000000000001";
   ao.micWavPath = (f.dir / "mic.wav").string();
   auto bo = f.options();
   bo.clientId = "b000000000000002";
+  bo.headless = row != Row::Flows;
   bo.speakerWavPath = (f.dir / "speaker.wav").string();
   VoiceClient a(ao), b(bo);
+  bool sawDevice = false;
   a.audioInputDevices().muted = true;  // opened once B listens, so the WAV starts in B's hearing
   if (row == Row::OutputMuted) b.audioOutputDevices().muted = true;
   a.login("Ann");
@@ -218,9 +223,11 @@ RowResult RunRow(AudioFixture& f, Row row, const std::function<void()>& duringRu
   while (std::chrono::steady_clock::now() < end) {
     a.pump();
     b.pump();
+    sawDevice = sawDevice || b.speakerUsesDevice();
     std::this_thread::sleep_for(5ms);
   }
   if (side.joinable()) side.join();
+  EXPECT_EQ(sawDevice, !bo.headless);
   RowResult r;
   r.a = f.session(a.loginAccountName());
   b.uninitialize();  // finalises the speaker WAV
