@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <future>
+#include <optional>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -133,24 +134,41 @@ TEST_F(ContentHooks, StallHoldsOneRequestWhileOthersAreServed) {
 
 TEST_F(ContentHooks, AtMostSixteenStalledRequests) {
   svc->AddFault(Rule("/media/logo.png", "stall"));
-  std::vector<std::future<RawReply>> held;
-  for (int i = 0; i < 16; ++i) {
-    held.push_back(std::async(std::launch::async, [&] { return RawRequest(port, Get("/media/logo.png"), 8000); }));
+  std::vector<std::future<RawReply>> calls;
+  for (int i = 0; i < 17; ++i) {
+    calls.push_back(std::async(std::launch::async, [&] { return RawRequest(port, Get("/media/logo.png"), 8000); }));
   }
-  // Wait until all sixteen are held.
-  for (int i = 0; i < 100 && svc->Requests().size() < 16; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  const RawReply extra = RawRequest(port, Get("/media/logo.png"));
+  // Sixteen are held; whichever arrives last is turned away at once.
+  std::optional<size_t> first;
+  for (int i = 0; i < 400 && !first; ++i) {
+    for (size_t k = 0; k < calls.size() && !first; ++k) {
+      if (calls[k].wait_for(std::chrono::milliseconds(0)) == std::future_status::ready) first = k;
+    }
+    if (!first) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(first);
+  const RawReply extra = calls[*first].get();
   EXPECT_EQ(extra.status, 503);
   EXPECT_EQ(extra.body, "ERROR too many stalled requests");
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  for (size_t k = 0; k < calls.size(); ++k) {
+    if (k != *first) {
+      EXPECT_EQ(calls[k].wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
+    }
+  }
   svc->ClearFaults();
-  for (auto& f : held) EXPECT_EQ(f.get().status, 200);
+  for (size_t k = 0; k < calls.size(); ++k) {
+    if (k != *first) {
+      EXPECT_EQ(calls[k].get().status, 200);
+    }
+  }
 }
 
 TEST_F(ContentHooks, StopClosesStalledConnectionsWithoutReply) {
   svc->AddFault(Rule("/media/logo.png", "stall"));
   auto held = std::async(std::launch::async, [&] { return RawRequest(port, Get("/media/logo.png"), 8000); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  for (int i = 0; i < 200 && svc->Requests().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
   const auto t0 = Clock::now();
   svc->Stop();
   EXPECT_LT(Clock::now() - t0, std::chrono::milliseconds(2500));
