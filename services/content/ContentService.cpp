@@ -363,7 +363,17 @@ int ContentService::Impl::Start() {
   port = bound;
   stopping = false;
   hardStop = false;
+  faults.Resume();
   listener = std::thread([this] { server->listen_after_bind(); });
+  // Stop() only reaches a server that is running, so return once it is.
+  for (int i = 0; i < 2000 && !server->is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  if (!server->is_running()) {
+    server->stop();
+    listener.join();
+    server.reset();
+    store.Close();
+    throw std::runtime_error("content service did not start listening on " + opt.bind + ":" + std::to_string(port));
+  }
   return port;
 }
 

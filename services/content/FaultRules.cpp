@@ -112,6 +112,11 @@ void FaultSet::BeginStop() {
   released_.notify_all();
 }
 
+void FaultSet::Resume() {
+  std::lock_guard lock(mutex_);
+  stopping_ = false;
+}
+
 std::optional<AppliedFault> FaultSet::Match(const std::string& method, const std::string& path) {
   std::lock_guard lock(mutex_);
   for (auto& e : rules_) {

@@ -46,8 +46,9 @@ class FaultSet {
   std::optional<AppliedFault> Match(const std::string& method, const std::string& path);
   // Holds the calling request for a stall rule until its time passes, the rules are cleared or Stop begins.
   StallEnd Stall(int64_t ms);
-  // Releases every stall for good: the service is stopping.
+  // Releases every stall until Resume: the service is stopping.
   void BeginStop();
+  void Resume();
 
  private:
   struct Entry {

@@ -271,6 +271,22 @@ TEST(ContentStartup, FailuresAreReported) {
   fs::remove_all(empty);
 }
 
+TEST(ContentStartup, StopsRightAfterStartAndStartsAgain) {
+  const fs::path dir = MakeSmallFolder();
+  for (int i = 0; i < 20; ++i) {
+    services::ContentService svc(OptionsFor(dir));
+    svc.Start();
+    svc.Stop();
+  }
+  services::ContentService svc(OptionsFor(dir));
+  svc.Start();
+  svc.Stop();
+  const int port = svc.Start();
+  EXPECT_EQ(RawRequest(port, Get("/media/logo.png")).status, 200);
+  svc.Stop();
+  fs::remove_all(dir);
+}
+
 TEST(ContentReports, AcknowledgedReportSurvivesKill) {
   const fs::path dir = MakeSmallFolder();
   const fs::path db = dir / "reports.db";
