@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <mutex>
 #include <optional>
 #include <regex>
 #include <thread>
@@ -121,6 +123,32 @@ TEST(ContentEndpoints, ListIsReadAtEveryRequestAndUnreadableListIs500) {
   const RawReply gone = RawRequest(s.port, Get(target));
   EXPECT_EQ(gone.status, 500);
   EXPECT_EQ(gone.body, "ERROR campaign list unavailable");
+  fs::remove_all(dir);
+}
+
+TEST(ContentEndpoints, BrokenListIsServedAsIsWithOneWarningPerChange) {
+  const fs::path dir = MakeSmallFolder();
+  WriteFile(dir / "campaigns.json", "{\"campaigns\": [");
+  auto o = OptionsFor(dir);
+  std::mutex m;
+  std::vector<std::string> lines;
+  o.log = [&](const std::string& line) {
+    std::lock_guard lock(m);
+    lines.push_back(line);
+  };
+  Served s(o);
+  auto warnings = [&] {
+    std::lock_guard lock(m);
+    return std::count_if(lines.begin(), lines.end(),
+                         [](const std::string& l) { return l.find("content warning") != std::string::npos; });
+  };
+  const std::string target = "/api/v1/campaigns?gameId=5";
+  EXPECT_EQ(RawRequest(s.port, Get(target)).body, "{\"campaigns\": [");
+  RawRequest(s.port, Get(target));
+  EXPECT_EQ(warnings(), 1);
+  WriteFile(dir / "campaigns.json", "{\"campaigns\": [ ");
+  RawRequest(s.port, Get(target));
+  EXPECT_EQ(warnings(), 2);
   fs::remove_all(dir);
 }
 
