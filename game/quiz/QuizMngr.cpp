@@ -353,8 +353,10 @@ engine::Routine QuizMngr::AssignAnswers(bool typing) {
     GameObject* child = children[i].get();
     if (!child) continue;
     if (i < k && typing) {
+      // Named arguments: nothing with a destructor is made inside the co_await expression.
       const std::string value = answers[keyed[i].second].answer.value_or("");
-      co_await TyperText(engine::Ref<ui::Text>(ChildText(child, "AnswerText")), value, delay);
+      const engine::Ref<ui::Text> target(ChildText(child, "AnswerText"));
+      co_await TyperText(target, value, delay);
     } else if (i < k) {
       SetButton(child, true, true);
       SetChildText(child, "AnswerText", answers[i].answer.value_or(""));
@@ -365,7 +367,7 @@ engine::Routine QuizMngr::AssignAnswers(bool typing) {
   }
 }
 
-engine::Routine QuizMngr::TyperText(engine::Ref<ui::Text> text, std::string value, float delay) {
+engine::Routine QuizMngr::TyperText(const engine::Ref<ui::Text>& text, const std::string& value, float delay) {
   if (!text) co_return;
   text->text.clear();
   const std::u32string cps = text::DecodeUtf8(value);
@@ -391,7 +393,8 @@ engine::Routine QuizMngr::ShowAnswersWithDelay() {
 engine::Routine QuizMngr::CheckAnswerTextSize() {
   auto texts = AnswerTexts();
   if (texts.empty()) co_return;
-  co_await engine::Until([first = texts.front()] { return !first || first->effectiveSize() >= 1; });
+  fitFirst_ = texts.front();
+  co_await engine::Until([this] { return !fitFirst_ || fitFirst_->effectiveSize() >= 1; });
   for (auto& t : texts)
     if (t) t->resizeTextForBestFit = true;
   co_await engine::EndOfFrame();

@@ -103,7 +103,8 @@ class QuizMngr : public engine::Component {
   void ReadAllQuestionsOfCurrentCategoryScanned(int code);
   void CheckQuestionImageVideo();
   engine::Routine AssignAnswers(bool typing);
-  engine::Routine TyperText(engine::Ref<ui::Text> text, std::string value, float delay);
+  // Awaited only, with arguments that live in the awaiting routine.
+  engine::Routine TyperText(const engine::Ref<ui::Text>& text, const std::string& value, float delay);
   engine::Routine ShowAnswersWithDelay();
   engine::Routine CheckAnswerTextSize();
   engine::Routine ShowQuestionExplanation();
@@ -116,6 +117,7 @@ class QuizMngr : public engine::Component {
   enum class BoardStep { HandAnim, HighlightAfterCorrect, DisableHighlight };
   void TellBoard(BoardStep step);
   std::vector<engine::Ref<ui::Text>> AnswerTexts();
+  engine::Ref<ui::Text> fitFirst_;
 };
 
 }  // namespace zorvik
