@@ -19,6 +19,14 @@
 #include "support/SceneDriver.h"
 #include "ui/EventSystem.h"
 #include "ui/Screen.h"
+#include "ui/Selectable.h"
+
+// With the quiz in the main scene the answers are tapped on its screen; without it the test publishes
+// what the quiz would.
+#if __has_include("game/quiz/QuizMngr.h")
+#include "game/quiz/QuizMngr.h"
+#define BOARD_TEST_HAS_QUIZ 1
+#endif
 
 namespace zorvik {
 namespace {
@@ -47,7 +55,7 @@ class BoardSceneTest : public ::testing::Test {
   void SetUp() override {
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
-    engine::Log::SetEcho(false);
+    engine::Log::SetEcho(std::getenv("ZORVIK_BOARD_ECHO") != nullptr);  // set it to watch the game log
     engine::Reset();
     BoardLinks::Reset();
     engine::Log::ClearCaptured();
@@ -61,11 +69,12 @@ class BoardSceneTest : public ::testing::Test {
     quiz.categoryCount = 3;
     quiz.shuffledID = {0, 1, 2};
     quiz.questionBankSize = 60;
-    BoardLinks::OwnUser() = User("Ann", "ann@example.org", 0);
     RegisterScenes();
     ASSERT_TRUE(engine::SceneManager::BuildSceneNow(kMainSceneName));
+    BoardLinks::OwnUser() = User("Ann", "ann@example.org", 0);
     if (!ui::EventSystem::current()) engine::GameObject::Create("EventSystem")->AddComponent<ui::EventSystem>();
     engine::GameObject::Create("BusEar")->AddComponent<BusEar>()->heard = &heard;
+    driver.Step(1.5);  // the question bank is read about a second after the start
   }
   void TearDown() override {
     engine::Reset();
@@ -83,22 +92,61 @@ class BoardSceneTest : public ::testing::Test {
     ASSERT_TRUE(driver.Tap("MyKestoCanvas/SidePanel/DiceButton")) << "the die is covered";
     driver.Step(1.15);
     ASSERT_EQ(Count(MSG_ID::SEND_SELECTED_QUESTION_DETAILS), asked + 1) << "face " << face << " asks";
-    User& user = BoardLinks::OwnUser();
-    user.answersResponseStats.push_back(StatisticsAnswer(0, 1, 1, 1, "Cat", correct));
     const int own = game().manager->player->pl_ID;
+    if (!AnswerOnQuizScreen(correct)) {
+      BoardLinks::OwnUser().answersResponseStats.push_back(StatisticsAnswer(0, 1, 1, 1, "Cat", correct));
+      if (correct) {
+        game().EnableHandAnim(own);
+        rx::MessageBroker::Default().Publish(RXMsg::Create(nullptr, MSG_ID::CC_SEND_MESSAGE_TO_RESTART_TURN_TIMER));
+        game().EnableHighLighter(own);
+      } else {
+        game().DisablePinHighlighter(own);
+        rx::MessageBroker::Default().Publish(
+            RXMsg::Create(nullptr, MSG_ID::WRONG_ANSWER_DONT_MOVE, Payload("Wrong Answer")));
+      }
+    }
     if (correct) {
-      game().EnableHandAnim(own);
-      rx::MessageBroker::Default().Publish(RXMsg::Create(nullptr, MSG_ID::CC_SEND_MESSAGE_TO_RESTART_TURN_TIMER));
-      game().EnableHighLighter(own);
       EXPECT_TRUE(game().pinPlayerData[0].pinToMove->FindChild("highlighter")->activeSelf());
+      EXPECT_TRUE(game().pinPlayerData[0].pinToMove->FindChild("handPointer")->activeSelf());
       ASSERT_TRUE(driver.Tap(*game().pinPlayerData[0].pinToMove)) << "the own pin is covered";
-    } else {
-      game().DisablePinHighlighter(own);
-      rx::MessageBroker::Default().Publish(
-          RXMsg::Create(nullptr, MSG_ID::WRONG_ANSWER_DONT_MOVE, Payload("Wrong Answer")));
     }
     ASSERT_TRUE(driver.StepUntil([this] { return game().canBounceDice || game().isMyGameOver; }, 6.0));
     driver.Frames(2);  // the die button follows the die on the next update
+  }
+
+  // Taps the right (or a wrong) answer on the quiz's screen and waits until the quiz closed; false when
+  // the main scene has no quiz.
+  bool AnswerOnQuizScreen(bool correct) {
+#ifdef BOARD_TEST_HAS_QUIZ
+    QuizMngr* quiz = QuizMngr::Instance.get();
+    if (!quiz) return false;
+    auto button = [](int i) { return support::SceneDriver::Find("QuizCanvas/AnswerHolder/" + std::to_string(i)); };
+    auto textOf = [&](int i) { return support::SceneDriver::TextOf(*button(i)->FindChild("AnswerText")); };
+    std::string want;
+    EXPECT_TRUE(driver.StepUntil([&] {
+      const auto q = quiz->currentAskedQuestion;
+      if (!q || !button(0) || !button(0)->GetComponent<ui::Button>()->enabled()) return false;
+      for (const auto& a : q->answers)
+        if (a.isCorrect == correct) want = a.answer.value_or("");
+      for (int i = 0; i < static_cast<int>(q->answers.size()); ++i)
+        if (textOf(i) == want) return true;
+      return false;
+    }, 10)) << "the question's answers are shown";
+    for (int i = 0; i < 4; ++i)
+      if (button(i) && textOf(i) == want) {
+        EXPECT_TRUE(driver.Tap(*button(i)));
+        break;
+      }
+    EXPECT_TRUE(driver.StepUntil([&] {
+      if (support::SceneDriver::IsActive("QuizCanvas/QuestionExplanationPopup"))
+        driver.Tap("QuizCanvas/QuestionExplanationPopup/CloseButton");
+      return !support::SceneDriver::IsActive("QuizCanvas");
+    }, 30)) << "the quiz closes";
+    return true;
+#else
+    (void)correct;
+    return false;
+#endif
   }
 
   BoardLinks::Room room;
