@@ -3,6 +3,7 @@
 #include "engine/GameObject.h"
 #include "engine/SceneManager.h"
 #include "scene/BoardScreen.h"
+#include "scene/QuizScreen.h"
 #include "ui/Canvas.h"
 #include "ui/Graphic.h"
 #include "ui/RectTransform.h"
@@ -76,6 +77,7 @@ void RegisterScenes() {
   engine::SceneManager::RegisterScene(kMainSceneName, [] {
     AddTitle(BuildCanvas(), "quiz board race");
     BuildBoardScreen();
+    BuildQuizScreen();
   });
 }
 
