@@ -159,6 +159,7 @@ struct Conn {
   bool open = true;      // socket open
   bool closing = false;  // session gone, no more input or output except a final flush
   bool silent = false;
+  bool overflowed = false;  // too far behind; closing
   Clock::time_point lastRecv;
 
   bool hello = false;
@@ -287,11 +288,16 @@ struct RealtimeServer::Impl : std::enable_shared_from_this<RealtimeServer::Impl>
   }
 
   void Send(Conn* c, const Line& line) {
-    if (!c->open || c->closing || c->silent || stopped) return;
+    if (!c->open || c->closing || c->silent || c->overflowed || stopped) return;
     c->out.push_back({line, Clock::now() + latency});
     c->outBytes += line->size();
     if (c->outBytes > config.maxPendingWriteBytes) {
-      Close(Ptr(c), "slow reader: " + std::to_string(c->outBytes) + " bytes waiting", false);
+      // Closed from the loop, not here: a send happens in the middle of room and lobby updates.
+      c->overflowed = true;
+      auto self = shared_from_this();
+      asio::post(io, [self, cp = Ptr(c)] {
+        if (cp) self->Close(cp, "slow reader: " + std::to_string(cp->outBytes) + " bytes waiting", false);
+      });
       return;
     }
     Flush(Ptr(c));
@@ -411,7 +417,7 @@ struct RealtimeServer::Impl : std::enable_shared_from_this<RealtimeServer::Impl>
     if (p.lobby.empty()) return;
     json msg{{"op", "roomList"}, {"rooms", json::array({std::move(entry)})}, {"countOfRooms", p.rooms.size()}};
     Line line = MakeLine(msg);
-    for (Conn* m : std::vector<Conn*>(p.lobby.begin(), p.lobby.end())) Send(m, line);
+    for (const ConnPtr& m : Snapshot(p.lobby)) Send(m.get(), line);
   }
 
   // A visible room is listed; a room that just turned invisible gets a removal notice.
@@ -437,12 +443,24 @@ struct RealtimeServer::Impl : std::enable_shared_from_this<RealtimeServer::Impl>
                 {"isVisible", r.visible}, {"props", r.props},    {"listed", r.listed}};
   }
 
+  // Sending can close a slow reader, which changes rooms and lobbies: loops run over owned copies.
+  std::vector<ConnPtr> Snapshot(const std::set<Conn*>& set) {
+    std::vector<ConnPtr> out;
+    for (Conn* m : set)
+      if (ConnPtr p = Ptr(m)) out.push_back(std::move(p));
+    return out;
+  }
+  std::vector<ConnPtr> Members(const Room& r, const Conn* except) {
+    std::vector<ConnPtr> out;
+    for (const auto& [seq, m] : r.players)
+      if (m != except)
+        if (ConnPtr p = Ptr(m)) out.push_back(std::move(p));
+    return out;
+  }
+
   void BroadcastRoom(Room& r, const json& msg, const Conn* except) {
     Line line = MakeLine(msg);
-    std::vector<Conn*> members;
-    for (auto& [seq, m] : r.players)
-      if (m != except) members.push_back(m);
-    for (Conn* m : members) Send(m, line);
+    for (const ConnPtr& m : Members(r, except)) Send(m.get(), line);
   }
 
   void Enter(Conn& c, Room& r, bool created) {
@@ -699,10 +717,7 @@ struct RealtimeServer::Impl : std::enable_shared_from_this<RealtimeServer::Impl>
       if (master && !(master == &c && ranLocally)) Send(master, line);
       return;
     }
-    std::vector<Conn*> to;
-    for (auto& [seq, m] : r.players)
-      if (m != &c) to.push_back(m);
-    for (Conn* m : to) Send(m, line);
+    for (const ConnPtr& m : Members(r, &c)) Send(m.get(), line);
   }
 
   void Stream(Conn& c, const json& j) {
