@@ -272,6 +272,17 @@ void BuildBoardScreen(int blocks, const std::vector<JumpSpec>* jumpsIn) {
   Txt(Node("PlayerCountText", side_, {200, 350}, {200, 40}), "", st::kSmall, st::kTextSecondary);
   auto* circle = Node("DiceInnerCircle", side_, {0, 170}, {240, 240});
   Img(circle, st::kButtonSecondary, sp::Circle(256));
+  // The turn timer's draining rings, one per player (index = player number - 1).
+  std::vector<ui::Image*> timerRings;
+  for (int k = 1; k <= 4; ++k) {
+    auto* ring = Img(Node("TurnTimerRing_" + std::to_string(k), side_, {0, 170}, {260, 260}), st::kTextHighlight,
+                     sp::Ring(256, 14));
+    ring->type = ui::Image::Type::Filled;
+    ring->fillMethod = ui::Image::FillMethod::Radial360;
+    ring->fillOrigin = 2;
+    ring->SetEnabled(false);
+    timerRings.push_back(ring);
+  }
   auto* dicePos = Node("DicePos", side_, {0, 170}, {10, 10});
   auto* diceBtnObj = Node("DiceButton", side_, {0, 170}, {200, 200});
   Img(diceBtnObj, {1, 1, 1, 0}, nullptr, true);
@@ -408,6 +419,7 @@ void BuildBoardScreen(int blocks, const std::vector<JumpSpec>* jumpsIn) {
   kill->gameRef = game;
   kill->audioKill = audioKill;
   timer->_countdownTime = 20;
+  for (auto* ring : timerRings) timer->playerTimerImgList.emplace_back(ring);
 
   diceButton->onClick.AddListener(game, [g = engine::Ref<Game>(game)] {
     if (g) g->DiceRollButtonClick();

@@ -6,6 +6,8 @@
 #include "engine/Preferences.h"
 #include "game/board/BoardPieces.h"
 #include "game/board/Kill.h"
+#include "game/board/PlayerTurnTimer.h"
+#include "game/board/TemplateMenu.h"
 #include "json/Json.h"
 #include "scene/BoardScreen.h"
 #include "ui/Selectable.h"
@@ -392,6 +394,75 @@ TEST_F(BoardTest, LeavingWaitsForTheRoomAFewSecondsAtMost) {
   EXPECT_EQ(calls.back(), "chat");
   EXPECT_TRUE(reloaded) << "the main scene is loaded again";
   EXPECT_EQ(CountLog("Trying to leave the room"), 1) << "leaving runs once per scene life";
+}
+
+}  // namespace
+}  // namespace boardtest
+
+namespace boardtest {
+namespace {
+
+using namespace zorvik;
+
+TEST_F(BoardTest, TurnTimerDrainsAndTakesTheTurnOnce) {
+  StartGame(1, 1);
+  auto* timer = PlayerTurnTimer::Instance.get();
+  ASSERT_NE(timer, nullptr);
+  ui::Image* ring = timer->playerTimerImgList.at(0).get();
+  timer->_countdownTime = 3;
+  timer->remainingTime = 1;
+  const double t0 = Now();
+  timer->StartPlayerTurnTimer();
+  EXPECT_TRUE(ring->enabled());
+  Run(1.5);
+  EXPECT_NEAR(ring->fillAmount, 0.5f, 0.02f);
+  ASSERT_TRUE(engine::RunUntil([&] { return CountLog("From Player -> TimeUpNextTurn()") > 0; }, 3.0, kDt));
+  EXPECT_NEAR(Now() - t0, 3.0, 0.03);
+  EXPECT_FALSE(ring->enabled());
+  EXPECT_EQ(timer->remainingTime, 30.0f);
+  Run(0.6);
+  EXPECT_TRUE(game().canBounceDice);
+
+  // Started with no time left, it ends in the same frame.
+  timer->remainingTime = 0;
+  timer->StartPlayerTurnTimer();
+  EXPECT_EQ(CountLog("From Player -> TimeUpNextTurn()"), 2);
+  EXPECT_EQ(timer->remainingTime, 30.0f);
+}
+
+TEST_F(BoardTest, ComputerPlayerTapsOnlyAnEarnedMove) {
+  StartGame(1, 1);
+  SetPosition(1, 5);
+  auto* pc = engine::GameObject::Create("Computer")->AddComponent<Vspc>();
+  pc->game = &game();
+  pc->player = &player();
+  game().randomRange = [](int lo, int hi) { return hi == 6 ? 2 : lo; };
+  pc->pc(3);
+  EXPECT_TRUE(player().pcTurn);
+  EXPECT_EQ(player().pinColorSelected, 'b');
+  Run(2.0);  // its tap comes 1.5 s after the roll, while the question is up
+  EXPECT_TRUE(engine::Log::Contains("Pin Selected, Now checking if can be moved or not !!!"));
+  EXPECT_EQ(game().Record(0)->pinIndex, 5) << "no move without a correct answer";
+  EXPECT_EQ(Bus(MSG_ID::SEND_SELECTED_QUESTION_DETAILS).size(), 1u);
+}
+
+TEST(BoardMenu, ButtonsByName) {
+  engine::Log::SetEcho(false);
+  engine::Reset();
+  auto* menu = engine::GameObject::Create("Menu")->AddComponent<Main>();
+  const std::vector<std::pair<std::string, int>> presses = {{"+", 3}, {"+", 4}, {"+", 4}, {"-", 3},
+                                                            {"-", 2}, {"-", 2}, {"Nothing", 2}};
+  for (const auto& [name, count] : presses) {
+    menu->ButtonNamed(name);
+    EXPECT_EQ(menu->i, count) << name;
+    EXPECT_EQ(menu->lp[1], std::to_string(count));
+  }
+  menu->ButtonNamed("VS Pc");
+  EXPECT_EQ(menu->lp[0], "VSPc");
+  menu->ButtonNamed("VS Per");
+  EXPECT_EQ(menu->lp[0], "VSPer");
+  menu->Button();  // no selected object: nothing
+  engine::Reset();
 }
 
 }  // namespace
