@@ -73,11 +73,9 @@ ui::Text* AddText(GameObject* go, int size, ui::Color color, text::TextAnchor al
   return t;
 }
 
-ui::Image* AddPanel(GameObject* go, ui::Color color) {
+ui::Image* AddPanel(GameObject* go, ui::Color color, int width, int height) {
   auto* img = go->AddComponent<ui::Image>();
-  img->sprite = quiz_sprites::RoundedPanel(color);
-  img->type = ui::Image::Type::Sliced;
-  img->border = {16, 16, 16, 16};
+  img->sprite = quiz_sprites::RoundedPanel(color, width, height);
   return img;
 }
 
@@ -145,7 +143,7 @@ void BuildQuestionArea(QuizCanvasParts& p) {
   const float top = style::kMargin, pic = 300, timerW = 240;
   auto* box = GameObject::Create("QuestionBox", p.canvas);
   Place(box, {0, 1}, {1, 1}, {0, -top}, {-2 * style::kMargin, pic}, {0.5f, 1});
-  AddPanel(box, style::kPanel)->raycastTarget = false;
+  AddPanel(box, style::kPanel, 1824, 300)->raycastTarget = false;
 
   auto* picture = GameObject::Create("QuestionImage", box);
   Place(picture, {0, 0.5f}, {0, 0.5f}, {pic / 2, 0}, {pic - 24, pic - 24});
@@ -186,7 +184,7 @@ void BuildAnswers(QuizCanvasParts& p) {
     const float x = (i % 2 == 0) ? -(w / 2 + style::kGap / 2) : (w / 2 + style::kGap / 2);
     const float y = (i < 2) ? (h / 2 + 18) : -(h / 2 + 18);
     Place(b, {0.5f, 0.5f}, {0.5f, 0.5f}, {x, y}, {w, h});
-    auto* img = AddPanel(b, style::kAnswerNormal);
+    auto* img = AddPanel(b, style::kAnswerNormal, 868, 168);
     auto* button = b->AddComponent<ui::Button>();
     button->targetGraphic = img;
 
@@ -253,7 +251,7 @@ void BuildExplanationPopup(QuizCanvasParts& p) {
   p.popup->AddComponent<ui::Image>()->color = style::kScrim;
   auto* panel = GameObject::Create("Panel", p.popup);
   Place(panel, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {1280, 640});
-  AddPanel(panel, style::kPopup);
+  AddPanel(panel, style::kPopup, 1280, 640);
   auto* title = GameObject::Create("Title", p.popup);
   Place(title, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 240}, {1200, 80});
   p.popupTitle = AddText(title, style::kHeading, style::kTextHighlight, text::TextAnchor::MiddleCenter);
@@ -263,7 +261,7 @@ void BuildExplanationPopup(QuizCanvasParts& p) {
   p.primaryTexts.push_back(AddText(body, style::kBody, style::kTextPrimary, text::TextAnchor::MiddleCenter, style::kSmall));
   auto* close = GameObject::Create("CloseButton", p.popup);
   Place(close, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -250}, {360, style::kButtonHeight});
-  auto* closeImg = AddPanel(close, style::kButtonPrimary);
+  auto* closeImg = AddPanel(close, style::kButtonPrimary, 360, 88);
   p.closeButton = close->AddComponent<ui::Button>();
   p.closeButton->targetGraphic = closeImg;
   auto* closeText = GameObject::Create("Text", close);
@@ -299,7 +297,7 @@ void BuildSound(GameObject* parentless) {
   auto* canvas = RootCanvas("MusicSwitchCanvas", 30);
   auto* holder = GameObject::Create("MusicSwitch", canvas);
   Place(holder, {0, 0}, {0, 0}, {style::kMargin + 56, style::kMargin + 56}, {96, 96});
-  AddPanel(holder, style::kPanel);
+  AddPanel(holder, style::kPanel, 96, 96);
   auto* icon = GameObject::Create("MusicSwitchImg", holder);
   Stretch(icon, 12);
   auto* iconImg = icon->AddComponent<ui::Image>();
@@ -355,11 +353,11 @@ void BuildQuizScreen() {
   for (auto* c : p.cells) quiz->catgryProgressImages.emplace_back(c);
   for (auto* b : p.buttons) quiz->answerBtnList.emplace_back(b);
   quiz->questionImage = p.picture;
-  quiz->defaultQuestionSprite = quiz_sprites::RoundedPanel(style::kAnswerNormal);
-  quiz->answerbtnNormalSprite = quiz_sprites::RoundedPanel(style::kAnswerNormal);
-  quiz->answerbtnHighlightedSprite = quiz_sprites::RoundedPanel(style::kButtonPrimary);
-  quiz->wrongAnswerHighlightedSprite = quiz_sprites::RoundedPanel(style::kAnswerWrong);
-  quiz->correctAnswerHighlightedSprite = quiz_sprites::RoundedPanel(style::kAnswerCorrect);
+  quiz->defaultQuestionSprite = quiz_sprites::RoundedPanel(style::kAnswerNormal, 276, 276);
+  quiz->answerbtnNormalSprite = quiz_sprites::RoundedPanel(style::kAnswerNormal, 868, 168);
+  quiz->answerbtnHighlightedSprite = quiz_sprites::RoundedPanel(style::kButtonPrimary, 868, 168);
+  quiz->wrongAnswerHighlightedSprite = quiz_sprites::RoundedPanel(style::kAnswerWrong, 868, 168);
+  quiz->correctAnswerHighlightedSprite = quiz_sprites::RoundedPanel(style::kAnswerCorrect, 868, 168);
   quiz->quizVideoViewer = p.video;
   quiz->_quizMediaPlayer = p.player;
   quiz->answerButtonHolder = p.holder;

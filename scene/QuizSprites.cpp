@@ -49,9 +49,8 @@ media::Color32 Over(media::Color32 base, media::Color32 top, float cover) {
   return {mix(base.r, top.r), mix(base.g, top.g), mix(base.b, top.b), std::max(base.a, mix(base.a, top.a))};
 }
 
-template <class K>
-std::shared_ptr<media::Sprite> Cached(const K& key, const std::function<std::shared_ptr<media::Sprite>()>& make) {
-  static std::map<K, std::shared_ptr<media::Sprite>> cache;
+std::shared_ptr<media::Sprite> Cached(const std::string& key, const std::function<std::shared_ptr<media::Sprite>()>& make) {
+  static std::map<std::string, std::shared_ptr<media::Sprite>> cache;
   auto& slot = cache[key];
   if (!slot) slot = make();
   return slot;
@@ -69,21 +68,25 @@ std::shared_ptr<media::Sprite> Badge(const std::string& name, ui::Color fill,
   });
 }
 
+std::string Key(const char* kind, ui::Color c, int w = 0, int h = 0) {
+  auto b = [](float v) { return std::to_string(static_cast<int>(v * 255 + 0.5f)); };
+  return std::string(kind) + ":" + b(c.r) + "," + b(c.g) + "," + b(c.b) + "," + b(c.a) + ":" + std::to_string(w) + "x" +
+         std::to_string(h);
+}
+
 }  // namespace
 
-std::shared_ptr<media::Sprite> RoundedPanel(ui::Color color) {
-  const unsigned key = (unsigned(color.r * 255) << 24) | (unsigned(color.g * 255) << 16) |
-                       (unsigned(color.b * 255) << 8) | unsigned(color.a * 255);
-  return Cached<unsigned>(key, [&] {
-    const int s = 48;
-    return Paint(s, s, "RoundedPanel", [&](float x, float y) {
-      return ToColor32(color, Cover(RoundedRectDistance(x, y, s, s, quiz_style::kCorner)));
+std::shared_ptr<media::Sprite> RoundedPanel(ui::Color color, int width, int height) {
+  return Cached(Key("panel", color, width, height), [&] {
+    const float w = static_cast<float>(width), h = static_cast<float>(height);
+    return Paint(width, height, "RoundedPanel", [&](float x, float y) {
+      return ToColor32(color, Cover(RoundedRectDistance(x, y, w, h, quiz_style::kCorner)));
     });
   });
 }
 
 std::shared_ptr<media::Sprite> Disc(ui::Color color) {
-  return Cached<int>(static_cast<int>(color.r * 1000 + color.g * 100 + color.b * 10), [&] {
+  return Cached(Key("disc", color), [&] {
     const int s = 64;
     return Paint(s, s, "Disc", [&](float x, float y) {
       return ToColor32(color, Cover(std::hypot(x - s / 2.0f, y - s / 2.0f) - (s / 2.0f - 1)));
@@ -92,7 +95,7 @@ std::shared_ptr<media::Sprite> Disc(ui::Color color) {
 }
 
 std::shared_ptr<media::Sprite> Tick() {
-  return Cached<int>(0, [] {
+  return Cached("tick", [] {
     return Badge("Tick", quiz_style::kAnswerCorrect, [](float x, float y) {
       return std::min(SegmentDistance(x, y, 17, 33, 28, 44), SegmentDistance(x, y, 28, 44, 47, 22));
     });
@@ -100,7 +103,7 @@ std::shared_ptr<media::Sprite> Tick() {
 }
 
 std::shared_ptr<media::Sprite> Cross() {
-  return Cached<int>(0, [] {
+  return Cached("cross", [] {
     return Badge("Cross", quiz_style::kAnswerWrong, [](float x, float y) {
       return std::min(SegmentDistance(x, y, 21, 21, 43, 43), SegmentDistance(x, y, 43, 21, 21, 43));
     });
@@ -108,7 +111,7 @@ std::shared_ptr<media::Sprite> Cross() {
 }
 
 std::shared_ptr<media::Sprite> Music(bool on) {
-  return Cached<bool>(on, [on] {
+  return Cached(on ? "music-on" : "music-off", [on] {
     const int s = 64;
     return Paint(s, s, on ? "MusicOn" : "MusicOff", [on](float x, float y) {
       // A note: head, stem and flag; "off" adds a slash.

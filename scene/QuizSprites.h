@@ -7,8 +7,8 @@
 
 namespace zorvik::quiz_sprites {
 
-// 48 px rounded rectangle (12 px corners) for 9-slicing, in one colour.
-std::shared_ptr<media::Sprite> RoundedPanel(ui::Color color);
+// A rounded rectangle (12 px corners) of the size it is shown at, in one colour.
+std::shared_ptr<media::Sprite> RoundedPanel(ui::Color color, int width, int height);
 std::shared_ptr<media::Sprite> Disc(ui::Color color);
 std::shared_ptr<media::Sprite> Tick();
 std::shared_ptr<media::Sprite> Cross();

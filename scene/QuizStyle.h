@@ -8,7 +8,7 @@ inline ui::Color Hex(unsigned rgb, float a = 1.0f) {
   return {((rgb >> 16) & 0xFF) / 255.0f, ((rgb >> 8) & 0xFF) / 255.0f, (rgb & 0xFF) / 255.0f, a};
 }
 
-inline const ui::Color kBackground = Hex(0x1B2A41, 0.97f);
+inline const ui::Color kBackground = Hex(0x1B2A41);
 inline const ui::Color kPanel = Hex(0x24385A);
 inline const ui::Color kPopup = Hex(0x2E4770);
 inline const ui::Color kScrim = Hex(0x000000, 0.70f);

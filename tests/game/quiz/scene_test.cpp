@@ -149,6 +149,8 @@ TEST_F(MainSceneQuiz, RenderForALook) {
   std::string error;
   auto r = render::Renderer::CreateOffscreen(1920, 1080, &error);
   ASSERT_TRUE(r) << error;
+  r->Draw();  // takes the screen size
+  driver.Frames(1);
   r->Draw();
   ASSERT_TRUE(r->SavePNG(out, &error)) << error;
 }
