@@ -126,6 +126,26 @@ TEST_F(UIText, RebuildFromStoredListRunsOncePerLoad) {
   EXPECT_EQ(holder->GetUITextByIndentifier("gameNameTxt"), "Stored name");
 }
 
+TEST_F(UIText, ContentLoadedMessageOnlyWhenTheManagerAsks) {
+  engine::Preferences::SetString("SelectedCampaignPrefs", "Camp");
+  auto* holder = MakeHolder({"gameNameTxt"});
+  std::vector<std::string> shown;
+  bool ask = false;
+  auto& link = ContentManagerLink::Get();
+  link.needToShowContentUpdMsg = [&] { return ask; };
+  link.showHideCampaignContentLoadedMessage = [&](std::string campaign) {
+    shown.push_back(campaign);
+    return Done();
+  };
+  holder->StartLoad();
+  engine::RunFrames(3);
+  EXPECT_TRUE(shown.empty());
+  ask = true;
+  holder->StartLoad();
+  engine::RunFrames(3);
+  EXPECT_EQ(shown, std::vector<std::string>{"Camp"});
+}
+
 TEST_F(UIText, TextColorsGroupsAreColouredAtStart) {
   auto* a = engine::GameObject::Create("a")->AddComponent<ui::Text>();
   auto* r = engine::GameObject::Create("r")->AddComponent<ui::RichText>();

@@ -13,6 +13,7 @@
 #include "engine/Preferences.h"
 #include "engine/Resources.h"
 #include "game/content/ContentManagerLink.h"
+#include "game/quiz/PresentationLink.h"
 #include "game/quiz/QuizRandom.h"
 
 namespace quiz_test {
@@ -42,6 +43,7 @@ class QuizEnv : public ::testing::Test {
   void TearDown() override {
     engine::Reset();
     zorvik::ContentManagerLink::Get().Clear();
+    zorvik::PresentationLink::Get().hidePopupAnim = {};
     zorvik::QuizRandom::SetRangeSource(nullptr);
     engine::Preferences::DeleteAll();
     engine::Paths::SetDataDir("");

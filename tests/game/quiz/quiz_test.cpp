@@ -137,6 +137,42 @@ TEST_F(QuizTimeline, ClosingStopsTheQuestionsRoutines) {
   EXPECT_FALSE(quiz->IsRoutineRunning("CheckAnswerTextSize"));
 }
 
+using QuizMedia = QuizScreenTest;
+
+TEST_F(QuizMedia, VideoThroughTheContentSideElseQuestionPictureElseCategoryPicture) {
+  auto& bank = *zorvik::QuizLoader::Instance->quiz;
+  auto* image = support::SceneDriver::Find("QuizCanvas/QuestionBox/QuestionImage")->GetComponent<ui::Image>();
+  std::vector<std::pair<engine::GameObject*, std::string>> played;
+  zorvik::ContentManagerLink::Get().playQuizVideo = [&](engine::GameObject* go, const std::string& p) {
+    played.push_back({go, p});
+  };
+  const std::string video = (dataDir / "q.mp4").string();
+  WriteFile(video, "not really a video");
+
+  bank.questionList[0].videoPath = video;
+  Ask(1);
+  ASSERT_EQ(played.size(), 1u);
+  EXPECT_EQ(played[0].first, support::SceneDriver::Find("QuizCanvas/QuestionBox/QuizVideoView/QuizVideoPlayer"));
+  EXPECT_EQ(played[0].second, video);
+  EXPECT_TRUE(support::SceneDriver::IsActive("QuizCanvas/QuestionBox/QuizVideoView"));
+  EXPECT_TRUE(engine::Log::Contains("Video Avaialable"));
+  quiz->CloseAllQuizProcesses();
+
+  bank.questionList[0].videoPath = (dataDir / "missing.mp4").string();
+  bank.questionList[0].spritePath = (dataDir / "missing.png").string();
+  Ask(1);
+  EXPECT_EQ(played.size(), 1u);
+  EXPECT_FALSE(support::SceneDriver::IsActive("QuizCanvas/QuestionBox/QuizVideoView"));
+  EXPECT_TRUE(engine::Log::Contains("Video Not Avaialable"));
+  EXPECT_EQ(image->sprite, quiz->categoryList[0].textureDetails.categorySprite) << "a missing picture file shows the category";
+  quiz->CloseAllQuizProcesses();
+
+  bank.questionList[0].videoPath.reset();
+  bank.questionList[0].quest_sprite = media::Sprite::FromTexture(std::make_shared<media::Texture2D>(4, 4));
+  Ask(1);
+  EXPECT_EQ(image->sprite, bank.questionList[0].quest_sprite);
+}
+
 // ------------------------------------------------------------------ judgement
 
 enum class Press { Correct, Wrong, DuplicateFirst, DuplicateSecond, BeforeTyping, TimeOut };
@@ -308,6 +344,12 @@ class Explanation : public QuizScreenTest, public ::testing::WithParamInterface<
 
 TEST_P(Explanation, PopupAndCloseTimes) {
   const ExplanationCase& c = GetParam();
+  double hideAnimAt = -1;
+  zorvik::PresentationLink::Get().hidePopupAnim = [&](engine::GameObject* popup) {
+    EXPECT_EQ(popup, support::SceneDriver::Find("QuizCanvas/QuestionExplanationPopup"));
+    hideAnimAt = engine::Time::timeAsDouble();
+    return true;
+  };
   Ask(c.code);
   driver.Step(4);  // typed
   const auto& answers = zorvik::QuizLoader::Instance->quiz->questionList[static_cast<std::size_t>(c.code - 1)].answers;
@@ -346,6 +388,11 @@ TEST_P(Explanation, PopupAndCloseTimes) {
   EXPECT_NEAR(closed, c.closedAt, 0.11);
   EXPECT_EQ(shown, c.shown);
   EXPECT_EQ(recorder->seen.size(), 1u) << "closed once";
+  // The popup's hide animation is asked for when the popup stayed to its end, one second before it goes.
+  if (c.popupOff > c.popupOn + 10)
+    EXPECT_NEAR(hideAnimAt - t0, c.popupOff - 1, 0.11);
+  else
+    EXPECT_LT(hideAnimAt, 0);
   EXPECT_EQ(support::SceneDriver::TextOf("QuizCanvas/QuestionExplanationPopup/QuestExpText"), "");
 }
 
