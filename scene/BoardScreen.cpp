@@ -350,7 +350,7 @@ void BuildBoardScreen(int blocks, const std::vector<JumpSpec>* jumpsIn) {
   auto* endUi = Popup("EndSessionPanel", canvas, {900, 900}, &endPanel);
   Txt(Node("Title", endPanel, {0, 370}, {800, 90}), "Leaderboard", st::kTitle, st::kTextHighlight);
   for (int m = 0; m < 3; ++m) Img(Node("Medal_" + std::to_string(m + 1), endPanel, {-160.0f + m * 160, 250}, {110, 110}), {1, 1, 1, 1}, sp::Medal(m));
-  auto* boardScroll = Node("Scroll", endPanel, {0, -20}, {800, 400});
+  auto* boardScroll = Node("Scroll", endPanel, {0, 10}, {800, 360});
   boardScroll->AddComponent<ui::RectMask2D>();
   auto* boardGrid = GameObject::Create("LeaderboardGrid", boardScroll);
   {
@@ -369,9 +369,9 @@ void BuildBoardScreen(int blocks, const std::vector<JumpSpec>* jumpsIn) {
   auto* boardScrollRect = boardScroll->AddComponent<ui::ScrollRect>();
   boardScrollRect->content = ui::RectTransform::Of(boardGrid);
   boardScrollRect->horizontal = false;
-  auto* shareBtn = MakeButton("ShareBtn", endPanel, {-220, -330}, 300, "Share", false);
-  auto* quitBtn = MakeButton("QuitBtn", endPanel, {220, -330}, 300, "Quit", true);
-  auto* backBtn = MakeButton("BackBtn", endPanel, {0, -420}, 300, "Play again", false);
+  auto* shareBtn = MakeButton("ShareBtn", endPanel, {-220, -280}, 300, "Share", false);
+  auto* quitBtn = MakeButton("QuitBtn", endPanel, {220, -280}, 300, "Quit", true);
+  auto* backBtn = MakeButton("BackBtn", endPanel, {0, -385}, 300, "Play again", false);
   shareBtn->gameObject()->SetActive(false);
   quitBtn->gameObject()->SetActive(false);
   endUi->SetActive(false);

@@ -23,13 +23,15 @@ engine::Routine Player::SetPlayerData() {
   pl_name = user.username.value_or("");
   ClientManager* cm = ClientManager::Instance.get();
   const std::vector<std::string> list = cm ? cm->InGamePlayersList : std::vector<std::string>{};
-  for (const auto& entry : list) {
-    Log::Error(entry + "\tPl_Name : " + pl_name);
-    if (entry.empty()) continue;
-    Log::Error("A " + pl_name);
-    Log::Error("B " + NameBeforeUnderscore(entry));
-  }
+  // The full network nickname is unique by its suffix; the typed name is not.
   pl_ID = ClientManager::FindOwnNumber(list, BoardLinks::CurrentRoom().localNickName, pl_name);
+  for (int i = 0; i < static_cast<int>(list.size()); ++i) {
+    Log::Error(list[i] + "\tPl_Name : " + pl_name);
+    if (list[i].empty()) continue;
+    Log::Error("A " + pl_name);
+    Log::Error("B " + NameBeforeUnderscore(list[i]));
+    if (i + 1 == pl_ID) break;
+  }
   if (pl_ID == 0) Log::Error("Player ID Not Found!!!");
   Log::Error("Player Found ID : " + std::to_string(pl_ID));
   pl_email = user.userEmail.value_or("");

@@ -9,6 +9,7 @@
 #include "game/board/PlayerTurnTimer.h"
 #include "game/board/TemplateMenu.h"
 #include "json/Json.h"
+#include "rx/MessageBroker.h"
 #include "scene/BoardScreen.h"
 #include "ui/Selectable.h"
 
@@ -360,6 +361,11 @@ TEST_F(BoardTest, PresenceCheckRemovesALeaverAndEndsAGameLeftAlone) {
   auto* row = cm().allPlayerListGridObj->GetChild(1)->FindChild("BlockImg/GameLeftTxt");
   EXPECT_TRUE(row->activeSelf());
   EXPECT_EQ(row->GetComponent<ui::Text>()->text, "left the game");
+
+  // Another device's player starts answering: the status text says so.
+  rx::MessageBroker::Default().Publish(
+      RXMsg::Create(nullptr, MSG_ID::CC_RECEIVE_OPPONENT_ANSWERING_A_QUESTION_STATUS));
+  EXPECT_EQ(manager().turnStatusText->text, "Ann is answering");
 
   room.playerNickNames = {"Ann_41ab"};
   Run(2.1);

@@ -221,6 +221,7 @@ TEST_F(BoardSceneTest, OnePlayerGameFromSetUpToLeaderboard) {
             std::to_string(static_cast<int>(heard.gameOver->scores)));
   EXPECT_TRUE(support::SceneDriver::IsActive("MyKestoCanvas/EndSessionPanel/Panel/QuitBtn"));
   EXPECT_TRUE(support::SceneDriver::IsActive("MyKestoCanvas/EndSessionPanel/Panel/ShareBtn"));
+  if (const char* out = std::getenv("ZORVIK_BOARD_END_SHOT")) render::CaptureScreenToPng(out);
 
   // Back to the start: the room is left and the main scene is built anew, board switched off.
   ASSERT_TRUE(driver.Tap("MyKestoCanvas/EndSessionPanel/Panel/BackBtn"));

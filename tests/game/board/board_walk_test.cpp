@@ -223,6 +223,15 @@ TEST_F(BoardTest, DieLockAndEarnedMoves) {
   EXPECT_NEAR(dieFreed[0] - tap, 1.95, 0.1);
   EXPECT_EQ(Bus(MSG_ID::CC_SEND_MESSAGE_TO_MOVE_PIN_ONOTHERS_DEVICES).size(), 2u);
 
+  // A finish test that cannot find the own entry still gives the die back.
+  win().winVerifierList.clear();
+  Roll(2);
+  AnswerCorrect();
+  TapOwnPin();
+  Run(1.0);
+  EXPECT_EQ(game().Record(0)->pinIndex, 16);
+  EXPECT_TRUE(game().canBounceDice);
+
   // No category to draw: the die comes back and no move is allowed.
   zorvik::BoardLinks::Fallback().categoryCount = 0;
   bus.clear();
@@ -232,7 +241,7 @@ TEST_F(BoardTest, DieLockAndEarnedMoves) {
   EXPECT_TRUE(Bus(MSG_ID::SEND_SELECTED_QUESTION_DETAILS).empty());
   TapOwnPin();
   Run(1.2);
-  EXPECT_EQ(game().Record(0)->pinIndex, 14);
+  EXPECT_EQ(game().Record(0)->pinIndex, 16);
   ASSERT_EQ(dieFreed.size(), 1u);
   EXPECT_NEAR(dieFreed[0] - roll, 2.1, 0.03);
 }
