@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "chat/ChatServer.h"
+#include "services/chat/FakeLineServer.h"
 #include "net/chat/ChatClient.h"
 
 using namespace std::chrono_literals;
@@ -447,6 +448,26 @@ TEST_F(ChatFixture, BadInputClosesOnlyThatConnection) {
   bool logged = std::any_of(serverLog.begin(), serverLog.end(),
                             [](const std::string& s) { return s.rfind("chat: closing ", 0) == 0 && s.find("line too long") != std::string::npos; });
   EXPECT_TRUE(logged);
+}
+
+TEST_F(ChatFixture, BadServerLinesCloseTheClient) {
+  const std::string welcome = R"({"t":"welcome","userId":"Ann_1"})" "\n";
+  const std::vector<std::pair<const char*, std::string>> rows = {
+      {"malformed", welcome + "{oops\n"},
+      {"unknown type", welcome + R"({"t":"surprise"})" "\n"},
+      {"wrong-typed field", welcome + R"({"t":"msgs","channel":"c","senders":"Ann_1","msgs":["x"]})" "\n"},
+      {"mismatched lists", welcome + R"({"t":"msgs","channel":"c","senders":["Ann_1"],"msgs":[]})" "\n"},
+      {"line over 1 MiB", welcome + std::string((1 << 20) + 10, 'x')},
+  };
+  for (const auto& [name, reply] : rows) {
+    linetest::FakeServer fake(reply);
+    chatnet::Settings().port = fake.port;
+    Peer p;
+    ASSERT_TRUE(p.client->connect("zorvik-chat", "1", "Ann_1"));
+    ASSERT_TRUE(pumpUntil({&p}, [&] { return p.rec.disconnected == 1; })) << name;
+    EXPECT_EQ(p.client->disconnectCause(), chatnet::ChatDisconnectCause::Exception) << name;
+    EXPECT_EQ(p.rec.connected, 1) << name;
+  }
 }
 
 TEST_F(ChatFixture, SlowReaderIsDroppedAndOthersKeepGoing) {

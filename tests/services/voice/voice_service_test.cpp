@@ -15,6 +15,7 @@
 #include "net/chat/ChatClient.h"
 #include "net/voice/Audio.h"
 #include "net/voice/VoiceClient.h"
+#include "services/chat/FakeLineServer.h"
 #include "voice/VoiceServer.h"
 
 using namespace std::chrono_literals;
@@ -327,6 +328,18 @@ TEST_F(VoiceFixture, TransmissionFollowsTargetMuteAndLogout) {
   EXPECT_EQ(a.client.micPosition(), pos);
   EXPECT_GT(b.client.framesDecoded(), 10u);
   std::filesystem::remove_all(dir);
+}
+
+TEST_F(VoiceFixture, BadServerLineReadsAsALostConnection) {
+  linetest::FakeServer fake(R"({"t":"welcome","account":"Ann.00000001"})" "\n" R"({"t":"joined","channel":7})" "\n");
+  auto o = options();
+  o.server.port = fake.port;
+  Device a(o, "aaaaaaaaaaaaaaa1");
+  a.client.login("Ann");
+  ASSERT_TRUE(pumpUntil({&a}, [&] { return a.count("loggedOut") == 1; }));
+  EXPECT_EQ(a.events, (std::vector<std::string>{"loggedIn", "loggedOut"}));
+  EXPECT_EQ(a.client.loginState(), LoginState::LoggedOut);
+  EXPECT_TRUE(Logged("Voice connection lost: bad line from the server"));
 }
 
 TEST_F(VoiceFixture, RawBadChannelNameIsRefusedAndSessionStays) {
