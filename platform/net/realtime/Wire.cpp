@@ -80,15 +80,15 @@ json PropToJson(const PropValue& v) {
 }
 
 std::optional<PropValue> PropFromJson(const json& j) {
-  auto v = FromJson(j);
+  // Built in place: a temporary variant here draws a false "maybe uninitialized" from GCC 12.
+  using Out = std::optional<PropValue>;
+  std::optional<Value> v = FromJson(j);
   if (!v) return std::nullopt;
-  switch (v->index()) {
-    case 1: return PropValue{std::get<int32_t>(*v)};
-    case 2: return PropValue{std::get<float>(*v)};
-    case 3: return PropValue{std::get<bool>(*v)};
-    case 4: return PropValue{std::get<std::string>(*v)};
-    default: return std::nullopt;
-  }
+  if (auto* i = std::get_if<int32_t>(&*v)) return Out(std::in_place, std::in_place_type<int32_t>, *i);
+  if (auto* f = std::get_if<float>(&*v)) return Out(std::in_place, std::in_place_type<float>, *f);
+  if (auto* b = std::get_if<bool>(&*v)) return Out(std::in_place, std::in_place_type<bool>, *b);
+  if (auto* s = std::get_if<std::string>(&*v)) return Out(std::in_place, std::in_place_type<std::string>, std::move(*s));
+  return std::nullopt;
 }
 
 json PropsToJson(const Props& props) {
