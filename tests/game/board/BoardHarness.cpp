@@ -47,7 +47,7 @@ void BoardTest::SetUp() {
   engine::Log::ClearCaptured();
   g_bus = &bus;
   BoardLinks::RoomSource() = [this] { return room; };
-  BoardLinks::LeaveSource() = [this] { room.inRoom = room.inRoom; };
+  BoardLinks::LeaveSource() = [this] { room.inRoom = false; };
   auto& quiz = BoardLinks::Fallback();
   quiz.categoryCount = 3;
   quiz.shuffledID = {0, 1, 2};
@@ -80,6 +80,12 @@ void BoardTest::SetUp() {
 
 void BoardTest::TearDown() {
   for (auto id : hooks_) engine::RemoveFrameHook(id);
+  hooks_.clear();
+  last_.assign(5, -1);
+  dieWasFree_ = true;
+  for (auto& p : placements) p.clear();
+  bus.clear();
+  dieFreed.clear();
   engine::Reset();
   g_bus = nullptr;
   BoardLinks::Reset();

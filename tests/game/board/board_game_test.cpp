@@ -205,7 +205,6 @@ TEST_F(BoardTest, SetUpForOneToFourPlayers) {
         for (int i = 0; i < n; ++i) colors.colorDataListHolder.push_back(RandomPinColor());
         cm().ReceivePlayerPinsColorList(json::Write(colors));
       } else {
-        auto sent = bus;  // cleared by StartGame; the colour list went out before
         EXPECT_EQ(cm().pinColorCodeList.size(), static_cast<std::size_t>(n));
       }
       for (int k = 1; k <= n; ++k) {

@@ -190,6 +190,11 @@ TEST_F(BoardSceneTest, OnePlayerGameFromSetUpToLeaderboard) {
       const char* out = std::getenv("ZORVIK_BOARD_SHOT");
       std::string error;
       EXPECT_TRUE(render::CaptureScreenToPng(out ? out : ZORVIK_BINARY_DIR "/board-midgame.png", &error)) << error;
+      if (const char* panel = std::getenv("ZORVIK_BOARD_PANEL_SHOT")) {
+        ASSERT_TRUE(driver.Tap("MyKestoCanvas/SidePanel/PlayersBtn"));
+        render::CaptureScreenToPng(panel);
+        ASSERT_TRUE(driver.Tap("MyKestoCanvas/AllPlayersPanel/Panel/CloseBtn"));
+      }
     }
   }
   // Every move went out on bus 42: a jump gives a second record.
