@@ -7,6 +7,7 @@
 #include "game/board/BoardPieces.h"
 #include "game/board/Kill.h"
 #include "game/board/PlayerTurnTimer.h"
+#include "game/board/ReloadMainScene.h"
 #include "game/board/TemplateMenu.h"
 #include "json/Json.h"
 #include "rx/MessageBroker.h"
@@ -467,6 +468,28 @@ TEST(BoardMenu, ButtonsByName) {
   menu->ButtonNamed("VS Per");
   EXPECT_EQ(menu->lp[0], "VSPer");
   menu->Button();  // no selected object: nothing
+  engine::Reset();
+}
+
+}  // namespace
+}  // namespace boardtest
+
+namespace boardtest {
+namespace {
+
+TEST(BoardStartUp, ReloadMainSceneLoadsTheMainSceneOnce) {
+  engine::Log::SetEcho(false);
+  engine::Reset();
+  int builds = 0;
+  engine::SceneManager::RegisterScene("Torvane_MainGame", [&] { ++builds; });
+  engine::SceneManager::RegisterScene("StartUp", [] {
+    auto* keep = engine::GameObject::Create("Loader");
+    keep->DontDestroyOnLoad();
+    keep->AddComponent<zorvik::ReloadMainScene>();
+  });
+  engine::SceneManager::BuildSceneNow("StartUp");
+  engine::RunFor(0.2, 0.01);
+  EXPECT_EQ(builds, 1) << "loaded on the first fixed step and never again";
   engine::Reset();
 }
 
