@@ -176,14 +176,15 @@ void BuildQuestionArea(QuizCanvasParts& p) {
 // Four answer buttons in a 2x2 grid, each placed by its name so reordering siblings never moves them.
 void BuildAnswers(QuizCanvasParts& p) {
   p.holder = GameObject::Create("AnswerHolder", p.canvas);
-  Place(p.holder, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -10}, {1760, 372});
-  const float w = 868, h = 168;
+  // Halves of the holder's width, so the grid narrows with the screen (4:3 included).
+  Place(p.holder, {0, 0.5f}, {1, 0.5f}, {0, -10}, {-2 * (style::kMargin + 24), 372});
+  const float h = 168;
   static const char* kLetters[] = {"A", "B", "C", "D"};
   for (int i = 0; i < 4; ++i) {
     auto* b = GameObject::Create(std::to_string(i), p.holder);
-    const float x = (i % 2 == 0) ? -(w / 2 + style::kGap / 2) : (w / 2 + style::kGap / 2);
+    const float left = (i % 2 == 0) ? 0.0f : 0.5f;
     const float y = (i < 2) ? (h / 2 + 18) : -(h / 2 + 18);
-    Place(b, {0.5f, 0.5f}, {0.5f, 0.5f}, {x, y}, {w, h});
+    Place(b, {left, 0.5f}, {left + 0.5f, 0.5f}, {0, y}, {-style::kGap, h});
     auto* img = AddPanel(b, style::kAnswerNormal, 868, 168);
     auto* button = b->AddComponent<ui::Button>();
     button->targetGraphic = img;

@@ -2,6 +2,7 @@
 // marks, a time-out at 20 s, and voice-over from a stored bundle.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 
@@ -147,7 +148,10 @@ TEST_F(MainSceneQuiz, RenderForALook) {
   driver.Tap(*QuizScreenTest::Button(wrong));
   driver.Step(0.6);
   std::string error;
-  auto r = render::Renderer::CreateOffscreen(1920, 1080, &error);
+  const char* size = std::getenv("ZORVIK_QUIZ_PNG_SIZE");  // "WxH", 1920x1080 when unset
+  int w = 1920, h = 1080;
+  if (size) std::sscanf(size, "%dx%d", &w, &h);
+  auto r = render::Renderer::CreateOffscreen(w, h, &error);
   ASSERT_TRUE(r) << error;
   r->Draw();  // takes the screen size
   driver.Frames(1);
