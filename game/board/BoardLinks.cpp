@@ -53,8 +53,8 @@ namespace {
 QuizMngr* LiveQuiz() { return QuizMngr::Instance.get(); }
 }  // namespace
 
-User& BoardLinks::OwnUser() {
-  if (QuizMngr* q = LiveQuiz(); q && q->userInGameDetails) return *q->userInGameDetails;
+std::shared_ptr<User> BoardLinks::OwnUserRecord() {
+  if (QuizMngr* q = LiveQuiz(); q && q->userInGameDetails) return q->userInGameDetails;
   return State().quiz.userInGameDetails;
 }
 std::vector<int>& BoardLinks::ShuffledIds() {
@@ -92,7 +92,7 @@ std::string BoardLinks::UIText(const std::string& identifier) {
   return "";
 }
 #else
-User& BoardLinks::OwnUser() { return State().quiz.userInGameDetails; }
+std::shared_ptr<User> BoardLinks::OwnUserRecord() { return State().quiz.userInGameDetails; }
 std::vector<int>& BoardLinks::ShuffledIds() { return State().quiz.shuffledID; }
 std::optional<int> BoardLinks::CategoryCount() { return State().quiz.categoryCount; }
 std::optional<int> BoardLinks::QuestionBankSize() { return State().quiz.questionBankSize; }
@@ -106,6 +106,8 @@ std::string BoardLinks::UIText(const std::string& identifier) {
   return "";
 }
 #endif
+
+User& BoardLinks::OwnUser() { return *OwnUserRecord(); }
 
 BoardLinks::Room BoardLinks::CurrentRoom() {
   auto& src = State().room;

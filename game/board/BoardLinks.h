@@ -4,6 +4,7 @@
 // no-op (or reads the board's own fallback), so the board runs on its own and tests can watch each call.
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,7 +22,7 @@ using BoardClock = std::chrono::system_clock;
 // What the board reads of the quiz. Held by the quiz manager once it exists; until then (and in unit tests)
 // the board keeps its own copy here.
 struct QuizSide {
-  User userInGameDetails;
+  std::shared_ptr<User> userInGameDetails = std::make_shared<User>();
   std::vector<int> shuffledID;
   // Categories with a picture (the loader's categoryTexturesList); nullopt when the loader is missing.
   std::optional<int> categoryCount;
@@ -35,6 +36,8 @@ class BoardLinks {
  public:
   // --- quiz ---
   static User& OwnUser();
+  // The own record itself (what goes on the bus).
+  static std::shared_ptr<User> OwnUserRecord();
   static std::vector<int>& ShuffledIds();
   static std::optional<int> CategoryCount();
   static std::optional<int> QuestionBankSize();

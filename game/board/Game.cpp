@@ -568,8 +568,7 @@ engine::Routine Game::GenerateLeaderboardUserData() {
 
 void Game::SendUserDataToClientManager() {
   Log::Error("Inside SendUserDataToClientManager -> Game");
-  auto user = std::make_shared<User>(BoardLinks::OwnUser());
-  Publish(this, MSG_ID::SEND_ADDED_USER_FINAL_DATA, user);
+  Publish(this, MSG_ID::SEND_ADDED_USER_FINAL_DATA, BoardLinks::OwnUserRecord());
 }
 
 void Game::LeaveCurrentRoomGame() {
