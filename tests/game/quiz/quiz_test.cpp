@@ -9,6 +9,7 @@
 #include "media/AudioClip.h"
 #include "text/TextLayout.h"
 #include "text/Utf8.h"
+#include "ui/Layout.h"
 
 namespace {
 
@@ -135,6 +136,23 @@ TEST_F(QuizTimeline, ClosingStopsTheQuestionsRoutines) {
   for (int i = 0; i < 4; ++i) EXPECT_EQ(AnswerText(i), "") << i;
   EXPECT_FALSE(quiz->IsRoutineRunning("ShowAnswersWithDelay"));
   EXPECT_FALSE(quiz->IsRoutineRunning("CheckAnswerTextSize"));
+}
+
+using QuizStrip = QuizScreenTest;
+
+TEST_F(QuizStrip, FiveCategoriesUseSmallCellsAndTheEnlargedPictureIsResetByTheNextQuestion) {
+  auto* grid = support::SceneDriver::Find("QuizCanvas/CategoryProgress")->GetComponent<ui::GridLayoutGroup>();
+  EXPECT_EQ(grid->cellSize, (ui::Vector2{100, 100}));
+  for (int i = 0; i < 8; ++i)
+    EXPECT_EQ(support::SceneDriver::Find("QuizCanvas/CategoryProgress/Cell" + std::to_string(i))->activeSelf(), i < 5) << i;
+  Ask(1);
+  auto* picture = support::SceneDriver::Find("QuizCanvas/QuestionBox/QuestionImage");
+  ASSERT_TRUE(driver.Tap(*picture));
+  EXPECT_FLOAT_EQ(ui::RectTransform::Of(picture)->localScale.x, 2.0f);
+  quiz->CloseAllQuizProcesses();
+  Ask(1);
+  EXPECT_FLOAT_EQ(ui::RectTransform::Of(picture)->localScale.x, 1.0f);
+  EXPECT_FALSE(quiz->enlargeSprite);
 }
 
 using QuizMedia = QuizScreenTest;

@@ -10,6 +10,7 @@
 #include "game/quiz/QuizScreenFixture.h"
 #include "game/quiz/VoicesCtrl.h"
 #include "render/Renderer.h"
+#include "ui/Layout.h"
 #include "scene/MainScene.h"
 
 namespace {
@@ -67,6 +68,9 @@ TEST_F(MainSceneQuiz, AsksJudgesTimesOutAndSpeaks) {
   EXPECT_EQ(quiz->categoryList[0].categoryName.value_or(""), "General Knowledge");
   for (int i = 0; i < 8; ++i)
     EXPECT_EQ(support::SceneDriver::Find("QuizCanvas/CategoryProgress/Cell" + std::to_string(i))->activeSelf(), i < 6);
+  auto* grid = support::SceneDriver::Find("QuizCanvas/CategoryProgress")->GetComponent<ui::GridLayoutGroup>();
+  EXPECT_EQ(grid->cellSize, (ui::Vector2{120, 120})) << "six categories: big cells";
+  EXPECT_EQ(grid->spacing, (ui::Vector2{75, 0}));
   auto* texts = zorvik::UITextHolder::Instance.get();
   ASSERT_NE(texts, nullptr);
   const auto table = json::Read<zorvik::UIInterfaceText>(ReadResource("Quiz/UIText.json"));
