@@ -72,7 +72,17 @@ void LineConnection::send(Line line) {
     close("slow reader (outgoing queue over limit)");
     return;
   }
-  writeMore();
+  scheduleWrite();
+}
+
+// Writes after the handlers already due have run, so lines queued by them leave in one write.
+void LineConnection::scheduleWrite() {
+  if (writing_ || writeScheduled_) return;
+  writeScheduled_ = true;
+  asio::post(socket_.get_executor(), [self = shared_from_this()] {
+    self->writeScheduled_ = false;
+    self->writeMore();
+  });
 }
 
 int LineConnection::sendDroppable(Line line, uint64_t key, size_t maxPerKey) {
@@ -91,7 +101,7 @@ int LineConnection::sendDroppable(Line line, uint64_t key, size_t maxPerKey) {
     }
   }
   queue_.push_back({std::move(line), key});
-  writeMore();
+  scheduleWrite();
   return dropped;
 }
 
@@ -127,7 +137,7 @@ void LineConnection::closeAfterFlush(const std::string& reason) {
   if (!open_ || closing_) return;
   closing_ = true;
   closeReason_ = reason;
-  if (!writing_ && queue_.empty()) finish(reason);
+  if (!writing_ && !writeScheduled_ && queue_.empty()) finish(reason);
 }
 
 void LineConnection::close(const std::string& reason) { finish(reason); }

@@ -66,6 +66,7 @@ class LineConnection : public std::enable_shared_from_this<LineConnection> {
   void readMore();
   void onRead(const asio::error_code& ec, size_t n);
   void writeMore();
+  void scheduleWrite();
   void finish(const std::string& reason);
 
   asio::ip::tcp::socket socket_;
@@ -85,6 +86,7 @@ class LineConnection : public std::enable_shared_from_this<LineConnection> {
   bool closing_ = false;  // closeAfterFlush called
   bool silent_ = false;
   bool writing_ = false;
+  bool writeScheduled_ = false;
   bool reading_ = false;
   Clock::time_point lastReceived_ = Clock::now();
 };
