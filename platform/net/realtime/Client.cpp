@@ -280,30 +280,30 @@ bool Client::CanEnterRoom() const {
 
 static bool ValidRoomName(const std::string& name) { return !name.empty() && name.size() <= 512 && ValidUtf8(name); }
 
-bool Client::createRoom(const std::string& name, RoomOptions options) {
-  if (!CanEnterRoom() || !ValidRoomName(name) || options.maxPlayers < 0 || options.maxPlayers > 255) return false;
-  Send(json{{"op", "createRoom"}, {"name", name}, {"maxPlayers", options.maxPlayers}, {"isOpen", options.isOpen},
-            {"isVisible", options.isVisible}, {"nick", local_.nickName_}});
+// One room request: "createRoom", "joinRoom" or "joinOrCreate" (options only where a room may be made).
+bool Client::RequestRoom(const char* op, const std::string& name, const RoomOptions* options) {
+  if (!CanEnterRoom() || !ValidRoomName(name)) return false;
+  json msg{{"op", op}, {"name", name}, {"nick", local_.nickName_}};
+  if (options) {
+    if (options->maxPlayers < 0 || options->maxPlayers > 255) return false;
+    msg["maxPlayers"] = options->maxPlayers;
+    msg["isOpen"] = options->isOpen;
+    msg["isVisible"] = options->isVisible;
+  }
+  Send(msg);
   roomOpPending_ = true;
   UpdateState();
   return true;
 }
 
-bool Client::joinRoom(const std::string& name) {
-  if (!CanEnterRoom() || !ValidRoomName(name)) return false;
-  Send(json{{"op", "joinRoom"}, {"name", name}, {"nick", local_.nickName_}});
-  roomOpPending_ = true;
-  UpdateState();
-  return true;
+bool Client::createRoom(const std::string& name, RoomOptions options) {
+  return RequestRoom("createRoom", name, &options);
 }
+
+bool Client::joinRoom(const std::string& name) { return RequestRoom("joinRoom", name, nullptr); }
 
 bool Client::joinOrCreateRoom(const std::string& name, RoomOptions options) {
-  if (!CanEnterRoom() || !ValidRoomName(name) || options.maxPlayers < 0 || options.maxPlayers > 255) return false;
-  Send(json{{"op", "joinOrCreate"}, {"name", name}, {"maxPlayers", options.maxPlayers}, {"isOpen", options.isOpen},
-            {"isVisible", options.isVisible}, {"nick", local_.nickName_}});
-  roomOpPending_ = true;
-  UpdateState();
-  return true;
+  return RequestRoom("joinOrCreate", name, &options);
 }
 
 bool Client::leaveRoom(bool becomeInactive) {

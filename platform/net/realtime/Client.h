@@ -134,6 +134,7 @@ class Client {
   void Flush();
   void UpdateState();
   bool CanEnterRoom() const;
+  bool RequestRoom(const char* op, const std::string& name, const RoomOptions* options);
   bool Welcomed() const;
   void ProcessLine(std::string_view line);
   void Lose(DisconnectCause cause, const std::string& why);
