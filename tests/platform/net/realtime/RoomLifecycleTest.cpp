@@ -53,6 +53,13 @@ TEST(RealtimeRoomLifecycle, ThreeClientsTable) {
          EXPECT_TRUE(a.client->isMasterClient());
          EXPECT_EQ(a.Order(), "1");
        }},
+      {"C joins the lobby again while in it: a fresh full list, still in the lobby meanwhile",
+       [&] {
+         EXPECT_TRUE(c.client->joinLobby());
+         EXPECT_TRUE(c.client->inLobby());
+       },
+       {{{}, {}, {"joinedLobby", "list:r1 1/2 open visible"}}},
+       [&] { EXPECT_EQ(c.client->clientState(), ClientState::JoinedLobby); }},
       {"B creates r1 again",
        [&] { EXPECT_TRUE(b.client->createRoom("r1", {2, true, true})); },
        {{{}, {"createFailed:32766:A game with the specified id already exist."}, {}}}},
