@@ -8,7 +8,8 @@ void RealtimeService::AddFlags(FlagSet& flags) {
   flags.AddPort("realtime-port", &config_.port, "realtime room service port");
   flags.AddBool("realtime-admin", &config_.adminEnabled,
                 "open the realtime admin port on loopback (kick, drop, latency, dump, shutdown)");
-  flags.AddPort("realtime-admin-port", &config_.adminPort, "realtime admin port, 0 = any free port");
+  flags.AddPort("realtime-admin-port", &config_.adminPort,
+                "realtime admin port (turns the admin port on); 0 with --realtime-admin = any free port");
   flags.AddInt("realtime-timeout-ms", &timeoutMs_, 100, 600000, "drop a realtime client silent this long");
   flags.AddInt("realtime-max-clients", &maxClients_, 1, 1000000, "realtime client limit");
   flags.AddString("realtime-app-ids", &appIds_, "comma-separated app ids accepted, empty = any");
@@ -16,6 +17,7 @@ void RealtimeService::AddFlags(FlagSet& flags) {
 
 bool RealtimeService::Start(DaemonContext& context, std::string& error) {
   config_.address = context.address;
+  if (config_.adminPort != 0) config_.adminEnabled = true;  // naming a port asks for the admin port
   config_.clientTimeout = std::chrono::milliseconds(timeoutMs_);
   config_.maxClients = static_cast<size_t>(maxClients_);
   config_.appIds.clear();
