@@ -31,6 +31,8 @@ int Daemon::Prepare(const std::vector<std::string>& args, std::string& output) {
   for (auto& s : services_) {
     if (!s->Start(context, error)) {
       output = "zorvik-services: " + s->Name() + " failed to start: " + error + "\n";
+      // The loop never ran: mark it stopped so services that wait on it stop in place.
+      io_.stop();
       StopServices();
       return 1;
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <future>
 
 #include "daemon/Daemon.h"
 #include "realtime/RealtimeService.h"
@@ -216,6 +217,32 @@ TEST(RealtimeDaemon, RefusesBadFlagsAndStartsOnGoodOnes) {
       daemon.io().run();
     }
   }
+}
+
+// A service that cannot start must not leave the daemon waiting on a loop that never ran.
+TEST(RealtimeDaemon, LaterServiceFailingToStartStopsTheRealtimeServer) {
+  struct Failing : services::Service {
+    std::string Name() const override { return "failing"; }
+    void AddFlags(services::FlagSet&) override {}
+    bool Start(services::DaemonContext&, std::string& error) override {
+      error = "port in use";
+      return false;
+    }
+    void Stop() override {}
+  };
+  auto result = std::async(std::launch::async, [] {
+    services::Daemon daemon;
+    daemon.Add(std::make_unique<services::RealtimeService>());
+    daemon.Add(std::make_unique<Failing>());
+    std::string output;
+    rttest::LogCapture quiet;
+    int rc = daemon.Prepare({"--realtime-port=0"}, output);
+    return std::make_pair(rc, output);
+  });
+  ASSERT_EQ(result.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "daemon start hung";
+  auto [rc, output] = result.get();
+  EXPECT_EQ(rc, 1);
+  EXPECT_NE(output.find("failing failed to start: port in use"), std::string::npos) << output;
 }
 
 TEST(RealtimeServer, LogsEveryConnection) {
