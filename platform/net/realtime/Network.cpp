@@ -17,12 +17,17 @@ ServerSettings LoadStoredSettings() {
   std::string path;
   if (const char* env = std::getenv("ZORVIK_REALTIME_SETTINGS"); env && *env) path = env;
   else path = engine::Paths::PersistentDataPath() + "/realtime-settings.json";
+  ServerSettings settings;
   std::error_code ec;
-  if (!std::filesystem::exists(path, ec)) return ServerSettings{};
   std::string error;
-  if (auto s = ServerSettings::LoadFile(path, error)) return *s;
-  engine::Log::Error("realtime: " + error + "; using the default settings");
-  return ServerSettings{};
+  if (std::filesystem::exists(path, ec)) {
+    if (auto s = ServerSettings::LoadFile(path, error)) settings = *s;
+    else engine::Log::Error("realtime: " + error + "; using the default settings");
+  }
+  error.clear();
+  settings.ApplyEnvironment([](const char* name) { return std::getenv(name); }, error);
+  if (!error.empty()) engine::Log::Error("realtime: " + error);
+  return settings;
 }
 
 void RouteLogToEngine() {

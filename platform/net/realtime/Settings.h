@@ -1,6 +1,7 @@
 #pragma once
 // Stored settings of the realtime client: where the server is, which app this is, and the
 // connection tuning. Read from a JSON settings file; missing keys keep the defaults.
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -21,6 +22,10 @@ struct ServerSettings {
   static std::optional<ServerSettings> LoadFile(const std::string& path, std::string& error);
   std::string ToJsonText() const;
   bool SaveFile(const std::string& path, std::string& error) const;
+
+  // The app passes its service address down as ZORVIK_REALTIME_HOST / ZORVIK_REALTIME_PORT; they win
+  // over the stored file. A bad port is reported in `error` and leaves the port as it was.
+  void ApplyEnvironment(const std::function<const char*(const char*)>& getenv, std::string& error);
 };
 
 }  // namespace realtime
