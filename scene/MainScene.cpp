@@ -5,6 +5,7 @@
 #include "scene/BoardScreen.h"
 #include "scene/QuizScreen.h"
 #include "ui/Canvas.h"
+#include "ui/EventSystem.h"
 #include "ui/Graphic.h"
 #include "ui/RectTransform.h"
 #include "ui/Text.h"
@@ -19,6 +20,9 @@ ui::RectTransform* Stretch(engine::GameObject* go) {
   rt->sizeDelta = {0, 0};
   return rt;
 }
+
+// Pointer and key input reach the widgets only through a live event system.
+void AddEventSystem() { engine::GameObject::Create("EventSystem")->AddComponent<ui::EventSystem>(); }
 
 engine::GameObject* BuildCanvas() {
   auto* canvas = engine::GameObject::Create("Canvas");
@@ -70,11 +74,13 @@ void SceneLoader::FixedUpdate() {
 
 void RegisterScenes() {
   engine::SceneManager::RegisterScene(kStartSceneName, [] {
+    AddEventSystem();
     auto* canvas = BuildCanvas();
     AddTitle(canvas, "loading...");
     engine::GameObject::Create("SceneLoader")->AddComponent<SceneLoader>()->sceneName = kMainSceneName;
   });
   engine::SceneManager::RegisterScene(kMainSceneName, [] {
+    AddEventSystem();
     AddTitle(BuildCanvas(), "quiz board race");
     BuildBoardScreen();
     BuildQuizScreen();
