@@ -31,7 +31,7 @@
 namespace zorvik {
 
 using engine::GameObject;
-namespace style = quiz_style;
+namespace qs = quiz_style;
 
 namespace {
 
@@ -140,10 +140,10 @@ struct QuizCanvasParts {
 
 // Question box across the top with the picture (or video) on its left and the timer on the right.
 void BuildQuestionArea(QuizCanvasParts& p) {
-  const float top = style::kMargin, pic = 300, timerW = 240;
+  const float top = qs::kMargin, pic = 300, timerW = 240;
   auto* box = GameObject::Create("QuestionBox", p.canvas);
-  Place(box, {0, 1}, {1, 1}, {0, -top}, {-2 * style::kMargin, pic}, {0.5f, 1});
-  AddPanel(box, style::kPanel, 1824, 300)->raycastTarget = false;
+  Place(box, {0, 1}, {1, 1}, {0, -top}, {-2 * qs::kMargin, pic}, {0.5f, 1});
+  AddPanel(box, qs::kPanel, 1824, 300)->raycastTarget = false;
 
   auto* picture = GameObject::Create("QuestionImage", box);
   Place(picture, {0, 0.5f}, {0, 0.5f}, {pic / 2, 0}, {pic - 24, pic - 24});
@@ -160,13 +160,13 @@ void BuildQuestionArea(QuizCanvasParts& p) {
   p.video->SetActive(false);
 
   auto* q = GameObject::Create("QuestionText", box);
-  Place(q, {0, 0}, {1, 1}, {(pic - timerW) / 2, 0}, {-(pic + timerW + 2 * style::kGap), -48});
-  p.question = AddText(q, style::kQuestion, style::kTextPrimary, text::TextAnchor::MiddleCenter, style::kQuestionMin);
+  Place(q, {0, 0}, {1, 1}, {(pic - timerW) / 2, 0}, {-(pic + timerW + 2 * qs::kGap), -48});
+  p.question = AddText(q, qs::kQuestion, qs::kTextPrimary, text::TextAnchor::MiddleCenter, qs::kQuestionMin);
   p.primaryTexts.push_back(p.question);
 
   auto* timer = GameObject::Create("TimerText", box);
   Place(timer, {1, 0.5f}, {1, 0.5f}, {-timerW / 2, 0}, {timerW, 100});
-  auto* timerText = AddText(timer, style::kTimer, style::kTextHighlight, text::TextAnchor::MiddleCenter);
+  auto* timerText = AddText(timer, qs::kTimer, qs::kTextHighlight, text::TextAnchor::MiddleCenter);
   timerText->fontStyle = text::FontStyle::Bold;
   timerText->text = "00:20";
   p.timer = p.canvas->AddComponent<QuestionTimer>();
@@ -177,32 +177,32 @@ void BuildQuestionArea(QuizCanvasParts& p) {
 void BuildAnswers(QuizCanvasParts& p) {
   p.holder = GameObject::Create("AnswerHolder", p.canvas);
   // Halves of the holder's width, so the grid narrows with the screen (4:3 included).
-  Place(p.holder, {0, 0.5f}, {1, 0.5f}, {0, -10}, {-2 * (style::kMargin + 24), 372});
+  Place(p.holder, {0, 0.5f}, {1, 0.5f}, {0, -10}, {-2 * (qs::kMargin + 24), 372});
   const float h = 168;
   static const char* kLetters[] = {"A", "B", "C", "D"};
   for (int i = 0; i < 4; ++i) {
     auto* b = GameObject::Create(std::to_string(i), p.holder);
     const float left = (i % 2 == 0) ? 0.0f : 0.5f;
     const float y = (i < 2) ? (h / 2 + 18) : -(h / 2 + 18);
-    Place(b, {left, 0.5f}, {left + 0.5f, 0.5f}, {0, y}, {-style::kGap, h});
-    auto* img = AddPanel(b, style::kAnswerNormal, 868, 168);
+    Place(b, {left, 0.5f}, {left + 0.5f, 0.5f}, {0, y}, {-qs::kGap, h});
+    auto* img = AddPanel(b, qs::kAnswerNormal, 868, 168);
     auto* button = b->AddComponent<ui::Button>();
     button->targetGraphic = img;
 
     auto* badge = GameObject::Create("LetterBadge", b);
     Place(badge, {0, 0.5f}, {0, 0.5f}, {64, 0}, {80, 80});
     auto* badgeImg = badge->AddComponent<ui::Image>();
-    badgeImg->sprite = quiz_sprites::Disc(style::kButtonPrimary);
+    badgeImg->sprite = quiz_sprites::Disc(qs::kButtonPrimary);
     badgeImg->raycastTarget = false;
 
     auto* letter = GameObject::Create("ImgCircleText", b);
     Place(letter, {0, 0.5f}, {0, 0.5f}, {64, 0}, {80, 80});
-    AddText(letter, style::kButton, style::kButtonPrimaryText, text::TextAnchor::MiddleCenter)->text = kLetters[i];
+    AddText(letter, qs::kButton, qs::kButtonPrimaryText, text::TextAnchor::MiddleCenter)->text = kLetters[i];
     letter->GetComponent<ui::Text>()->fontStyle = text::FontStyle::Bold;
 
     auto* answer = GameObject::Create("AnswerText", b);
     Place(answer, {0, 0}, {1, 1}, {12, 0}, {-(128 + 104), -24});
-    p.primaryTexts.push_back(AddText(answer, style::kAnswer, style::kTextPrimary, text::TextAnchor::MiddleLeft, style::kAnswerMin));
+    p.primaryTexts.push_back(AddText(answer, qs::kAnswer, qs::kTextPrimary, text::TextAnchor::MiddleLeft, qs::kAnswerMin));
 
     for (const char* mark : {"smallTickImg", "smallCrossImg"}) {
       auto* m = GameObject::Create(mark, b);
@@ -219,7 +219,7 @@ void BuildAnswers(QuizCanvasParts& p) {
 // The category progress strip along the bottom: one cell per category (extra cells are switched off).
 void BuildProgressStrip(QuizCanvasParts& p) {
   auto* strip = GameObject::Create("CategoryProgress", p.canvas);
-  Place(strip, {0, 0}, {1, 0}, {0, style::kMargin}, {-2 * style::kMargin, 150}, {0.5f, 0});
+  Place(strip, {0, 0}, {1, 0}, {0, qs::kMargin}, {-2 * qs::kMargin, 150}, {0.5f, 0});
   auto* grid = strip->AddComponent<ui::GridLayoutGroup>();
   grid->cellSize = {100, 100};
   grid->spacing = {40, 0};
@@ -236,11 +236,11 @@ void BuildProgressStrip(QuizCanvasParts& p) {
     img->raycastTarget = false;
     auto* badge = GameObject::Create("CounterBadge", cell);
     Place(badge, {1, 0}, {1, 0}, {-6, 6}, {52, 52});
-    badge->AddComponent<ui::Image>()->sprite = quiz_sprites::Disc(style::kButtonPrimary);
+    badge->AddComponent<ui::Image>()->sprite = quiz_sprites::Disc(qs::kButtonPrimary);
     badge->GetComponent<ui::Image>()->raycastTarget = false;
     auto* count = GameObject::Create("questCounterTxt", cell);
     Place(count, {1, 0}, {1, 0}, {-6, 6}, {52, 52});
-    AddText(count, style::kSmall, style::kButtonPrimaryText, text::TextAnchor::MiddleCenter)->text = "0";
+    AddText(count, qs::kSmall, qs::kButtonPrimaryText, text::TextAnchor::MiddleCenter)->text = "0";
     count->GetComponent<ui::Text>()->fontStyle = text::FontStyle::Bold;
     p.cells.push_back(cell);
   }
@@ -249,25 +249,25 @@ void BuildProgressStrip(QuizCanvasParts& p) {
 void BuildExplanationPopup(QuizCanvasParts& p) {
   p.popup = GameObject::Create("QuestionExplanationPopup", p.canvas);
   Stretch(p.popup);
-  p.popup->AddComponent<ui::Image>()->color = style::kScrim;
+  p.popup->AddComponent<ui::Image>()->color = qs::kScrim;
   auto* panel = GameObject::Create("Panel", p.popup);
   Place(panel, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {1280, 640});
-  AddPanel(panel, style::kPopup, 1280, 640);
+  AddPanel(panel, qs::kPopup, 1280, 640);
   auto* title = GameObject::Create("Title", p.popup);
   Place(title, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 240}, {1200, 80});
-  p.popupTitle = AddText(title, style::kHeading, style::kTextHighlight, text::TextAnchor::MiddleCenter);
+  p.popupTitle = AddText(title, qs::kHeading, qs::kTextHighlight, text::TextAnchor::MiddleCenter);
   p.popupTitle->text = "Did you know?";
   auto* body = GameObject::Create("QuestExpText", p.popup);
   Place(body, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 10}, {1160, 360});
-  p.primaryTexts.push_back(AddText(body, style::kBody, style::kTextPrimary, text::TextAnchor::MiddleCenter, style::kSmall));
+  p.primaryTexts.push_back(AddText(body, qs::kBody, qs::kTextPrimary, text::TextAnchor::MiddleCenter, qs::kSmall));
   auto* close = GameObject::Create("CloseButton", p.popup);
-  Place(close, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -250}, {360, style::kButtonHeight});
-  auto* closeImg = AddPanel(close, style::kButtonPrimary, 360, 88);
+  Place(close, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -250}, {360, qs::kButtonHeight});
+  auto* closeImg = AddPanel(close, qs::kButtonPrimary, 360, 88);
   p.closeButton = close->AddComponent<ui::Button>();
   p.closeButton->targetGraphic = closeImg;
   auto* closeText = GameObject::Create("Text", close);
   Stretch(closeText);
-  p.popupClose = AddText(closeText, style::kButton, style::kButtonPrimaryText, text::TextAnchor::MiddleCenter);
+  p.popupClose = AddText(closeText, qs::kButton, qs::kButtonPrimaryText, text::TextAnchor::MiddleCenter);
   p.popupClose->text = "Close";
   p.popup->SetActive(false);
 }
@@ -297,8 +297,8 @@ void BuildSound(GameObject* parentless) {
   // The in-game music switch; the lobby shows it once a room is joined.
   auto* canvas = RootCanvas("MusicSwitchCanvas", 30);
   auto* holder = GameObject::Create("MusicSwitch", canvas);
-  Place(holder, {0, 0}, {0, 0}, {style::kMargin + 56, style::kMargin + 56}, {96, 96});
-  AddPanel(holder, style::kPanel, 96, 96);
+  Place(holder, {0, 0}, {0, 0}, {qs::kMargin + 56, qs::kMargin + 56}, {96, 96});
+  AddPanel(holder, qs::kPanel, 96, 96);
   auto* icon = GameObject::Create("MusicSwitchImg", holder);
   Stretch(icon, 12);
   auto* iconImg = icon->AddComponent<ui::Image>();
@@ -338,7 +338,7 @@ void BuildQuizScreen() {
   p.canvas = RootCanvas("QuizCanvas", 20);
   auto* bg = GameObject::Create("Background", p.canvas);
   Stretch(bg);
-  bg->AddComponent<ui::Image>()->color = style::kBackground;  // also keeps taps off the board below
+  bg->AddComponent<ui::Image>()->color = qs::kBackground;  // also keeps taps off the board below
   BuildQuestionArea(p);
   BuildAnswers(p);
   BuildProgressStrip(p);
@@ -354,11 +354,11 @@ void BuildQuizScreen() {
   for (auto* c : p.cells) quiz->catgryProgressImages.emplace_back(c);
   for (auto* b : p.buttons) quiz->answerBtnList.emplace_back(b);
   quiz->questionImage = p.picture;
-  quiz->defaultQuestionSprite = quiz_sprites::RoundedPanel(style::kAnswerNormal, 276, 276);
-  quiz->answerbtnNormalSprite = quiz_sprites::RoundedPanel(style::kAnswerNormal, 868, 168);
-  quiz->answerbtnHighlightedSprite = quiz_sprites::RoundedPanel(style::kButtonPrimary, 868, 168);
-  quiz->wrongAnswerHighlightedSprite = quiz_sprites::RoundedPanel(style::kAnswerWrong, 868, 168);
-  quiz->correctAnswerHighlightedSprite = quiz_sprites::RoundedPanel(style::kAnswerCorrect, 868, 168);
+  quiz->defaultQuestionSprite = quiz_sprites::RoundedPanel(qs::kAnswerNormal, 276, 276);
+  quiz->answerbtnNormalSprite = quiz_sprites::RoundedPanel(qs::kAnswerNormal, 868, 168);
+  quiz->answerbtnHighlightedSprite = quiz_sprites::RoundedPanel(qs::kButtonPrimary, 868, 168);
+  quiz->wrongAnswerHighlightedSprite = quiz_sprites::RoundedPanel(qs::kAnswerWrong, 868, 168);
+  quiz->correctAnswerHighlightedSprite = quiz_sprites::RoundedPanel(qs::kAnswerCorrect, 868, 168);
   quiz->quizVideoViewer = p.video;
   quiz->_quizMediaPlayer = p.player;
   quiz->answerButtonHolder = p.holder;
@@ -376,9 +376,9 @@ void BuildQuizScreen() {
   BindUIText("quizExplanationCloseTxt", p.popupClose);
 
   auto* colors = GameObject::Create("TextColorsHolder")->AddComponent<TextColorsHolder>();
-  TextColorListDetail primary{"QuizPrimary", style::kTextPrimary, {}};
+  TextColorListDetail primary{"QuizPrimary", qs::kTextPrimary, {}};
   for (auto* t : p.primaryTexts) primary.textFields.emplace_back(t);
-  TextColorListDetail highlight{"QuizHighlight", style::kTextHighlight, {}};
+  TextColorListDetail highlight{"QuizHighlight", qs::kTextHighlight, {}};
   highlight.textFields.emplace_back(p.timer->questionTimerText.get());
   highlight.textFields.emplace_back(p.popupTitle);
   colors->textFieldsList = {primary, highlight};
