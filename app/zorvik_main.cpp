@@ -64,8 +64,8 @@ int main(int argc, char** argv) {
       },
       ReadFile(dataDir + "/settings.json"), warnings);
   for (const auto& w : warnings) engine::Log::Warning("zorvik: " + w);
-  for (const auto& spec : SettingSpecs())
-    if (auto it = settings.find(spec.key); it != settings.end()) setenv(spec.env, it->second.value.c_str(), 1);
+  for (const auto& setting : SettingSpecs())
+    if (auto it = settings.find(setting.key); it != settings.end()) setenv(setting.env, it->second.value.c_str(), 1);
 
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);

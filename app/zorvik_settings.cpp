@@ -99,16 +99,16 @@ bool ParseArgs(const std::vector<std::string>& args, Options& out, std::string& 
       if (!next(out.screenshot)) return false;
     } else {
       bool known = false;
-      for (const auto& spec : SettingSpecs()) {
-        if (a != spec.flag) continue;
+      for (const auto& setting : SettingSpecs()) {
+        if (a != setting.flag) continue;
         known = true;
         if (!next(v)) return false;
-        const auto ok = CheckSetting(spec.key, v);
+        const auto ok = CheckSetting(setting.key, v);
         if (!ok) {
           error = "bad value for " + a + ": " + v;
           return false;
         }
-        out.flagValues[spec.key] = *ok;
+        out.flagValues[setting.key] = *ok;
       }
       if (!known) {
         error = "unknown option " + a;
@@ -142,28 +142,28 @@ std::map<std::string, Resolved> ResolveSettings(const Options& options,
     }
   }
   std::map<std::string, Resolved> out;
-  for (const auto& spec : SettingSpecs()) {
-    if (auto it = options.flagValues.find(spec.key); it != options.flagValues.end()) {
-      out[spec.key] = {it->second, "flag"};
+  for (const auto& setting : SettingSpecs()) {
+    if (auto it = options.flagValues.find(setting.key); it != options.flagValues.end()) {
+      out[setting.key] = {it->second, "flag"};
       continue;
     }
-    if (auto e = getenv(spec.env); e && !e->empty()) {
-      if (auto ok = CheckSetting(spec.key, *e)) {
-        out[spec.key] = {*ok, "environment"};
+    if (auto e = getenv(setting.env); e && !e->empty()) {
+      if (auto ok = CheckSetting(setting.key, *e)) {
+        out[setting.key] = {*ok, "environment"};
         continue;
       }
-      warnings.push_back(std::string("ignoring bad ") + spec.env + ": " + *e);
+      warnings.push_back(std::string("ignoring bad ") + setting.env + ": " + *e);
     }
-    if (file.contains(spec.key)) {
-      const auto& j = file[spec.key];
+    if (file.contains(setting.key)) {
+      const auto& j = file[setting.key];
       std::string text = j.is_string() ? j.get<std::string>() : j.is_number() ? j.dump() : "";
-      if (auto ok = CheckSetting(spec.key, text)) {
-        out[spec.key] = {*ok, "settings file"};
+      if (auto ok = CheckSetting(setting.key, text)) {
+        out[setting.key] = {*ok, "settings file"};
         continue;
       }
-      warnings.push_back(std::string("ignoring bad settings file value for \"") + spec.key + "\"");
+      warnings.push_back(std::string("ignoring bad settings file value for \"") + setting.key + "\"");
     }
-    if (*spec.fallback) out[spec.key] = {spec.fallback, "default"};
+    if (*setting.fallback) out[setting.key] = {setting.fallback, "default"};
   }
   return out;
 }

@@ -82,7 +82,7 @@ bool RoutineReady(detail::DueEntry& e) {
   auto& w = W();
   using detail::WaitKind;
   bool later = w.frameCount > e.regFrame;
-  switch (e.spec.kind) {
+  switch (e.waitOn.kind) {
     case WaitKind::Seconds:
       return later && w.time + kEpsilon >= e.deadline;
     case WaitKind::RealSeconds:
@@ -92,7 +92,7 @@ bool RoutineReady(detail::DueEntry& e) {
     case WaitKind::Until:
       if (!later) return false;
       try {
-        return !e.spec.pred || e.spec.pred();
+        return !e.waitOn.pred || e.waitOn.pred();
       } catch (const std::exception& ex) {
         Log::Error(std::string("Exception in a routine's wait condition: ") + ex.what());
       } catch (...) {
@@ -101,9 +101,9 @@ bool RoutineReady(detail::DueEntry& e) {
       detail::KillTask(e.task);
       return false;
     case WaitKind::Async:
-      return !e.spec.op || e.spec.op->IsDone();
+      return !e.waitOn.op || e.waitOn.op->IsDone();
     case WaitKind::Task: {
-      auto other = e.spec.other.lock();
+      auto other = e.waitOn.other.lock();
       return !other || other->finished || other->stopped;
     }
     default:
@@ -165,7 +165,7 @@ void RunDue() {
     resumed = false;
     for (auto it = kept.begin(); it != kept.end(); ++it) {
       auto& e = *it;
-      if (e->kind != Kind::Routine || e->spec.kind != detail::WaitKind::Task || e->cancelled) continue;
+      if (e->kind != Kind::Routine || e->waitOn.kind != detail::WaitKind::Task || e->cancelled) continue;
       if (e->task->stopped || e->task->finished || !RoutineReady(*e)) continue;
       auto entry = e;
       kept.erase(it);

@@ -52,7 +52,7 @@ struct WaitSpec {
 };
 
 // Registers the suspended frame `h` of `task` with the scheduler.
-void SuspendRoutine(RoutineTask* task, std::coroutine_handle<> h, WaitSpec spec);
+void SuspendRoutine(RoutineTask* task, std::coroutine_handle<> h, WaitSpec waitOn);
 // True when the task was stopped and must not go on waiting or start nested work.
 bool RoutineStopped(const RoutineTask* task);
 void RoutineFailed(RoutineTask* task);
@@ -102,7 +102,7 @@ class Routine {
 namespace detail {
 // The awaiter behind every engine wait.
 struct Wait {
-  WaitSpec spec;
+  WaitSpec waitOn;
   bool await_ready() const noexcept { return false; }
   void await_suspend(Routine::handle_type h);
   void await_resume() const noexcept {}
@@ -176,7 +176,7 @@ inline std::coroutine_handle<> Routine::await_suspend(handle_type parent) noexce
   return h_;
 }
 
-inline void detail::Wait::await_suspend(Routine::handle_type h) { SuspendRoutine(h.promise().task, h, std::move(spec)); }
+inline void detail::Wait::await_suspend(Routine::handle_type h) { SuspendRoutine(h.promise().task, h, std::move(waitOn)); }
 
 // Waits (co_await them inside a Routine).
 inline detail::Wait Seconds(double s) { return detail::Wait{{detail::WaitKind::Seconds, s, {}, {}, {}}}; }

@@ -70,13 +70,13 @@ void CancelInvokesOf(const Component& c) {
   std::erase_if(W().invokes, [](const auto& e) { return e->cancelled; });
 }
 
-void SuspendRoutine(RoutineTask* task, std::coroutine_handle<> h, WaitSpec spec) {
+void SuspendRoutine(RoutineTask* task, std::coroutine_handle<> h, WaitSpec waitOn) {
   if (!task) return;
   task->current = Routine::handle_type::from_address(h.address());
   if (task->stopped) return;
   auto self = task->shared_from_this();
   World& w = W();
-  switch (spec.kind) {
+  switch (waitOn.kind) {
     case WaitKind::FixedStep:
       w.fixedWaiters.push_back({self, w.fixedPass});
       return;
@@ -90,9 +90,9 @@ void SuspendRoutine(RoutineTask* task, std::coroutine_handle<> h, WaitSpec spec)
   e->kind = DueEntry::Kind::Routine;
   e->task = self;
   e->regFrame = w.frameCount;
-  if (spec.kind == WaitKind::Seconds) e->deadline = w.time + spec.seconds;
-  if (spec.kind == WaitKind::RealSeconds) e->deadline = w.unscaledTime + spec.seconds;
-  e->spec = std::move(spec);
+  if (waitOn.kind == WaitKind::Seconds) e->deadline = w.time + waitOn.seconds;
+  if (waitOn.kind == WaitKind::RealSeconds) e->deadline = w.unscaledTime + waitOn.seconds;
+  e->waitOn = std::move(waitOn);
   w.due.push_back(std::move(e));
 }
 

@@ -38,7 +38,7 @@ struct DueEntry {
   double deadline = 0.0;
   // Routine
   std::shared_ptr<RoutineTask> task;
-  WaitSpec spec;
+  WaitSpec waitOn;
   // Invoke / Destroy
   Component* owner = nullptr;  // Invoke
   Object* target = nullptr;    // Destroy

@@ -51,14 +51,14 @@ bool EnsureSdlAudio() {
 // ---- WAV --------------------------------------------------------------------------------------
 
 std::optional<std::vector<int16_t>> LoadWav(const std::string& path, std::string* error) {
-  SDL_AudioSpec spec;
+  SDL_AudioSpec format;
   Uint8* data = nullptr;
   Uint32 len = 0;
-  if (!SDL_LoadWAV(path.c_str(), &spec, &data, &len)) {
+  if (!SDL_LoadWAV(path.c_str(), &format, &data, &len)) {
     if (error) *error = std::string("cannot read WAV ") + path + ": " + SDL_GetError();
     return std::nullopt;
   }
-  SDL_AudioStream* stream = SDL_NewAudioStream(spec.format, spec.channels, spec.freq, AUDIO_S16SYS, 1, kSampleRate);
+  SDL_AudioStream* stream = SDL_NewAudioStream(format.format, format.channels, format.freq, AUDIO_S16SYS, 1, kSampleRate);
   if (!stream) {
     SDL_FreeWAV(data);
     if (error) *error = std::string("cannot convert WAV ") + path + ": " + SDL_GetError();
