@@ -4,6 +4,8 @@
 // services/<name>/ folder: AddFlags() registers its "--<name>-..." flags, Start() gets the
 // shared io_context and --address, Stop() runs at exit. Then add one line below:
 //   daemon.Add(std::make_unique<services::YourService>());
+// Admin hooks: register a prefix in Start() with context.admin.Register("<name>", handler); the
+// realtime admin port (--realtime-admin) then hands every "<name> ..." line to the handler.
 #include <memory>
 
 #include "chat/ChatService.h"

@@ -24,7 +24,9 @@ class LineDaemonService : public Service {
     flags.AddPort(name_ + "-port", &options_.port, portHelp_);
     flags.AddString(name_ + "-app-id", &options_.appId, "the one app id the " + name_ + " service accepts");
     flags.AddInt(name_ + "-timeout-ms", &timeoutMs_, 100, 600000, "close a " + name_ + " session silent this long");
-    flags.AddBool(name_ + "-admin", &options_.adminEnabled, "open the " + name_ + " admin port on loopback (its test hooks)");
+    flags.AddBool(name_ + "-admin", &options_.adminEnabled,
+                  "open a separate " + name_ + " admin port on loopback (the same hooks answer as \"" + name_ +
+                      " ...\" on the realtime admin port)");
     flags.AddPort(name_ + "-admin-port", &options_.adminPort, name_ + " admin port, 0 = any free port");
   }
 
@@ -40,6 +42,8 @@ class LineDaemonService : public Service {
       server_.reset();
       return false;
     }
+    // "<name> ..." lines on the daemon's admin port come here, answered as on our own admin port.
+    context.admin.Register(name_, [this](const std::string& line) { return server_->admin(line); });
     LogInfo(name_ + ": listening on " + options_.host + ":" + std::to_string(server_->port()) +
             (options_.adminEnabled ? ", admin on 127.0.0.1:" + std::to_string(server_->adminPort()) : std::string()));
     return true;

@@ -37,10 +37,11 @@ void LineServiceRunner::stop(const std::function<void()>& shutdown, const std::f
 std::string LineServiceRunner::admin(const std::string& command) {
   auto words = SplitCommand(command);
   if (!words.empty() && words[0] == config_.name) words.erase(words.begin());
-  std::string out;
-  if (!loop_.run([&] { out = command_(words); }))
-    out = nlohmann::json{{"ok", false}, {"error", config_.name + " service not running"}}.dump();
-  return out;
+  // Shared, not on this stack: after a 5-s wait gives up, the command may still run on the loop.
+  auto out = std::make_shared<std::string>();
+  if (!loop_.run([this, out, words] { *out = command_(words); }))
+    return nlohmann::json{{"ok", false}, {"error", config_.name + " service not running"}}.dump();
+  return *out;
 }
 
 }  // namespace services

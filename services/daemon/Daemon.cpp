@@ -27,7 +27,7 @@ int Daemon::Prepare(const std::vector<std::string>& args, std::string& output) {
     output = flags.Usage("zorvik-services");
     return -1;
   }
-  DaemonContext context{io_, address_, [this] { RequestStop(); }};
+  DaemonContext context{io_, address_, [this] { RequestStop(); }, admin_};
   for (auto& s : services_) {
     if (!s->Start(context, error)) {
       output = "zorvik-services: " + s->Name() + " failed to start: " + error + "\n";

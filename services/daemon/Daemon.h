@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "daemon/AdminCommands.h"
 #include "daemon/Service.h"
 
 namespace services {
@@ -28,6 +29,7 @@ class Daemon {
   void StopServices();
 
   asio::io_context io_;
+  AdminCommands admin_;  // outlives the services whose handlers it holds
   std::vector<std::unique_ptr<Service>> services_;
   std::string address_ = "127.0.0.1";
   bool stopped_ = false;

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "daemon/AdminCommands.h"
 #include "daemon/Flags.h"
 
 namespace services {
@@ -14,6 +15,7 @@ struct DaemonContext {
   asio::io_context& io;
   std::string address;                 // --address: where every service listens unless it has its own flag
   std::function<void()> requestStop;   // stops the whole daemon (admin "shutdown", signals)
+  AdminCommands& admin;                // register "<prefix> ..." commands for the daemon's admin port
 };
 
 class Service {

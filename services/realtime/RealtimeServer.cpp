@@ -38,6 +38,8 @@ constexpr size_t kMaxNickBytes = 1024;
 constexpr size_t kMaxIdBytes = 64;
 constexpr size_t kMaxMethodBytes = 128;
 constexpr size_t kMaxPropKeyBytes = 256;
+// Admin lines carry other services' commands too (a chat inject with a long text).
+constexpr size_t kAdminMaxLine = 1 << 20;
 
 struct ProtocolError : std::runtime_error {
   using std::runtime_error::runtime_error;
@@ -211,6 +213,7 @@ struct RealtimeServer::Impl : std::enable_shared_from_this<RealtimeServer::Impl>
   uint64_t nextId = 0;
   bool stopped = false;
   std::function<void()> onShutdown;
+  std::function<std::optional<std::string>(const std::string&)> otherCommands;
 
   template <class F>
   auto OnLoop(F f) -> decltype(f()) {
@@ -775,6 +778,10 @@ struct RealtimeServer::Impl : std::enable_shared_from_this<RealtimeServer::Impl>
     std::istringstream in(lineText);
     std::string cmd, arg, arg2;
     in >> cmd >> arg >> arg2;
+    static const std::set<std::string> kOwn = {"dump", "kick", "drop", "latency", "shutdown"};
+    if (!kOwn.count(cmd) && otherCommands) {
+      if (auto reply = otherCommands(lineText)) return *reply;
+    }
     if (cmd == "dump") return Dump().dump();
     if (cmd == "kick" && !arg.empty()) {
       auto it = users.find(arg);
@@ -815,7 +822,8 @@ struct RealtimeServer::Impl : std::enable_shared_from_this<RealtimeServer::Impl>
     auto self = shared_from_this();
     adminAcceptor.async_accept([self](const std::error_code& ec, tcp::socket sock) {
       if (self->stopped || ec == asio::error::operation_aborted) return;
-      if (!ec) self->AdminRead(std::make_shared<tcp::socket>(std::move(sock)), std::make_shared<asio::streambuf>(4096));
+      if (!ec)
+        self->AdminRead(std::make_shared<tcp::socket>(std::move(sock)), std::make_shared<asio::streambuf>(kAdminMaxLine));
       self->AdminAccept();
     });
   }
@@ -924,6 +932,7 @@ bool RealtimeServer::Start(std::string& error) {
   impl.onShutdown = [this] {
     if (onShutdown) onShutdown();
   };
+  impl.otherCommands = otherAdminCommands;
   impl.Accept();
   if (impl.config.adminEnabled) impl.AdminAccept();
   impl.Tick();
@@ -964,6 +973,7 @@ void RealtimeServer::Shutdown() {
 void RealtimeServer::Stop(bool notifyClients) {
   impl_->OnLoop([&] {
     impl_->onShutdown = nullptr;
+    impl_->otherCommands = nullptr;
     impl_->DoStop(notifyClients);
   });
 }

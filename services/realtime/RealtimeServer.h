@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,9 @@ class RealtimeServer {
   void Stop(bool notifyClients = false);
 
   std::function<void()> onShutdown;
+  // Admin lines that are none of the commands above go here (the daemon hands them to its other
+  // services); nullopt, or no hook, gets the usual error line. Set before Start.
+  std::function<std::optional<std::string>(const std::string& line)> otherAdminCommands;
 
   struct Impl;
 

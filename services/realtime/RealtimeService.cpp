@@ -7,7 +7,8 @@ namespace services {
 void RealtimeService::AddFlags(FlagSet& flags) {
   flags.AddPort("realtime-port", &config_.port, "realtime room service port");
   flags.AddBool("realtime-admin", &config_.adminEnabled,
-                "open the realtime admin port on loopback (kick, drop, latency, dump, shutdown)");
+                "open the daemon's admin port on loopback (kick, drop, latency, dump, shutdown, and the "
+                "other services' \"<service> ...\" commands)");
   flags.AddPort("realtime-admin-port", &config_.adminPort,
                 "realtime admin port (turns the admin port on); 0 with --realtime-admin = any free port");
   flags.AddInt("realtime-timeout-ms", &timeoutMs_, 100, 600000, "drop a realtime client silent this long");
@@ -26,6 +27,10 @@ bool RealtimeService::Start(DaemonContext& context, std::string& error) {
     if (!id.empty()) config_.appIds.push_back(id);
   server_ = std::make_unique<RealtimeServer>(context.io, config_);
   server_->onShutdown = context.requestStop;
+  // This port is the daemon's one admin interface: lines it does not know go to the services
+  // that registered their prefix.
+  AdminCommands& admin = context.admin;
+  server_->otherAdminCommands = [&admin](const std::string& line) { return admin.Dispatch(line); };
   return server_->Start(error);
 }
 
