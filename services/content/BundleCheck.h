@@ -1,6 +1,6 @@
 #pragma once
-// Author check of a voice-over bundle ("voices": a zip with bundle.json and audio clips), by the rules the
-// game's reader applies: a bundle either passes whole or is refused with the reason.
+// Author check of a voice-over bundle ("voices": a zip with bundle.json and audio clips), through the game's
+// own bundle reader: a bundle either passes whole or is refused with the reader's reason.
 
 #include <map>
 #include <string>

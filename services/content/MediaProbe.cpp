@@ -16,11 +16,6 @@ uint32_t Be32(const std::string& b, size_t at) {
          (uint32_t(uint8_t(b[at + 2])) << 8) | uint32_t(uint8_t(b[at + 3]));
 }
 uint16_t Be16(const std::string& b, size_t at) { return uint16_t((uint8_t(b[at]) << 8) | uint8_t(b[at + 1])); }
-uint32_t Le32(const std::string& b, size_t at) {
-  return uint32_t(uint8_t(b[at])) | (uint32_t(uint8_t(b[at + 1])) << 8) | (uint32_t(uint8_t(b[at + 2])) << 16) |
-         (uint32_t(uint8_t(b[at + 3])) << 24);
-}
-uint16_t Le16(const std::string& b, size_t at) { return uint16_t(uint8_t(b[at]) | (uint8_t(b[at + 1]) << 8)); }
 
 }  // namespace
 
@@ -77,63 +72,6 @@ std::optional<VideoInfo> ProbeVideo(const std::string& path) {
   }
   avformat_close_input(&ctx);
   return out;
-}
-
-ClipInfo ProbeClip(const std::string& b) {
-  ClipInfo c;
-  if (b.size() >= 12 && b.compare(0, 4, "RIFF") == 0 && b.compare(8, 4, "WAVE") == 0) {
-    size_t at = 12;
-    uint16_t format = 0, channels = 0, bits = 0;
-    uint32_t rate = 0;
-    bool haveFmt = false;
-    while (at + 8 <= b.size()) {
-      const std::string id = b.substr(at, 4);
-      const uint32_t len = Le32(b, at + 4);
-      const size_t body = at + 8;
-      if (id == "fmt " && len >= 16 && body + 16 <= b.size()) {
-        format = Le16(b, body);
-        channels = Le16(b, body + 2);
-        rate = Le32(b, body + 4);
-        bits = Le16(b, body + 14);
-        haveFmt = true;
-      } else if (id == "data") {
-        if (!haveFmt) break;
-        if (format != 1) {
-          c.error = "WAV is not PCM";
-        } else if (bits != 8 && bits != 16) {
-          c.error = "WAV is not 8 or 16 bit";
-        } else if (channels < 1 || channels > 2) {
-          c.error = "WAV has " + std::to_string(channels) + " channels";
-        } else if (rate < 8000 || rate > 48000) {
-          c.error = "WAV rate " + std::to_string(rate) + " Hz is outside 8-48 kHz";
-        } else if (body + len > b.size()) {
-          c.error = "WAV data is truncated";
-        } else {
-          c.ok = true;
-          c.seconds = double(len) / (double(rate) * channels * (bits / 8));
-        }
-        return c;
-      }
-      at = body + len + (len & 1);
-    }
-    c.error = "WAV has no fmt and data chunks";
-    return c;
-  }
-  if (b.size() >= 58 && b.compare(0, 4, "OggS") == 0 && b.compare(28, 7, "\x01vorbis", 7) == 0) {
-    const uint32_t rate = Le32(b, 40);
-    const auto last = b.rfind("OggS");
-    if (rate == 0 || last == std::string::npos || last + 14 > b.size()) {
-      c.error = "Ogg Vorbis header is damaged";
-      return c;
-    }
-    uint64_t granule = 0;
-    for (int i = 7; i >= 0; --i) granule = (granule << 8) | uint8_t(b[last + 6 + i]);
-    c.ok = true;
-    c.seconds = double(granule) / rate;
-    return c;
-  }
-  c.error = "not a PCM WAV or Ogg Vorbis clip";
-  return c;
 }
 
 bool IsValidUtf8(const std::string& s) {

@@ -1,5 +1,5 @@
 #pragma once
-// Small readers for the media a content folder holds: picture headers, MP4 facts and audio clip lengths.
+// Small readers for the media a content folder holds: picture headers and MP4 facts.
 
 #include <cstdint>
 #include <optional>
@@ -26,15 +26,6 @@ struct VideoInfo {
 
 // Opens the file with the demuxer; nullopt when it cannot be read as a video at all.
 std::optional<VideoInfo> ProbeVideo(const std::string& path);
-
-struct ClipInfo {
-  bool ok = false;
-  std::string error;
-  double seconds = 0;
-};
-
-// A PCM WAV (8/16-bit, 1-2 channels, 8-48 kHz) or Ogg Vorbis clip, recognised by its magic bytes.
-ClipInfo ProbeClip(const std::string& bytes);
 
 bool IsValidUtf8(const std::string& text);
 
