@@ -1,5 +1,6 @@
-// The shipped sample folder as the game sees it over HTTP: the list served with live links, every link
-// answering with the file's bytes, parallel language order and codes, bundles the game's own reader opens.
+// The shipped sample folder as the service serves it: the list with live links, every link answering with the
+// file's bytes and its type, bundles the reader opens. The data rules are walked through the game's records in
+// tests/content.
 
 #include <map>
 #include <set>
@@ -77,53 +78,6 @@ TEST_F(SampleServed, EveryLinkAnswersWithTheFileUnderTheLiveBase) {
       const RawReply r = RawRequest(served->port, Get(path));
       EXPECT_EQ(r.status, 200) << path;
       EXPECT_EQ(r.body, ReadFile(kSample / path.substr(1))) << path;
-    }
-  }
-}
-
-TEST_F(SampleServed, CampaignsFollowTheDataRules) {
-  const auto& campaigns = doc.at("campaigns");
-  std::vector<std::string> names;
-  for (const auto& c : campaigns) names.push_back(c.at("name"));
-  EXPECT_EQ(names, (std::vector<std::string>{"Harbor Works", "Glimmerkin Quest", "Lantern Trail", "Brightwater"}));
-  std::set<int64_t> questionIds;
-  for (const auto& c : campaigns) {
-    SCOPED_TRACE(c.at("name").get<std::string>());
-    std::vector<std::string> langs;
-    for (const auto& t : c.at("translations")) langs.push_back(t.at("language"));
-    auto order = [](const json& list) {
-      std::vector<std::string> v;
-      for (const auto& t : list) v.push_back(t.at("language"));
-      return v;
-    };
-    std::map<std::string, std::string> codeByName;
-    int code = 0;
-    for (const auto& ch : c.at("characters")) {
-      EXPECT_EQ(ch.at("code"), std::to_string(++code));
-      EXPECT_EQ(order(ch.at("translations")), langs);
-      codeByName[ch.at("name")] = ch.at("code");
-    }
-    for (const auto& u : c.at("userInterfaceTexts")) EXPECT_EQ(order(u.at("translations")), langs);
-    for (const auto& t : c.at("textTips")) EXPECT_EQ(order(t.at("translations")), langs);
-    std::set<int> correctPositions;
-    for (const auto& q : c.at("questions")) {
-      EXPECT_TRUE(questionIds.insert(q.at("id").get<int64_t>()).second);
-      EXPECT_EQ(order(q.at("translations")), langs);
-      EXPECT_EQ(order(q.at("category").at("translations")), langs);
-      EXPECT_TRUE(codeByName.count(q.at("category").at("name")));
-      ASSERT_EQ(q.at("answers").size(), 4u);
-      int correct = 0;
-      for (size_t a = 0; a < 4; ++a) {
-        EXPECT_EQ(order(q.at("answers")[a].at("translations")), langs);
-        if (q.at("answers")[a].at("isCorrect") == true) {
-          ++correct;
-          correctPositions.insert(static_cast<int>(a));
-        }
-      }
-      EXPECT_EQ(correct, 1);
-    }
-    if (c.at("questions").size() >= 40) {
-      EXPECT_EQ(correctPositions.size(), 4u);
     }
   }
 }
