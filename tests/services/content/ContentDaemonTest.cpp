@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <regex>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -86,9 +85,15 @@ std::pair<int, std::string> RunToEnd(const std::vector<std::string>& args) {
 }
 
 int StartedPort(const std::string& out) {
-  std::smatch m;
-  static const std::regex line("content service on http://127\\.0\\.0\\.1:(\\d+)\n");
-  return std::regex_search(out, m, line) ? std::stoi(m[1]) : 0;
+  const std::string head = "content service on http://127.0.0.1:";
+  const auto at = out.find(head);
+  if (at == std::string::npos) return 0;
+  const auto digits = at + head.size();
+  const auto end = out.find('\n', digits);
+  if (end == std::string::npos || end == digits) return 0;
+  for (auto i = digits; i < end; ++i)
+    if (out[i] < '0' || out[i] > '9') return 0;
+  return std::stoi(out.substr(digits, end - digits));
 }
 
 std::vector<std::string> ServeArgs(const fs::path& reports) {

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <mutex>
 #include <optional>
-#include <regex>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -251,11 +250,19 @@ TEST(ContentReports, PostTableStoresOnlyValidBodies) {
 
   const auto reports = s.service->Reports();
   ASSERT_EQ(reports.size(), expected.size());
-  const std::regex stamp(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z)");
+  // "yyyy-mm-ddThh:mm:ss.mmmZ": digits where the pattern has 'd', the rest literal.
+  const auto isStamp = [](const std::string& t) {
+    const std::string pattern = "dddd-dd-ddTdd:dd:dd.dddZ";
+    if (t.size() != pattern.size()) return false;
+    for (size_t k = 0; k < t.size(); ++k) {
+      if (pattern[k] == 'd' ? (t[k] < '0' || t[k] > '9') : t[k] != pattern[k]) return false;
+    }
+    return true;
+  };
   for (size_t i = 0; i < reports.size(); ++i) {
     EXPECT_EQ(reports[i].body, expected[i]);
     EXPECT_EQ(reports[i].id, static_cast<int64_t>(i + 1));
-    EXPECT_TRUE(std::regex_match(reports[i].receivedAt, stamp)) << reports[i].receivedAt;
+    EXPECT_TRUE(isStamp(reports[i].receivedAt)) << reports[i].receivedAt;
   }
   fs::remove_all(dir);
 }
