@@ -57,6 +57,14 @@ class BoardSceneTest : public ::testing::Test {
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     engine::Log::SetEcho(std::getenv("ZORVIK_BOARD_ECHO") != nullptr);  // set it to watch the game log
     engine::Reset();
+    // ZORVIK_BOARD_WINDOW=1 (with a display, e.g. under Xvfb) draws the game in a real window; the shots
+    // below are then read back from it.
+    if (std::getenv("ZORVIK_BOARD_WINDOW")) {
+      std::string error;
+      window = render::Renderer::CreateWindow("zorvik board", 1280, 720, &error);
+      ASSERT_TRUE(window) << error;
+      window->Install();
+    }
     BoardLinks::Reset();
     engine::Log::ClearCaptured();
     room.inRoom = true;
@@ -77,6 +85,7 @@ class BoardSceneTest : public ::testing::Test {
     driver.Step(1.5);  // the question bank is read about a second after the start
   }
   void TearDown() override {
+    window.reset();
     engine::Reset();
     BoardLinks::Reset();
   }
@@ -152,6 +161,7 @@ class BoardSceneTest : public ::testing::Test {
   BoardLinks::Room room;
   Heard heard;
   support::SceneDriver driver{1.0 / 60.0};
+  std::unique_ptr<render::Renderer> window;
 };
 
 TEST_F(BoardSceneTest, OnePlayerGameFromSetUpToLeaderboard) {
