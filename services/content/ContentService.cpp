@@ -134,10 +134,10 @@ bool ParseCount(const std::string& s, uint64_t& out) {
 
 // "first-last", "first-" or "-suffix" of a file of `size` bytes: the inclusive span, or nullopt when the
 // range is malformed or starts past the end.
-std::optional<std::pair<uint64_t, uint64_t>> ParseByteRange(const std::string& spec, uint64_t size) {
-  const auto dash = spec.find('-');
+std::optional<std::pair<uint64_t, uint64_t>> ParseByteRange(const std::string& range, uint64_t size) {
+  const auto dash = range.find('-');
   if (dash == std::string::npos || size == 0) return std::nullopt;
-  const std::string a = spec.substr(0, dash), b = spec.substr(dash + 1);
+  const std::string a = range.substr(0, dash), b = range.substr(dash + 1);
   uint64_t first = 0, last = 0;
   if (a.empty()) {
     if (!ParseCount(b, last) || last == 0) return std::nullopt;
