@@ -380,6 +380,9 @@ engine::Routine Game::DelayPinJump(int x, engine::GameObject* currentPlayer, int
           "**************************************************");
       const int d = jump->jumpToBlockIndex - jump->currentBlockIndex;
       Player* player = manager ? manager->player.get() : nullptr;
+      // The record holds the target before the jump walk starts: a jump with nothing to show ends at once,
+      // and its end steps must not find the jump block again.
+      rec->pinIndex = P + d;
       rec->pinIndex = MovePlayerPin(P, pin.get(), own - 1, true, d);
       auto move = std::make_shared<PlayerMove>();
       move->playerID = own;

@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "BoardHarness.h"
+#include "game/board/BoardPieces.h"
 #include "json/Json.h"
 
 namespace boardtest {
@@ -244,6 +245,29 @@ TEST_F(BoardTest, DieLockAndEarnedMoves) {
   EXPECT_EQ(game().Record(0)->pinIndex, 16);
   ASSERT_EQ(dieFreed.size(), 1u);
   EXPECT_NEAR(dieFreed[0] - roll, 2.1, 0.03);
+}
+
+// A jump block of neither kind shows no jump walk, yet the jump distance still counts and the die comes back.
+TEST_F(BoardTest, JumpOfNoKnownKindMovesWithoutAWalk) {
+  StartGame(1, 1);
+  auto* jump = game().Block(4)->GetComponent<zorvik::LadderORSnakeHead>();
+  ASSERT_NE(jump, nullptr);
+  jump->jumpStyle = static_cast<zorvik::JumpType>(2);
+  SetPosition(1, 1);
+  Roll(3);
+  AnswerCorrect();
+  dieFreed.clear();
+  const double tap = Now();
+  TapOwnPin();
+  Run(1.5);
+  ExpectSteps(Placements(1), boardtest::Run(1, 4, 0, 0.15), tap, "walk onto the jump block");
+  EXPECT_EQ(game().Record(0)->pinIndex, 14);
+  std::vector<BusRecord> moves = Bus(MSG_ID::CC_SEND_MESSAGE_TO_MOVE_PIN_ONOTHERS_DEVICES);
+  ASSERT_EQ(moves.size(), 2u);
+  EXPECT_EQ(moves[0].json, Move(4, 7, false));
+  EXPECT_EQ(moves[1].json, Move(14, 24, true));
+  ASSERT_EQ(dieFreed.size(), 1u);
+  EXPECT_NEAR(dieFreed[0] - tap, 0.45 + 0.5, 0.05);
 }
 
 }  // namespace
