@@ -270,5 +270,68 @@ TEST_F(BoardTest, JumpOfNoKnownKindMovesWithoutAWalk) {
   EXPECT_NEAR(dieFreed[0] - tap, 0.45 + 0.5, 0.05);
 }
 
+// The walk's log lines, in order: each wanted line must appear after the one before it.
+void ExpectLogOrder(const std::vector<std::string>& want) {
+  const auto lines = engine::Log::Captured();
+  std::size_t at = 0;
+  for (const auto& w : want) {
+    while (at < lines.size() && lines[at].text != w) ++at;
+    ASSERT_LT(at, lines.size()) << "missing or out of order: " << w;
+    ++at;
+  }
+}
+
+TEST_F(BoardTest, WalkLogLinesForAClimbAndARemoteDrop) {
+  StartGame(2, 1);
+  SetPosition(1, 1);
+  Roll(3);
+  AnswerCorrect();
+  engine::Log::ClearCaptured();
+  TapOwnPin();
+  Run(2.5);
+  ExpectLogOrder({
+      "Pin Selected, Now checking if can be moved or not !!!",
+      "New Face : 3",
+      "Inside Moveplayer() -> isJump : False\tDifference : 0",
+      "Is Normal Move -> 1",
+      "****************** 1-3 Sending other Clients to move this Pin in their View ******************",
+      "Starting Index : 4\tFace ID : 3\t Ending Index : 7",
+      "Calling TurnOverWait() From Player -> btnMov() -> 2",
+      "************************************************** Jump Needed **************************************************",
+      "Inside Moveplayer() -> isJump : True\tDifference : 10",
+      "Big Jump to the next targeted block -> 14",
+      "Climbing Ladder -> Climb To : 14",
+      "Inside VerifyWin() -> 0",
+      "Player ID less then verifier List -> 0\tCount : 2",
+      "Inside VerifyWin() -> 0",
+      "Getting Turn Again",
+  });
+
+  // Player 2 drops down the snake head on this device: the move onto 28, then the jump record.
+  SetPosition(2, 24);
+  engine::Log::ClearCaptured();
+  zorvik::PlayerMove move;
+  move.playerID = 2;
+  move.startMoveIndex = 28;
+  cm().ReceivePlayerMovedRequest(json::Write(move));
+  Run(0.7);
+  move.startMoveIndex = 12;
+  move.isJump = true;
+  cm().ReceivePlayerMovedRequest(json::Write(move));
+  Run(2.0);
+  ExpectLogOrder({
+      "Inside Game Block Position",
+      "------------------------------------ Started Moving Others PIN ------------------------------------",
+      "Moving Pin : 1\tFrom Index : 24\tTo Index : 28",
+      "Inside Game Block Position",
+      "Moving Pin : 1\tFrom Index : 28\tTo Index : 12",
+      "Snake Head",
+  });
+  EXPECT_EQ(game().Record(1)->pinIndex, 12);
+  EXPECT_EQ(Placements(2).back().block, 12);
+  EXPECT_FALSE(engine::Log::Contains("Jump Needed")) << "a remote pin makes no jump test";
+  EXPECT_FALSE(engine::Log::Contains("Inside VerifyWin()")) << "nor a finish test";
+}
+
 }  // namespace
 }  // namespace boardtest
