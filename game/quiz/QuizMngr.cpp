@@ -291,17 +291,22 @@ void QuizMngr::CheckQuestionImageVideo() {
   bool videoPlays = false;
   const std::string videoPath = q.videoPath.value_or("");
   std::error_code ec;
-  if (videoPath.empty()) {
-    if (auto* view = quizVideoViewer.get()) view->SetActive(false);
-  } else if (std::filesystem::exists(videoPath, ec)) {
-    Log::Error("Video Avaialable");
-    videoPlays = true;
-    auto& link = ContentManagerLink::Get();
-    if (link.playQuizVideo) link.playQuizVideo(_quizMediaPlayer ? _quizMediaPlayer->gameObject() : nullptr, videoPath);
-    if (auto* view = quizVideoViewer.get()) view->SetActive(true);
-  } else {
-    if (auto* view = quizVideoViewer.get()) view->SetActive(false);
-    Log::Error("Video Not Avaialable");
+  try {
+    if (videoPath.empty()) {
+      if (auto* view = quizVideoViewer.get()) view->SetActive(false);
+    } else if (std::filesystem::exists(videoPath, ec)) {
+      Log::Error("Video Avaialable");
+      videoPlays = true;
+      auto& link = ContentManagerLink::Get();
+      if (link.playQuizVideo) link.playQuizVideo(_quizMediaPlayer ? _quizMediaPlayer->gameObject() : nullptr, videoPath);
+      if (auto* view = quizVideoViewer.get()) view->SetActive(true);
+    } else {
+      if (auto* view = quizVideoViewer.get()) view->SetActive(false);
+      Log::Error("Video Not Avaialable");
+    }
+  } catch (const std::exception& e) {
+    // A player that cannot start still leaves the question to be asked.
+    Log::Error(std::string("Something wrong happend in CheckQuestionImageVideo() while assign videos: ") + e.what());
   }
   Log::Error("Quesstion ID: " + std::to_string(q.id));
   if (videoPlays) return;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <set>
+#include <stdexcept>
 
 #include "game/quiz/QuizScreenFixture.h"
 #include "media/AudioClip.h"
@@ -189,6 +190,28 @@ TEST_F(QuizMedia, VideoThroughTheContentSideElseQuestionPictureElseCategoryPictu
   bank.questionList[0].quest_sprite = media::Sprite::FromTexture(std::make_shared<media::Texture2D>(4, 4));
   Ask(1);
   EXPECT_EQ(image->sprite, bank.questionList[0].quest_sprite);
+}
+
+TEST_F(QuizMedia, APlayerThatFailsIsLoggedAndTheQuestionIsStillAsked) {
+  auto& bank = *zorvik::QuizLoader::Instance->quiz;
+  auto* image = support::SceneDriver::Find("QuizCanvas/QuestionBox/QuestionImage")->GetComponent<ui::Image>();
+  zorvik::ContentManagerLink::Get().playQuizVideo = [](engine::GameObject*, const std::string&) {
+    throw std::runtime_error("no decoder");
+  };
+  const std::string video = (dataDir / "broken.mp4").string();
+  WriteFile(video, "not really a video");
+  bank.questionList[0].videoPath = video;
+  const auto before = image->sprite;
+  quiz->timerRef->stopQuestionTimer = true;
+  quiz->timerRef->questionTimeLeft = 0;
+  Ask(1);
+  EXPECT_TRUE(engine::Log::Contains("Something wrong happend in CheckQuestionImageVideo() while assign videos: no decoder"));
+  EXPECT_EQ(image->sprite, before) << "the video was found, so no picture is shown";
+  EXPECT_TRUE(support::SceneDriver::IsActive("QuizCanvas"));
+  EXPECT_EQ(support::SceneDriver::TextOf("QuizCanvas/QuestionBox/QuestionText"), "Which one is third?");
+  EXPECT_FALSE(quiz->timerRef->stopQuestionTimer);
+  EXPECT_EQ(quiz->timerRef->questionTimeLeft, 20.0f);
+  ASSERT_TRUE(driver.StepUntil([&] { return TypingDone(kPlain); }, 10));
 }
 
 // ------------------------------------------------------------------ judgement
