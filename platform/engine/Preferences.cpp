@@ -117,7 +117,9 @@ bool Preferences::Save() {
   Store& s = Loaded();
   nlohmann::json doc = nlohmann::json::object();
   for (auto& [k, v] : s.values) std::visit([&, &key = k](const auto& x) { doc[key] = x; }, v);
-  if (!Files::WriteAllText(s.loadedFrom, doc.dump(2) + "\n")) return false;
+  // A stored string cut inside a letter must not stop the save: the broken bytes become U+FFFD.
+  std::string text = doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+  if (!Files::WriteAllText(s.loadedFrom, text + "\n")) return false;
   s.dirty = false;
   return true;
 }

@@ -139,6 +139,19 @@ TEST_F(Storage, UnreadablePreferencesStartEmptyAndAFailedSaveKeepsTheOldFile) {
   EXPECT_EQ(ReadFile(Preferences::FilePath()), R"({"kept":7})");
 }
 
+// A string that is not valid UTF-8 (a name cut inside a letter) must not make Save throw or drop the rest.
+TEST_F(Storage, APreferenceThatIsNotValidUtf8StillSavesWithTheOtherKeys) {
+  Preferences::SetString("SelectedLanguagePrefs", "ar");
+  Preferences::SetString("PlayerName", std::string("\xd9\x86\xd9", 3));  // the last letter is cut in half
+  bool saved = false;
+  EXPECT_NO_THROW(saved = Preferences::Save());
+  EXPECT_TRUE(saved);
+  EXPECT_FALSE(Preferences::HasUnsavedChanges());
+  Preferences::Reload();
+  EXPECT_EQ(Preferences::GetString("SelectedLanguagePrefs"), "ar");
+  EXPECT_EQ(Preferences::GetString("PlayerName").rfind("\xd9\x86", 0), 0u);  // the whole letters survive
+}
+
 TEST_F(Storage, FilesRoundTripTextAndBytesAndListFolders) {
   std::string voices = Files::Combine(Paths::PersistentDataPath(), "ar/voices/");
   EXPECT_EQ(Files::CountFiles(voices), 0);  // a missing folder counts as empty
