@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 #include "game/quiz/QuizMngr.h"
 
@@ -24,9 +25,13 @@ void QuestionTimer::StopQuestionTimerNow() { StopRoutine("WaitQuestionTimeToExpi
 std::string QuestionTimer::Format(float seconds) {
   const int minutes = static_cast<int>(std::floor(seconds / 60.0f));
   const int rest = static_cast<int>(std::floor(std::fmod(seconds, 60.0f)));
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%02d:%02d", minutes, rest);
-  return buf;
+  // At least two digits after the sign: a time that overshot zero reads "-01", not "-1".
+  auto twoDigits = [](int v) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%s%02d", v < 0 ? "-" : "", v < 0 ? -v : v);
+    return std::string(buf);
+  };
+  return twoDigits(minutes) + ":" + twoDigits(rest);
 }
 
 engine::Routine QuestionTimer::WaitQuestionTimeToExpire() {

@@ -491,6 +491,11 @@ TEST(TimerFormat, MinutesAndSeconds) {
   EXPECT_EQ(zorvik::QuestionTimer::Format(74), "01:14");
   EXPECT_EQ(zorvik::QuestionTimer::Format(0), "00:00");
   EXPECT_EQ(zorvik::QuestionTimer::Format(19), "00:19");
+  EXPECT_EQ(zorvik::QuestionTimer::Format(19.5f), "00:19");
+  EXPECT_EQ(zorvik::QuestionTimer::Format(600), "10:00");
+  // A question time that is not whole seconds ends below zero; the remainder keeps the sign.
+  EXPECT_EQ(zorvik::QuestionTimer::Format(-0.5f), "-01:-01");
+  EXPECT_EQ(zorvik::QuestionTimer::Format(-61), "-02:-01");
 }
 
 }  // namespace
