@@ -1,4 +1,5 @@
 // Routines: synchronous start, where each wait resumes, named stop, lifetime with the owner.
+#include <cstdio>
 #include <memory>
 #include <stdexcept>
 
@@ -22,6 +23,18 @@ Routine ResumeAfter(detail::Wait wait, std::string tag) {
   Rec(tag + ":begin");
   co_await std::move(wait);
   Rec(tag + "@" + std::to_string(CurrentPhase()));
+}
+
+// Same, adding the fixed step's time when it resumed in a fixed step.
+Routine ResumeWithStep(detail::Wait wait, std::string tag) {
+  co_await std::move(wait);
+  std::string at = tag + "@" + std::to_string(CurrentPhase());
+  if (CurrentPhase() == static_cast<int>(Phase::FixedStep)) {
+    char step[16];
+    std::snprintf(step, sizeof step, " step %.2f", Time::fixedTime());
+    at += step;
+  }
+  Rec(at);
 }
 
 Routine Frames(int n, std::string tag) {
@@ -113,6 +126,43 @@ TEST_F(Routines, EachWaitResumesInItsPhaseAndFrame) {
     EXPECT_EQ(Events()[1], c.expected);
   }
   RemoveFrameHook(hook);
+}
+
+// The same waits begun from inside a frame phase (frame 2, dt 0.03: fixed steps at 0.04 and 0.06).
+TEST_F(Routines, WaitsBegunInsideAPhaseResumeInTheRightFrame) {
+  struct PhaseCase {
+    const char* name;
+    Phase phase;
+    std::function<detail::Wait()> wait;
+    std::string expected;
+  };
+  std::vector<PhaseCase> cases = {
+      {"end-in-late", Phase::LateUpdate, [] { return EndOfFrame(); }, "f2:end-in-late@10"},
+      {"end-in-end", Phase::EndOfFrame, [] { return EndOfFrame(); }, "f3:end-in-end@10"},
+      {"end-in-cleanup", Phase::Cleanup, [] { return EndOfFrame(); }, "f3:end-in-cleanup@10"},
+      {"fixed-in-fixed", Phase::FixedStep, [] { return FixedStep(); }, "f2:fixed-in-fixed@2 step 0.04"},
+      {"fixed-in-update", Phase::Update, [] { return FixedStep(); }, "f3:fixed-in-update@2 step 0.08"},
+      {"next-in-start", Phase::Start, [] { return NextFrame(); }, "f3:next-in-start@6"},
+      {"next-in-routines", Phase::Routines, [] { return NextFrame(); }, "f3:next-in-routines@6"},
+      {"next-in-cleanup", Phase::Cleanup, [] { return NextFrame(); }, "f3:next-in-cleanup@6"},
+      {"zero-in-late", Phase::LateUpdate, [] { return Seconds(0); }, "f3:zero-in-late@6"},
+      {"until-in-update", Phase::Update, [] { return Until([] { return true; }); }, "f3:until-in-update@6"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Reset();
+    Events().clear();
+    Host* h = NewHost();
+    bool started = false;
+    HookId hook = AddFrameHook(c.phase, [&] {
+      if (started || Time::frameCount() != 2) return;
+      started = true;
+      h->StartRoutine(ResumeWithStep(c.wait(), c.name));
+    });
+    RunFrames(5, 0.03);
+    RemoveFrameHook(hook);
+    EXPECT_EQ(Events(), std::vector<std::string>{c.expected});
+  }
 }
 
 TEST_F(Routines, AwaitingAnAsyncOperationThroughItsSharedPointer) {
