@@ -156,6 +156,58 @@ TEST_F(QuizStrip, FiveCategoriesUseSmallCellsAndTheEnlargedPictureIsResetByTheNe
   EXPECT_FALSE(quiz->enlargeSprite);
 }
 
+using QuizQuestions = QuizScreenTest;
+
+TEST_F(QuizQuestions, TheCategorysQuestionsTheGeneralFallbackAndNoQuestion) {
+  auto named = [](const char* code, const char* text, const char* name) {
+    Question q = Q(1, text, {A("Alpha"), A("Bravo"), A("Charlie", true), A("Delta Echo")});
+    if (code) q.catgryCode = code; else q.catgryCode.reset();
+    q.categoryName = name;
+    return q;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Question> bank;
+    int position;
+    const char* asked;  // nullptr: closed at once as wrong
+    bool parseLogged;
+  };
+  const std::vector<Case> cases = {
+      {"first of the code", {named("2", "two", "C2"), named(" 1", "one", "C1"), named("1", "one more", "C1")}, 0, "one", false},
+      {"position in the code's list", {named("1", "one", "C1"), named("2", "two", "C2"), named("1", "one more", "C1")}, 1, "one more", false},
+      {"no code: General by name", {named("2", "two", "C2"), named(nullptr, "general", "General Knowledge")}, 0, "general", false},
+      {"name match is case-sensitive", {named("2", "two", "C2"), named("3", "lower", "general")}, 0, nullptr, false},
+      {"a bad code stops the walk, earlier ones stay", {named("1", "kept", "C1"), named("x", "bad", "C1"), named("1", "after", "C1")}, 1, nullptr, true},
+      {"a bad code first: General by name", {named("x", "bad", "C1"), named("1", "after", "C1"), named("2", "g", "General")}, 0, "g", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    zorvik::QuizLoader::Instance->quiz->questionList = c.bank;
+    quiz->dummyQuestionID = c.position;
+    quiz->currentAskedQuestion.reset();
+    recorder->seen.clear();
+    engine::Log::ClearCaptured();
+    Ask(1);
+    EXPECT_TRUE(engine::Log::Contains("Extracting questions for ID : 1"));
+    EXPECT_EQ(engine::Log::Contains("Something wrong happend in ReadAllQuestionsOfCurrentCategoryScanned() while adding "
+                                    "current category Questions category: 1 -> "),
+              c.parseLogged);
+    EXPECT_FALSE(engine::Log::Contains("Invalid Category ID Scanned"));
+    if (c.asked) {
+      ASSERT_TRUE(quiz->currentAskedQuestion);
+      EXPECT_EQ(quiz->currentAskedQuestion->question.value_or(""), c.asked);
+      EXPECT_TRUE(support::SceneDriver::IsActive("QuizCanvas"));
+      EXPECT_TRUE(recorder->seen.empty());
+      quiz->CloseAllQuizProcesses();
+    } else {
+      EXPECT_FALSE(quiz->currentAskedQuestion);
+      ASSERT_EQ(recorder->seen.size(), 1u);
+      EXPECT_EQ(recorder->seen[0].id, MSG_ID::WRONG_ANSWER_DONT_MOVE);
+      EXPECT_FALSE(support::SceneDriver::IsActive("QuizCanvas"));
+    }
+  }
+}
+
 using QuizMedia = QuizScreenTest;
 
 TEST_F(QuizMedia, VideoThroughTheContentSideElseQuestionPictureElseCategoryPicture) {
