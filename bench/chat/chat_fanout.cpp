@@ -20,8 +20,13 @@
 #include <vector>
 
 #include "chat/ChatServer.h"
+#include "support/LoopbackSocket.h"
 
 using Clock = std::chrono::steady_clock;
+
+using bench::Dial;
+using bench::SendAll;
+using bench::WaitFor;
 
 namespace {
 
@@ -32,37 +37,6 @@ struct Conn {
   std::string room, inbuf;
   int64_t nextSend = 0;
 };
-
-int Dial(uint16_t port) {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(port);
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) return -1;
-  int one = 1;
-  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-  return fd;
-}
-
-void SendAll(int fd, const std::string& s) {
-  size_t off = 0;
-  while (off < s.size()) {
-    ssize_t n = ::send(fd, s.data() + off, s.size() - off, MSG_NOSIGNAL);
-    if (n <= 0) return;
-    off += size_t(n);
-  }
-}
-
-void WaitFor(int fd, const std::string& needle) {
-  std::string got;
-  char buf[4096];
-  while (got.find(needle) == std::string::npos) {
-    ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-    if (n <= 0) return;
-    got.append(buf, size_t(n));
-  }
-}
 
 constexpr int kMembers = 8;
 constexpr int64_t kPeriodNs = 200'000'000;  // 5 messages/s per member
