@@ -352,12 +352,7 @@ struct ChatServer::Impl {
 
   void shutdown() {
     stopping = true;
-    std::vector<ChatConn*> all;
-    for (auto& [id, c] : conns) all.push_back(c.get());
-    for (auto* c : all) {
-      if (c->authed) send(*c, {{"t", "kicked"}, {"reason", "Shutdown"}});
-      c->line->closeAfterFlush("shutdown");
-    }
+    CloseAllForShutdown(conns, [this](ChatConn& c) { send(c, {{"t", "kicked"}, {"reason", "Shutdown"}}); });
   }
 };
 
@@ -367,16 +362,8 @@ ChatServer::~ChatServer() { stop(); }
 
 void ChatServer::start() {
   auto& d = *impl_;
-  LineServiceConfig cfg;
-  cfg.name = "chat";
-  cfg.host = d.opt.host;
-  cfg.port = d.opt.port;
-  cfg.limits.maxLine = chatnet::kMaxLineBytes;
-  cfg.limits.maxQueued = d.opt.maxQueuedBytes;
-  cfg.adminEnabled = d.opt.adminEnabled;
-  cfg.adminPort = d.opt.adminPort;
   d.runner.start(
-      cfg, [&d](std::shared_ptr<LineConnection> l) { d.adopt(std::move(l)); }, [&d] { d.checkIdle(); },
+      LineConfigFrom("chat", d.opt, chatnet::kMaxLineBytes), [&d](std::shared_ptr<LineConnection> l) { d.adopt(std::move(l)); }, [&d] { d.checkIdle(); },
       [&d](const std::vector<std::string>& words) { return Dump(d.command(words)); });
 }
 

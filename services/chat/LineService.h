@@ -20,6 +20,32 @@ struct LineServiceConfig {
   uint16_t adminPort = 0;
 };
 
+// The config of a server whose options carry host, port, maxQueuedBytes, adminEnabled and adminPort.
+template <class Options>
+LineServiceConfig LineConfigFrom(std::string name, const Options& options, size_t maxLine) {
+  LineServiceConfig cfg;
+  cfg.name = std::move(name);
+  cfg.host = options.host;
+  cfg.port = options.port;
+  cfg.limits.maxLine = maxLine;
+  cfg.limits.maxQueued = options.maxQueuedBytes;
+  cfg.adminEnabled = options.adminEnabled;
+  cfg.adminPort = options.adminPort;
+  return cfg;
+}
+
+// At stop: `kick` tells each signed-in session why (over a snapshot, since kicking may touch `conns`),
+// then every connection closes once its queued lines are out.
+template <class Conns, class Kick>
+void CloseAllForShutdown(Conns& conns, Kick kick) {
+  std::vector<typename Conns::mapped_type::element_type*> all;
+  for (auto& [id, c] : conns) all.push_back(c.get());
+  for (auto* c : all) {
+    if (c->authed) kick(*c);
+    c->line->closeAfterFlush("shutdown");
+  }
+}
+
 class LineServiceRunner {
  public:
   using Command = std::function<std::string(const std::vector<std::string>& words)>;

@@ -453,12 +453,7 @@ struct VoiceServer::Impl {
   }
 
   void shutdown() {
-    std::vector<VConn*> all;
-    for (auto& [id, c] : conns) all.push_back(c.get());
-    for (auto* c : all) {
-      if (c->authed) send(*c, {{"t", "kicked"}, {"reason", "Shutdown"}});
-      c->line->closeAfterFlush("shutdown");
-    }
+    CloseAllForShutdown(conns, [this](VConn& c) { send(c, {{"t", "kicked"}, {"reason", "Shutdown"}}); });
   }
 };
 
@@ -468,16 +463,8 @@ VoiceServer::~VoiceServer() { stop(); }
 
 void VoiceServer::start() {
   auto& d = *impl_;
-  LineServiceConfig cfg;
-  cfg.name = "voice";
-  cfg.host = d.opt.host;
-  cfg.port = d.opt.port;
-  cfg.limits.maxLine = chatnet::kMaxLineBytes;
-  cfg.limits.maxQueued = d.opt.maxQueuedBytes;
-  cfg.adminEnabled = d.opt.adminEnabled;
-  cfg.adminPort = d.opt.adminPort;
   d.runner.start(
-      cfg, [&d](std::shared_ptr<LineConnection> l) { d.adopt(std::move(l)); }, [&d] { d.checkIdle(); },
+      LineConfigFrom("voice", d.opt, chatnet::kMaxLineBytes), [&d](std::shared_ptr<LineConnection> l) { d.adopt(std::move(l)); }, [&d] { d.checkIdle(); },
       [&d](const std::vector<std::string>& words) { return Dump(d.command(words)); });
 }
 
