@@ -2,6 +2,7 @@
 
 #include "engine/GameObject.h"
 #include "engine/SceneManager.h"
+#include "game/board/ReloadMainScene.h"
 #include "scene/BoardScreen.h"
 #include "scene/QuizScreen.h"
 #include "ui/Canvas.h"
@@ -66,18 +67,12 @@ void AddTitle(engine::GameObject* canvas, const std::string& line) {
 
 }  // namespace
 
-void SceneLoader::FixedUpdate() {
-  if (requested_) return;
-  requested_ = true;
-  engine::SceneManager::LoadScene(sceneName);
-}
-
 void RegisterScenes() {
   engine::SceneManager::RegisterScene(kStartSceneName, [] {
     AddEventSystem();
     auto* canvas = BuildCanvas();
     AddTitle(canvas, "loading...");
-    engine::GameObject::Create("SceneLoader")->AddComponent<SceneLoader>()->sceneName = kMainSceneName;
+    engine::GameObject::Create("ReloadMainScene")->AddComponent<ReloadMainScene>();
   });
   engine::SceneManager::RegisterScene(kMainSceneName, [] {
     AddEventSystem();
