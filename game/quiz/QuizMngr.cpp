@@ -14,7 +14,6 @@
 #include "game/quiz/QuestionTimer.h"
 #include "game/quiz/QuizRandom.h"
 #include "game/quiz/SFXManager.h"
-#include "rx/MessageBroker.h"
 #include "text/TextLayout.h"
 #include "text/Utf8.h"
 #include "tween/UiTweens.h"
@@ -86,12 +85,10 @@ void QuizMngr::Awake() {
 
 void QuizMngr::Start() {
   SubscribeBus(this, BusHandlers()
-                         .On<QuestionRecvFormat>(MSG_ID::SEND_SELECTED_QUESTION_DETAILS,
-                                                 [this](const std::shared_ptr<QuestionRecvFormat>& q) {
-                                                   ReceiveSelectedQuestionDetails(q);
-                                                 })
-                         .On<User>(MSG_ID::SET_USER_STATS_ATSTART,
-                                   [this](const std::shared_ptr<User>& u) { SetUserStatsAtStart(u); }));
+                         .On<MSG_ID::SEND_SELECTED_QUESTION_DETAILS>(
+                             [this](const std::shared_ptr<QuestionRecvFormat>& q) { ReceiveSelectedQuestionDetails(q); })
+                         .On<MSG_ID::SET_USER_STATS_ATSTART>(
+                             [this](const std::shared_ptr<User>& u) { SetUserStatsAtStart(u); }));
   RegisterMethod("SetCatgrySavingDataList", [this] { SetCatgrySavingDataList(); });
   Invoke("SetCatgrySavingDataList", 2.0f);
 }
@@ -617,15 +614,14 @@ void QuizMngr::CloseAllQuizProcesses() {
     SetChildText(b, "AnswerText", "");
   }
   answerBtnPressed = false;
-  auto& broker = rx::MessageBroker::Default();
   if (ansResultStatus) {
     Log::Error("Sending Correct Answer Message");
     TellBoard(BoardStep::HandAnim);
-    broker.Publish(RXMsg::Create(this, MSG_ID::CC_SEND_MESSAGE_TO_RESTART_TURN_TIMER));
+    PublishBus<MSG_ID::CC_SEND_MESSAGE_TO_RESTART_TURN_TIMER>(this);
     TellBoard(BoardStep::HighlightAfterCorrect);
   } else {
     Log::Error("Sending Wrong Answer Message");
-    broker.Publish(RXMsg::Create(this, MSG_ID::WRONG_ANSWER_DONT_MOVE, Payload("Wrong Answer")));
+    PublishBus<MSG_ID::WRONG_ANSWER_DONT_MOVE>(this, std::string("Wrong Answer"));
     TellBoard(BoardStep::DisableHighlight);
   }
   ansResultStatus = false;
