@@ -25,6 +25,15 @@ std::atomic<bool> gStop{false};
 
 void OnSignal(int) { gStop = true; }
 
+// The display is gone: nothing more can be drawn. Keep what the player changed and end at once.
+void OnDisplayLost() {
+  engine::Log::Error("zorvik: the display connection was lost; stopping");
+  try {
+    if (engine::Preferences::HasUnsavedChanges()) engine::Preferences::Save();
+  } catch (...) {
+  }
+}
+
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return "";
@@ -78,6 +87,7 @@ int main(int argc, char** argv) {
     headless = true;
   }
   if (!headless) {
+    render::Renderer::SetDisplayLostHandler(&OnDisplayLost);
     renderer = render::Renderer::CreateWindow("zorvik", 1280, 720, &error);
     if (!renderer) {
       engine::Log::Warning("zorvik: cannot open a window (" + error + "), running headless");
