@@ -6,7 +6,9 @@
 #include "core/UserRegistrationData.h"
 #include "engine/Log.h"
 #include "engine/Preferences.h"
-#include "game/content/ContentManagerLink.h"
+#include "content/GDRPScreenCtrl.h"
+#include "content/UpdateAPIManager.h"
+#include "content/UpdateDataParser.h"
 #include "game/quiz/QuizMngr.h"
 #include "json/Json.h"
 #include "online/HostJoinRoomManager.h"
@@ -33,20 +35,23 @@ ui::Toggle* ConsentToggle(engine::GameObject* holder) {
 }  // namespace
 
 bool LobbyManager2::ConsentTicked() const {
+  if (GDRPScreenCtrl* terms = GDRPScreenCtrl::Instance.get()) return terms->isGDRPSelected;
   ui::Toggle* t = ConsentToggle(gdprHolder.get());
   return t && t->isOn();
 }
 
 void LobbyManager2::CheckIfCanLoadUserRegData() {
-  auto& content = ContentManagerLink::Get();
-  const bool listStored = content.campaignCount && content.campaignCount() > 0;
+  UpdateDataParser* parser = UpdateDataParser::Instance.get();
+  const CampaignsUpdateData* list = parser ? parser->campaignsUpdateDataObj() : nullptr;
+  const bool listStored = list && !list->campaigns.empty();
   const bool offer = Preferences::GetInt("isInitialData", 0) != 0 && listStored && Preferences::HasKey("SavedRegFillData");
   ShowHideRegFillDataPopup(offer);
 }
 
 void LobbyManager2::ShowHideRegFillDataPopup(bool _activeStatus) {
-  // The settings menu and a download run are not in this build; nothing can hide the offer but the caller.
-  SetActive(registrationDataFillPopup, _activeStatus);
+  UpdateAPIManager* content = UpdateAPIManager::Instance.get();
+  const bool busy = content && content->isDownloadingNow;
+  SetActive(registrationDataFillPopup, _activeStatus && !busy);
 }
 
 void LobbyManager2::UserRegistrationDataSelectionBtnClick(bool isExistingUser) {

@@ -1,6 +1,8 @@
 // LobbyManager2: hosting, the room list and joining, entering a room and the players list.
 #include <algorithm>
 
+#include "content/UpdateAPIManager.h"
+#include "content/UpdateDataParser.h"
 #include "device/Device.h"
 #include "engine/Log.h"
 #include "engine/Templates.h"
@@ -45,6 +47,11 @@ void LobbyManager2::SetupNewRoomInfo(CustomRoomInfo info) {
       hj->ShowHostRoomNameInputScreen();
       hj->StartRoutine(hj->_DisplayRoomFailureMessages(LobbyText("noInternetTxt", text), 5.0f));
     }
+    return;
+  }
+  if (UpdateDataParser* parser = UpdateDataParser::Instance.get(); parser && parser->needToCheckAPIData) {
+    Log::Error("Playable Data missing Alert!");
+    StartRoutine(ShowDataMissingAlert());
     return;
   }
   regBtnPressed = true;
@@ -108,7 +115,8 @@ void LobbyManager2::OnCreatedRoom() {
     props[GAME_NAME_PROP_KEY] = gName;
     props[ROOM_NAME_PROP_KEY] = rName;
     props[ROOM_ID_PROP_KEY] = rID;
-    props["campaign"] = static_cast<int32_t>(0);  // the selected campaign's id once the settings menu is in
+    UpdateAPIManager* content = UpdateAPIManager::Instance.get();
+    props["campaign"] = static_cast<int32_t>(content ? content->campaignID : 0);
     room->setCustomProperties(props);
     room->setOpen(true);
     room->setVisible(true);

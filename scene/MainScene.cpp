@@ -4,6 +4,7 @@
 #include "engine/SceneManager.h"
 #include "game/board/ReloadMainScene.h"
 #include "scene/BoardScreen.h"
+#include "scene/ContentScreens.h"
 #include "scene/LobbyScreens.h"
 #include "scene/QuizScreen.h"
 #include "ui/Canvas.h"
@@ -81,6 +82,7 @@ void RegisterScenes() {
     BuildBoardScreen();
     BuildQuizScreen();
     BuildLobbyScreens();
+    BuildContentScreens();
   });
 }
 

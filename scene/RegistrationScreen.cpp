@@ -1,5 +1,6 @@
 // The registration form: a centred column with name, e-mail, division, the terms tick and submit; the offer
 // to fill the form from the last registration; the room error text.
+#include "content/GDRPScreenCtrl.h"
 #include "engine/GameObject.h"
 #include "online/LobbyManager2.h"
 #include "scene/BoardStyle.h"
@@ -41,7 +42,10 @@ GameObject* BuildRegistrationScreen() {
   auto* division = MakeInput("DivisionInput", fields, {0, -84}, 720, "Division");
 
   auto* gdpr = Node("GdprHolder", canvas, {0, -110}, {720, 72});
-  MakeToggle("ConsentToggle", gdpr, {0, 0}, "I accept the terms of use and the privacy policy");
+  auto* consent = MakeToggle("ConsentToggle", gdpr, {0, 0}, "I accept the terms of use and the privacy policy");
+  consent->onValueChanged.AddListener(consent, [](bool on) {
+    if (GDRPScreenCtrl* terms = GDRPScreenCtrl::Instance.get()) terms->isGDRPSelected = on;
+  });
 
   auto* submit = MakeButton("CreateRoomBtn", canvas, {0, -230}, 720, "Continue", true);
   submit->interactable = false;

@@ -9,31 +9,10 @@
 #include "scene/LobbyScreens.h"
 
 namespace zorvik {
-namespace {
-
-// Until the start-up content check is in the scene, it is this component that makes the first connection,
-// at the moment the check would (two seconds after start).
-class StartupConnect : public engine::Component {
- public:
-  float delay = 2.0f;
-  void Start() override { StartRoutine(ConnectLater()); }
-
- private:
-  engine::Routine ConnectLater() {
-    co_await engine::Seconds(delay);
-    if (LobbyManager2* lobby = LobbyManager2::Instance.get()) {
-      lobby->ConnectToMasterServer();
-      StartRoutine(lobby->ConnectToMasterIfNotConnected());
-    }
-  }
-};
-
-}  // namespace
 
 void BuildRoomServices() {
   auto* lobbyObj = engine::GameObject::Create("LobbyManager");
   lobbyObj->AddComponent<LobbyManager2>();
-  lobbyObj->AddComponent<StartupConnect>();
 
   auto* serverObj = engine::GameObject::Create("ServerManager");
   auto* serverView = serverObj->AddComponent<realtime::NetworkView>(kServerManagerViewId);

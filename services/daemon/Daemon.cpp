@@ -27,14 +27,14 @@ int Daemon::Prepare(const std::vector<std::string>& args, std::string& output) {
     output = flags.Usage("zorvik-services");
     return -1;
   }
-  DaemonContext context{io_, address_, [this] { RequestStop(); }, admin_};
+  DaemonContext context{io_, address_, [this] { RequestStop(); }, admin_, flags};
   for (auto& s : services_) {
     if (!s->Start(context, error)) {
       output = "zorvik-services: " + s->Name() + " failed to start: " + error + "\n";
       // The loop never ran: mark it stopped so services that wait on it stop in place.
       io_.stop();
       StopServices();
-      return 1;
+      return 2;
     }
   }
   return 0;

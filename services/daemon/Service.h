@@ -16,6 +16,7 @@ struct DaemonContext {
   std::string address;                 // --address: where every service listens unless it has its own flag
   std::function<void()> requestStop;   // stops the whole daemon (admin "shutdown", signals)
   AdminCommands& admin;                // register "<prefix> ..." commands for the daemon's admin port
+  const FlagSet& flags;                // the parsed flags, for defaults that follow another service's flag
 };
 
 class Service {
