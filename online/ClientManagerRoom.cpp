@@ -92,11 +92,11 @@ void ClientManager::RegisterRoomCalls() {
 void ClientManager::SubscribeRoomBus() {
   device::SetSleepTimeout(device::kNeverSleep);
   SubscribeBus(this, BusHandlers()
-                         .On<User>(MSG_ID::SEND_ADDED_USER_FINAL_DATA,
+                         .On<MSG_ID::SEND_ADDED_USER_FINAL_DATA>(
                                    [this](const std::shared_ptr<User>& u) { SendFinalUserDataToServer(*u); })
-                         .On<User>(MSG_ID::CC_ADD_NEW_USER, [this](const std::shared_ptr<User>& u) { m_Player_ = u; })
-                         .On(MSG_ID::CC_LOAD_BOARD_GAME, [this] { SendServerToLoadBoardGame(); })
-                         .On<WinPlayerData>(MSG_ID::CC_SEND_GAMEOVER_MESSAGE,
+                         .On<MSG_ID::CC_ADD_NEW_USER>([this](const std::shared_ptr<User>& u) { m_Player_ = u; })
+                         .On<MSG_ID::CC_LOAD_BOARD_GAME>([this] { SendServerToLoadBoardGame(); })
+                         .On<MSG_ID::CC_SEND_GAMEOVER_MESSAGE>(
                                             [this](const std::shared_ptr<WinPlayerData>& w) { SendIFinishedGame(*w); }));
 }
 
@@ -117,12 +117,12 @@ void ClientManager::OnDisable() {
 void ClientManager::SendIFinishedGame(const WinPlayerData& data) {
   Log::Error("Inside -> SendIFinishedGame");
   Log::Error("Sending message of finishing game to master client to wait for the position of the player");
-  if (serverRoomView) serverRoomView->rpc("ReceivePlayerGameFinishData", Target::MasterClient, json::Write(data));
+  if (serverRoomView) serverRoomView->rpc("ReceivePlayerGameFinishData", Target::MasterClient, ToWire<MSG_ID::CC_SEND_GAMEOVER_MESSAGE>(data));
 }
 
 void ClientManager::SendFinalUserDataToServer(const User& user) {
   Log::Error("Inside SendFinalUserDataToServer -> ClientManager");
-  const std::string text = json::Write(user, json::Layout::Indented);
+  const std::string text = ToWire<MSG_ID::SEND_ADDED_USER_FINAL_DATA>(user);
   Log::Error("SendFinalUserDataToServer -> For Sending User Final Data : " + text);
   if (serverRoomView) serverRoomView->rpc("ReceiveFinalScoreFromClient", Target::MasterClient, text);
 }
@@ -200,7 +200,7 @@ void ClientManager::ReceiveRestartTurnTimerRequest() {
 }
 
 void ClientManager::ReceiveOpponentAnsweringQuestionStatus() {
-  rx::MessageBroker::Default().Publish(RXMsg::Create(this, MSG_ID::CC_RECEIVE_OPPONENT_ANSWERING_A_QUESTION_STATUS));
+  PublishBus<MSG_ID::CC_RECEIVE_OPPONENT_ANSWERING_A_QUESTION_STATUS>(this);
 }
 
 void ClientManager::ReceiveRoomName(std::optional<std::string> roomName, std::optional<std::string> nickName) {

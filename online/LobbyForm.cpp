@@ -125,7 +125,7 @@ void LobbyManager2::SetAndSubmitNewPlayerData() {
     quiz->userInGameDetails = user;
     quiz->SetCatgrySavingDataList();
   }
-  rx::MessageBroker::Default().Publish(RXMsg::Create(this, MSG_ID::CC_ADD_NEW_USER, Payload(user)));
+  PublishBus<MSG_ID::CC_ADD_NEW_USER>(this, user);
 
   UserRegistrationData saved;
   saved.userName = FieldText(playerNameInput);

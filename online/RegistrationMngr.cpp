@@ -52,7 +52,7 @@ void RegistrationMngr::Start() {
                                         Log::Error("User Can't Register");
                                       }
                                     })
-                         .On(MSG_ID::APPROVAL_GRANTED_TO_START_PLAYING, [this] { FinishRegistration(); }));
+                         .On<MSG_ID::APPROVAL_GRANTED_TO_START_PLAYING>([this] { FinishRegistration(); }));
 }
 
 void RegistrationMngr::Update() {
@@ -103,8 +103,7 @@ void RegistrationMngr::FinishRegistration() {
   SetActive(registrationView, false);
   SetActive(waitingApprovalView, false);
   SetActive(registrationCanvas, false);
-  rx::MessageBroker::Default().Publish(
-      RXMsg::Create(this, MSG_ID::SET_USER_STATS_ATSTART, Payload(std::make_shared<User>(user))));
+  PublishBus<MSG_ID::SET_USER_STATS_ATSTART>(this, std::make_shared<User>(user));
 }
 
 void RegistrationMngr::SetupGameMode() {

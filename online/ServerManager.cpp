@@ -51,20 +51,20 @@ void ServerManager::Awake() {
 
 void ServerManager::Start() {
   SubscribeBus(this, BusHandlers()
-                         .On<KillPinData>(MSG_ID::CC_SEND_MESSAGE_TO_KILL,
+                         .On<MSG_ID::CC_SEND_MESSAGE_TO_KILL>(
                                           [this](const std::shared_ptr<KillPinData>& k) {
-                                            KillOthersPlayerPin(json::Write(*k));
+                                            KillOthersPlayerPin(ToWire<MSG_ID::CC_SEND_MESSAGE_TO_KILL>(*k));
                                           })
-                         .On<PlayerMove>(MSG_ID::CC_SEND_MESSAGE_TO_MOVE_PIN_ONOTHERS_DEVICES,
+                         .On<MSG_ID::CC_SEND_MESSAGE_TO_MOVE_PIN_ONOTHERS_DEVICES>(
                                          [this](const std::shared_ptr<PlayerMove>& m) {
                                            Log::Error("Inside SendIMove()");
                                            Log::Error("Sending Message to all clients to update the position of "
                                                       "a player in their view");
-                                           SendIMoved(json::Write(*m));
+                                           SendIMoved(ToWire<MSG_ID::CC_SEND_MESSAGE_TO_MOVE_PIN_ONOTHERS_DEVICES>(*m));
                                          })
-                         .On(MSG_ID::CC_SEND_USER_ANSWERING_A_QUESTION_STATUS, [this] { SendQuestionAskedStatus(); })
-                         .On(MSG_ID::CC_SEND_MESSAGE_TO_RESTART_TURN_TIMER, [this] { SendRestartTurnTimer(); })
-                         .On<std::string>(MSG_ID::CC_SEND_PIN_COLOR_CODE_LIST,
+                         .On<MSG_ID::CC_SEND_USER_ANSWERING_A_QUESTION_STATUS>([this] { SendQuestionAskedStatus(); })
+                         .On<MSG_ID::CC_SEND_MESSAGE_TO_RESTART_TURN_TIMER>([this] { SendRestartTurnTimer(); })
+                         .On<MSG_ID::CC_SEND_PIN_COLOR_CODE_LIST>(
                                           [this](const std::shared_ptr<std::string>& colors) {
                                             SendPlayerPinsColorList(*colors);
                                           }));
