@@ -144,7 +144,7 @@ class BoardSceneTest : public ::testing::Test {
       for (const auto& a : q->answers)
         if (a.isCorrect == correct) want = a.answer.value_or("");
       for (int i = 0; i < static_cast<int>(q->answers.size()); ++i)
-        if (textOf(i) == want) return true;
+        if (textOf(i) == want) return button(i)->GetComponent<ui::Button>()->enabled();
       return false;
     }, 10)) << "the question's answers are shown";
     for (int i = 0; i < 4; ++i)
