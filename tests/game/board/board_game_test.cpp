@@ -1,5 +1,6 @@
 // Set-up, numbering, scores, the end of a game, leaving, and records from other devices.
 #include <cmath>
+#include <optional>
 
 #include "BoardHarness.h"
 #include "core/Bus.h"
@@ -362,10 +363,15 @@ TEST_F(BoardTest, PresenceCheckRemovesALeaverAndEndsAGameLeftAlone) {
   EXPECT_TRUE(row->activeSelf());
   EXPECT_EQ(row->GetComponent<ui::Text>()->text, "left the game");
 
-  // Another device's player starts answering: the status text says so.
-  rx::MessageBroker::Default().Publish(
-      RXMsg::Create(nullptr, MSG_ID::CC_RECEIVE_OPPONENT_ANSWERING_A_QUESTION_STATUS));
-  EXPECT_EQ(manager().turnStatusText->text, "Ann is answering");
+  // Another device's player starts answering: the status text names that player, not this device's own.
+  const std::pair<std::optional<std::string>, std::string> notices[] = {
+      {"Cy_12ef", "Cy is answering"}, {"Bob", "Bob is answering"}, {std::nullopt, "is answering"}};
+  for (const auto& [who, shown] : notices) {
+    rx::MessageBroker::Default().Publish(
+        who ? RXMsg::Create(nullptr, MSG_ID::CC_RECEIVE_OPPONENT_ANSWERING_A_QUESTION_STATUS, Payload(*who))
+            : RXMsg::Create(nullptr, MSG_ID::CC_RECEIVE_OPPONENT_ANSWERING_A_QUESTION_STATUS));
+    EXPECT_EQ(manager().turnStatusText->text, shown) << who.value_or("no name");
+  }
 
   room.playerNickNames = {"Ann_41ab"};
   Run(2.1);
