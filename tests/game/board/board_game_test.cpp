@@ -11,6 +11,7 @@
 #include "game/board/ReloadMainScene.h"
 #include "game/board/TemplateMenu.h"
 #include "json/Json.h"
+#include "net/realtime/Network.h"
 #include "rx/MessageBroker.h"
 #include "scene/BoardScreen.h"
 #include "ui/Selectable.h"
@@ -372,6 +373,13 @@ TEST_F(BoardTest, PresenceCheckRemovesALeaverAndEndsAGameLeftAlone) {
             : RXMsg::Create(nullptr, MSG_ID::CC_RECEIVE_OPPONENT_ANSWERING_A_QUESTION_STATUS));
     EXPECT_EQ(manager().turnStatusText->text, shown) << who.value_or("no name");
   }
+  // The room call itself names nobody: its sender is the one answering.
+  auto* view = cm().GetComponent<realtime::NetworkView>();
+  ASSERT_NE(view, nullptr);
+  realtime::MessageInfo info;
+  info.sender.nickName = "Cy_12ef";
+  EXPECT_EQ(view->core().Invoke("ReceiveOpponentAnsweringQuestionStatus", {}, info), 1u);
+  EXPECT_EQ(manager().turnStatusText->text, "Cy is answering");
 
   room.playerNickNames = {"Ann_41ab"};
   Run(2.1);
