@@ -7,7 +7,7 @@
 #include "engine/GameObject.h"
 #include "engine/Log.h"
 #include "engine/Resources.h"
-#include "game/content/ContentManagerLink.h"
+#include "content/ContentSeams.h"
 #include "game/content/QuizLoader.h"
 #include "game/content/UITextHolder.h"
 #include "game/quiz/PlayerAnswersOngoingStatistics.h"
@@ -39,7 +39,7 @@ namespace {
 class QuizContentStarter : public engine::Component {
  public:
   void Start() override {
-    if (ContentManagerLink::Get().hasCampaignList) return;  // the content manager starts them
+    if (seams::UpdateDataParser::hasCampaignList.IsBound()) return;  // the content manager starts them
     if (auto* loader = QuizLoader::Instance.get()) loader->StartLoad();
     if (auto* holder = UITextHolder::Instance.get()) holder->StartLoad();
   }
