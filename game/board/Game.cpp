@@ -257,7 +257,9 @@ void Game::SendMessageToAskQuestion() {
   if (SFXManager* sfx = SFXManager::Instance.get()) sfx->PlayOneShotSound(SFXManager::SoundTrack::ImageScan, false);
   auto q = std::make_shared<QuestionRecvFormat>();
   q->categoryID = v;
-  q->categoryCode = v + 1;
+  // The drawn category's own code: codes can have gaps (1, 2, 4, 5), so the position plus one may name no
+  // category at all.
+  q->categoryCode = loader->CategoryCodeAt(v).value_or(v + 1);
   PublishBus<MSG_ID::SEND_SELECTED_QUESTION_DETAILS>(this, q);
 }
 

@@ -1,9 +1,10 @@
 #include "game/content/QuizLoader.h"
 
-#include <utility>
+#include <charconv>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 #include "engine/Log.h"
 #include "engine/Resources.h"
@@ -122,12 +123,14 @@ engine::Routine QuizLoader::QuestionStep(bool* parsed) {
   }
   if (ParseQuiz(*text, fromStore ? *path : defaultQuestionsJsonFilePath)) {
     *parsed = true;
-    co_return;
+    // A stored bank without questions (a null or empty list) would leave no category to ask.
+    if (!fromStore || !quiz->questionList.empty()) co_return;
+    Log::Error("Question bank from " + *path + " holds no questions");
   }
-  // A corrupt stored file must not leave the game without questions: the built-in bank stands in.
+  // A corrupt or empty stored file must not leave the game without questions: the built-in bank stands in.
   if (fromStore) {
     Log::Error("Reading Questions from Resources Path");
-    *parsed = ParseQuiz(ReadBuiltInBank(), defaultQuestionsJsonFilePath);
+    *parsed = ParseQuiz(ReadBuiltInBank(), defaultQuestionsJsonFilePath) || *parsed;
   }
 }
 
@@ -210,6 +213,22 @@ void QuizLoader::ReadLoadedCharactersData() {
   }
   AssignQuestionImages();
   if (auto* quizMngr = QuizMngr::Instance.get()) quizMngr->SetProgressCatgryImages();
+}
+
+std::optional<int> QuizLoader::CategoryCodeAt(int position) const {
+  if (position < 0 || position >= static_cast<int>(categoryTexturesList.size())) return std::nullopt;
+  const auto& code = categoryTexturesList[static_cast<std::size_t>(position)].categoryCode;
+  if (!code) return std::nullopt;
+  std::size_t b = code->find_first_not_of(" \t");
+  std::size_t e = code->find_last_not_of(" \t");
+  if (b == std::string::npos) return std::nullopt;
+  int value = 0;
+  const char* first = code->data() + b;
+  const char* last = code->data() + e + 1;
+  if (*first == '+') ++first;
+  auto [ptr, ec] = std::from_chars(first, last, value);
+  if (ec != std::errc() || ptr != last) return std::nullopt;
+  return value;
 }
 
 void QuizLoader::AssignQuestionImages() {

@@ -164,6 +164,11 @@ void QuizMngr::ShowDummyRandomQuestion() {
   ActivateQuizCanvas(true);
   QuestionRecvFormat request;
   request.categoryID = dummyCategoryId - 1;
+  for (std::size_t i = 0; i < categoryList.size(); ++i)
+    if (categoryList[i].textureDetails.categoryCode.value_or("") == std::to_string(dummyCategoryId)) {
+      request.categoryID = static_cast<int>(i);
+      break;
+    }
   request.categoryCode = dummyCategoryId;
   ShowQuestion(request);
 }
@@ -219,11 +224,10 @@ void QuizMngr::ShowQuestion(const QuestionRecvFormat& request) {
   categoryTopicVisitedIndex = request.categoryCode;
   Log::Error("Category ID Scanned -> " + std::to_string(request.categoryID));
 
-  // The position must name a category, its statistics entry and (by its code) a statistics entry; the
-  // category list and the statistics are rebuilt at different times, so they can disagree.
+  // The position must name a category and its statistics entry; the category list and the statistics are
+  // rebuilt at different times, so they can disagree. The code only picks the questions: codes may have gaps.
   const int statsCount = static_cast<int>(userInGameDetails->characterCategoryStats.size());
-  const bool valid = statsCount >= categoryTopicVisitedIndex && catIDForCatHolderRef >= 0 &&
-                     catIDForCatHolderRef < static_cast<int>(categoryList.size()) &&
+  const bool valid = catIDForCatHolderRef >= 0 && catIDForCatHolderRef < static_cast<int>(categoryList.size()) &&
                      catIDForCatHolderRef < statsCount;
   if (!valid) {
     Log::Error("Invalid Category ID Scanned... Scan Valid Image");
@@ -308,7 +312,7 @@ void QuizMngr::CheckQuestionImageVideo() {
   if (videoPlays) return;
   auto* image = questionImage.get();
   if (!image) return;
-  const int pos = categoryTopicVisitedIndex - 1;
+  const int pos = catIDForCatHolderRef;
   if (q.spritePath && !q.spritePath->empty() && q.quest_sprite) {
     image->sprite = q.quest_sprite;
   } else if (pos >= 0 && pos < static_cast<int>(categoryList.size()) &&
@@ -358,8 +362,11 @@ engine::Routine QuizMngr::AssignAnswers(bool typing) {
       const std::string value = answers[keyed[i].second].answer.value_or("");
       const engine::Ref<ui::Text> target(ChildText(child, "AnswerText"));
       co_await TyperText(target, value, delay);
+      // Pressable once its whole answer stands: a tap on a half-typed or empty button would be judged wrong.
+      if (GameObject* typed = children[i].get()) SetButton(typed, true, true);
     } else if (i < k) {
-      SetButton(child, true, true);
+      // The stored-order texts only give the fitting its sizes; the typing replaces them.
+      SetButton(child, false, true);
       SetChildText(child, "AnswerText", answers[i].answer.value_or(""));
     } else {
       SetChildText(child, "AnswerText", "");
@@ -507,7 +514,6 @@ void QuizMngr::ShowCorrectAnswer() {
 
 void QuizMngr::SetScoreAndSendToClientNetwork(bool correct) {
   const int c = catIDForCatHolderRef;
-  const int code = categoryTopicVisitedIndex;
   User& user = *userInGameDetails;
   if (const Question* q = currentAskedQuestion.get()) {
     int questIndex = -1;
@@ -527,7 +533,7 @@ void QuizMngr::SetScoreAndSendToClientNetwork(bool correct) {
     if (category) category->noOfCorrectAnswers += 1;
     if (entry) {
       entry->categoryCorrectAnsCount += 1;
-      const int cell = code - 1;
+      const int cell = c;  // cells follow the category list
       if (cell >= 0 && cell < static_cast<int>(catgryProgressImages.size()))
         SetChildText(catgryProgressImages[static_cast<std::size_t>(cell)].get(), "questCounterTxt",
                      std::to_string(entry->categoryCorrectAnsCount));
