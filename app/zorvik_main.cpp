@@ -15,6 +15,7 @@
 #include "engine/Engine.h"
 #include "media/Audio.h"
 #include "render/Renderer.h"
+#include "content/UpdateDataParser.h"
 #include "scene/MainScene.h"
 #include "zorvik_settings.h"
 
@@ -23,6 +24,15 @@ namespace {
 std::atomic<bool> gStop{false};
 
 void OnSignal(int) { gStop = true; }
+
+// The display is gone: nothing more can be drawn. Keep what the player changed and end at once.
+void OnDisplayLost() {
+  engine::Log::Error("zorvik: the display connection was lost; stopping");
+  try {
+    if (engine::Preferences::HasUnsavedChanges()) engine::Preferences::Save();
+  } catch (...) {
+  }
+}
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -77,6 +87,7 @@ int main(int argc, char** argv) {
     headless = true;
   }
   if (!headless) {
+    render::Renderer::SetDisplayLostHandler(&OnDisplayLost);
     renderer = render::Renderer::CreateWindow("zorvik", 1280, 720, &error);
     if (!renderer) {
       engine::Log::Warning("zorvik: cannot open a window (" + error + "), running headless");
@@ -109,6 +120,7 @@ int main(int argc, char** argv) {
     if (timeLimit > 0 && engine::Time::realtimeSinceStartup() >= timeLimit) engine::Quit();
   });
 
+  zorvik::UpdateDataParser::SetContentHost(settings.at("contentHost").value);
   zorvik::RegisterScenes();
   engine::Log::Info(std::string("zorvik: starting ") + (renderer && !headless ? "windowed" : "headless") +
                     ", data folder " + dataDir + ", content host " + settings.at("contentHost").value);

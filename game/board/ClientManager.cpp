@@ -8,7 +8,6 @@
 #include "core/Bus.h"
 #include "engine/Log.h"
 #include "engine/Templates.h"
-#include "game/board/BoardLinks.h"
 #include "game/board/BoardPieces.h"
 #include "game/board/Game.h"
 #include "game/board/Kill.h"
@@ -16,7 +15,7 @@
 #include "game/board/Player.h"
 #include "game/board/Win.h"
 #include "json/Json.h"
-#include "rx/MessageBroker.h"
+#include "online/RoomSeams.h"
 #include "ui/Layout.h"
 #include "ui/Selectable.h"
 
@@ -55,9 +54,13 @@ text::Color RandomPinColor() {
 void ClientManager::Awake() {
   if (!Instance) Instance = this;
   RegisterMethod("CheckActivePlayerCount", [this] { CheckActivePlayerCount(); });
+  RegisterRoomCalls();
 }
 
-void ClientManager::Start() { InvokeRepeating("CheckActivePlayerCount", 1.0f, 2.0f); }
+void ClientManager::Start() {
+  SubscribeRoomBus();
+  InvokeRepeating("CheckActivePlayerCount", 1.0f, 2.0f);
+}
 
 void ClientManager::OnDestroy() {
   if (Instance.get() == this) Instance.reset();
@@ -95,7 +98,7 @@ engine::Routine ClientManager::EnableBoardGameUI() {
   if (!gameScriptRef && boardGameCanvas) gameScriptRef = boardGameCanvas->GetComponent<Game>();
   co_await engine::Seconds(0.5);
   co_await CreatePlayersData(lp.size() > 1 ? std::stoi(lp[1]) : 0);
-  if (!BoardLinks::CurrentRoom().isMasterClient) co_await engine::Seconds(0.5);
+  if (!CurrentRoom().isMasterClient) co_await engine::Seconds(0.5);
   InstantiatePins();
 }
 
@@ -109,7 +112,7 @@ engine::Routine ClientManager::CreatePlayersData(int totalPlayers) {
     if (win) win->winVerifierList.push_back(false);
   }
   Log::Error("Empty Players Added!!!");
-  if (BoardLinks::CurrentRoom().isMasterClient) GenerateColorHexaCode();
+  if (CurrentRoom().isMasterClient) GenerateColorHexaCode();
   co_await engine::NextFrame();
 }
 
@@ -133,7 +136,7 @@ void ClientManager::InstantiatePins() {
   if (!game || !boardGameCanvas) return;
   Log::Error("Kesto Canvas Name : " + boardGameCanvas->name());
   const int own = game->OwnNumber();
-  const std::string ownNick = BoardLinks::CurrentRoom().localNickName;
+  const std::string ownNick = CurrentRoom().localNickName;
   if (PinPlayers* rec = game->Record(own - 1)) {
     engine::GameObject* obj = MakePinObject(own);
     playerPinsObj = obj;
@@ -160,7 +163,7 @@ void ClientManager::InstantiatePins() {
   }
   game->StartRoutine(game->SetPlayerPinsBtnReferences());
   game->AssignPinsData();
-  if (BoardLinks::CurrentRoom().isMasterClient) SendPinColorData();
+  if (CurrentRoom().isMasterClient) SendPinColorData();
   // The master's list is already here; its own copy of the broadcast would colour the same way.
   game->AssignPinColors();
   StartRoutine(RelocatePins());
@@ -169,8 +172,7 @@ void ClientManager::InstantiatePins() {
 void ClientManager::SendPinColorData() {
   ColorData data;
   data.colorDataListHolder = pinColorCodeList;
-  rx::MessageBroker::Default().Publish(
-      RXMsg::Create(this, MSG_ID::CC_SEND_PIN_COLOR_CODE_LIST, Payload(json::Write(data))));
+  PublishBus<MSG_ID::CC_SEND_PIN_COLOR_CODE_LIST>(this, json::Write(data));
 }
 
 engine::Routine ClientManager::RelocatePins() {
@@ -223,7 +225,7 @@ void ClientManager::CheckActivePlayerCount() {
   try {
     Game* game = gameScriptRef.get();
     if (!game || game->sessionTimeOut || !game->isGamePlayStarted) return;
-    const auto room = BoardLinks::CurrentRoom();
+    const auto room = CurrentRoom();
     // Outside a room there is nobody to compare with (the lobby ends the game then).
     if (!room.inRoom) return;
     if (activePlayerList.size() == room.playerNickNames.size()) return;
@@ -338,7 +340,7 @@ void ClientManager::ShowAllPlayersList(bool show) {
 void ClientManager::ReceivePlayerMovedRequest(const std::string& moveJson) {
   if (moveJson.empty()) return;
   std::string error;
-  auto move = json::TryRead<PlayerMove>(moveJson, &error);
+  auto move = FromWire<MSG_ID::CC_SEND_MESSAGE_TO_MOVE_PIN_ONOTHERS_DEVICES>(moveJson, &error);
   if (!move) {
     Log::Error("Unreadable player move ignored : " + error);
     return;
@@ -398,10 +400,9 @@ void ClientManager::ReceiveLastPlayerFinishRequest() {
 void ClientManager::ReceiveKillPlayerData(const std::string& killJson) {
   if (killJson.empty()) return;
   Log::Error("Received Player Kill Data : " + killJson);
-  auto data = json::TryRead<KillPinData>(killJson);
+  auto data = FromWire<MSG_ID::CC_RECEIVE_MESSAGE_TO_GET_KILLED>(killJson);
   if (!data) return;
-  rx::MessageBroker::Default().Publish(RXMsg::Create(
-      this, MSG_ID::CC_RECEIVE_MESSAGE_TO_GET_KILLED, Payload(std::make_shared<KillPinData>(*data))));
+  PublishBus<MSG_ID::CC_RECEIVE_MESSAGE_TO_GET_KILLED>(this, std::move(*data));
 }
 
 }  // namespace zorvik

@@ -2,11 +2,11 @@
 
 #include "core/Bus.h"
 #include "engine/Log.h"
-#include "game/board/BoardLinks.h"
 #include "game/board/ClientManager.h"
 #include "game/board/Game.h"
 #include "game/board/Manager.h"
-#include "rx/MessageBroker.h"
+#include "game/quiz/QuizMngr.h"
+#include "online/RoomSeams.h"
 #include "ui/Selectable.h"
 
 namespace zorvik {
@@ -14,17 +14,18 @@ namespace zorvik {
 using engine::Log;
 
 void Player::Start() {
-  SubscribeBus(this, BusHandlers().On(MSG_ID::WRONG_ANSWER_DONT_MOVE, [this] { OnWrongAnswer(); }));
+  SubscribeBus(this, BusHandlers().On<MSG_ID::WRONG_ANSWER_DONT_MOVE>([this] { OnWrongAnswer(); }));
   StartRoutine(SetPlayerData());
 }
 
 engine::Routine Player::SetPlayerData() {
-  const User& user = BoardLinks::OwnUser();
+  QuizMngr* quiz = QuizMngr::Instance.get();
+  const User user = quiz && quiz->userInGameDetails ? *quiz->userInGameDetails : User();
   pl_name = user.username.value_or("");
   ClientManager* cm = ClientManager::Instance.get();
   const std::vector<std::string> list = cm ? cm->InGamePlayersList : std::vector<std::string>{};
   // The full network nickname is unique by its suffix; the typed name is not.
-  pl_ID = ClientManager::FindOwnNumber(list, BoardLinks::CurrentRoom().localNickName, pl_name);
+  pl_ID = ClientManager::FindOwnNumber(list, CurrentRoom().localNickName, pl_name);
   for (int i = 0; i < static_cast<int>(list.size()); ++i) {
     Log::Error(list[i] + "\tPl_Name : " + pl_name);
     if (list[i].empty()) continue;
@@ -100,8 +101,7 @@ void Player::buttonmov() {
                " Sending other Clients to move this Pin in their View ******************");
     Log::Error("Starting Index : " + std::to_string(move->startMoveIndex) + "\tFace ID : " + std::to_string(f) +
                "\t Ending Index : " + std::to_string(move->endMoveIndex));
-    rx::MessageBroker::Default().Publish(
-        RXMsg::Create(this, MSG_ID::CC_SEND_MESSAGE_TO_MOVE_PIN_ONOTHERS_DEVICES, Payload(move)));
+    PublishBus<MSG_ID::CC_SEND_MESSAGE_TO_MOVE_PIN_ONOTHERS_DEVICES>(this, move);
   };
   if (P == 0 && f == 6) {
     rec->pinIndex = game->MovePlayerPin(0, pin, pl_ID - 1, false, 0);

@@ -16,7 +16,9 @@ using detail::WorldAccess;
 namespace detail {
 
 World& W() {
-  static World world;
+  // Never destroyed: a library may call exit() mid-frame (Xlib does when the display goes), and tearing the
+  // scene down from a static destructor would run component code against half-destroyed statics.
+  static World& world = *new World;
   return world;
 }
 
