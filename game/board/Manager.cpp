@@ -2,10 +2,11 @@
 
 #include "core/Bus.h"
 #include "engine/Log.h"
-#include "game/board/BoardLinks.h"
 #include "game/board/ClientManager.h"
 #include "game/board/Game.h"
 #include "game/board/Player.h"
+#include "game/content/UITextHolder.h"
+#include "online/RoomSeams.h"
 
 namespace zorvik {
 
@@ -19,7 +20,7 @@ void Manager::Start() {
                                                auto who = BusData<MSG_ID::CC_RECEIVE_OPPONENT_ANSWERING_A_QUESTION_STATUS>(msg);
                                                QuestionStatusNotificationStatus(who ? *who : "");
                                              }));
-  const int count = static_cast<int>(BoardLinks::CurrentRoom().playerNickNames.size());
+  const int count = static_cast<int>(CurrentRoom().playerNickNames.size());
   listplayer = {"VSPer", std::to_string(count)};
   totalNumofPlayers = count;
   if (auto* cm = ClientManager::Instance.get())
@@ -111,10 +112,10 @@ void Manager::TurnStatusNotification() {
   turnStatusText->text.clear();
   const int own = player ? player->pl_ID : 0;
   if (playerTurnID == own) {
-    const std::string s = BoardLinks::UIText("yourTurnText");
+    const std::string s = UITextHolder::TextOf("yourTurnText");
     if (!s.empty()) turnStatusText->text = s;
   } else {
-    const std::string s = BoardLinks::UIText("opponentTurnText");
+    const std::string s = UITextHolder::TextOf("opponentTurnText");
     std::string name;
     if (auto* cm = ClientManager::Instance.get())
       if (playerTurnID >= 1 && playerTurnID <= static_cast<int>(cm->InGamePlayersList.size()))
@@ -130,7 +131,7 @@ void Manager::QuestionStatusNotificationStatus(const std::string& answeringNickN
   // The notice names the player who is answering; the turn id is always this device's own player, whose
   // name would be the wrong one. A notice without a name shows the text alone.
   const std::string name = NameBeforeUnderscore(answeringNickName);
-  const std::string s = BoardLinks::UIText("opponentAnsweringText");
+  const std::string s = UITextHolder::TextOf("opponentAnsweringText");
   if (!s.empty()) turnStatusText->text = name.empty() ? s : name + " " + s;
 }
 
@@ -145,7 +146,7 @@ void Manager::CheckPlayerDisconnectedTurn() {
     return;
   }
   Log::Error("/////////// No player Found -> Change the Turn ///////////");
-  if (BoardLinks::CurrentRoom().isMasterClient && player) player->SkipTurn();
+  if (CurrentRoom().isMasterClient && player) player->SkipTurn();
 }
 
 }  // namespace zorvik
