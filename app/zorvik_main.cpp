@@ -15,6 +15,7 @@
 #include "engine/Engine.h"
 #include "media/Audio.h"
 #include "render/Renderer.h"
+#include "content/UpdateDataParser.h"
 #include "scene/MainScene.h"
 #include "zorvik_settings.h"
 
@@ -127,6 +128,7 @@ int main(int argc, char** argv) {
     if (timeLimit > 0 && engine::Time::realtimeSinceStartup() >= timeLimit) engine::Quit();
   });
 
+  zorvik::UpdateDataParser::SetContentHost(settings.at("contentHost").value);
   zorvik::RegisterScenes();
   engine::Log::Info(std::string("zorvik: starting ") + (renderer && !headless ? "windowed" : "headless") +
                     ", data folder " + dataDir + ", content host " + settings.at("contentHost").value);

@@ -17,6 +17,8 @@
 #include "game/board/PlayerTurnTimer.h"
 #include "game/board/Win.h"
 #include "media/Audio.h"
+#include "net/realtime/Network.h"
+#include "online/ServerManager.h"
 #include "scene/BoardStyle.h"
 #include "ui/Animator.h"
 #include "ui/Canvas.h"
@@ -445,6 +447,7 @@ void BuildBoardScreen(int blocks, const std::vector<JumpSpec>* jumpsIn) {
 
   // --- the room component's board side ---
   auto* cmObj = GameObject::Create("ClientManager");
+  cmObj->AddComponent<realtime::NetworkView>(kClientManagerViewId);  // before the component that registers on it
   auto* cm = cmObj->AddComponent<ClientManager>();
   cm->gameScriptRef = game;
   cm->boardGameHolder = holderObj;

@@ -54,9 +54,13 @@ text::Color RandomPinColor() {
 void ClientManager::Awake() {
   if (!Instance) Instance = this;
   RegisterMethod("CheckActivePlayerCount", [this] { CheckActivePlayerCount(); });
+  RegisterRoomCalls();
 }
 
-void ClientManager::Start() { InvokeRepeating("CheckActivePlayerCount", 1.0f, 2.0f); }
+void ClientManager::Start() {
+  SubscribeRoomBus();
+  InvokeRepeating("CheckActivePlayerCount", 1.0f, 2.0f);
+}
 
 void ClientManager::OnDestroy() {
   if (Instance.get() == this) Instance.reset();

@@ -127,12 +127,14 @@ engine::Routine QuizLoader::QuestionStep(bool* parsed) {
   }
   if (ParseQuiz(*text, fromStore ? *path : defaultQuestionsJsonFilePath)) {
     *parsed = true;
-    co_return;
+    // A stored bank without questions (a null or empty list) would leave no category to ask.
+    if (!fromStore || !quiz->questionList.empty()) co_return;
+    Log::Error("Question bank from " + *path + " holds no questions");
   }
-  // A corrupt stored file must not leave the game without questions: the built-in bank stands in.
+  // A corrupt or empty stored file must not leave the game without questions: the built-in bank stands in.
   if (fromStore) {
     Log::Error("Reading Questions from Resources Path");
-    *parsed = ParseQuiz(ReadBuiltInBank(), defaultQuestionsJsonFilePath);
+    *parsed = ParseQuiz(ReadBuiltInBank(), defaultQuestionsJsonFilePath) || *parsed;
   }
 }
 

@@ -363,8 +363,11 @@ engine::Routine QuizMngr::AssignAnswers(bool typing) {
       const std::string value = answers[keyed[i].second].answer.value_or("");
       const engine::Ref<ui::Text> target(ChildText(child, "AnswerText"));
       co_await TyperText(target, value, delay);
+      // Pressable once its whole answer stands: a tap on a half-typed or empty button would be judged wrong.
+      if (GameObject* typed = children[i].get()) SetButton(typed, true, true);
     } else if (i < k) {
-      SetButton(child, true, true);
+      // The stored-order texts only give the fitting its sizes; the typing replaces them.
+      SetButton(child, false, true);
       SetChildText(child, "AnswerText", answers[i].answer.value_or(""));
     } else {
       SetChildText(child, "AnswerText", "");

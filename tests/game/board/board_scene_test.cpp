@@ -17,6 +17,7 @@
 #include "json/Json.h"
 #include "render/Renderer.h"
 #include "rx/MessageBroker.h"
+#include "content/AutoUpdateFromApiCtrl.h"
 #include "scene/MainScene.h"
 #include "support/SceneDriver.h"
 #include "ui/EventSystem.h"
@@ -81,6 +82,8 @@ class BoardSceneTest : public ::testing::Test {
     quiz.questionBankSize = 60;
     RegisterScenes();
     ASSERT_TRUE(engine::SceneManager::BuildSceneNow(kMainSceneName));
+    // No content service here: the start-up check would put its failure popup over the screens.
+    engine::Destroy(engine::FindObjectOfType<AutoUpdateFromApiCtrl>());
     BoardLinks::OwnUser() = User("Ann", "ann@example.org", 0);
     if (!ui::EventSystem::current()) engine::GameObject::Create("EventSystem")->AddComponent<ui::EventSystem>();
     engine::GameObject::Create("BusEar")->AddComponent<BusEar>()->heard = &heard;
@@ -141,7 +144,7 @@ class BoardSceneTest : public ::testing::Test {
       for (const auto& a : q->answers)
         if (a.isCorrect == correct) want = a.answer.value_or("");
       for (int i = 0; i < static_cast<int>(q->answers.size()); ++i)
-        if (textOf(i) == want) return true;
+        if (textOf(i) == want) return button(i)->GetComponent<ui::Button>()->enabled();
       return false;
     }, 10)) << "the question's answers are shown";
     for (int i = 0; i < 4; ++i)

@@ -129,6 +129,15 @@ INSTANTIATE_TEST_SUITE_P(
         LoaderCase{"CorruptStoredFileFallsBackToBuiltIn", "Camp", "en",
                    [](quiz_test::QuizEnv& e) { e.WriteFile(StoreFile("Camp", "en"), "{\"questionList\": [ {"); },
                    false, "is not readable", kBuiltIn, {}},
+        LoaderCase{"NullQuestionListFallsBackToBuiltIn", "Camp", "en",
+                   [](quiz_test::QuizEnv& e) { e.WriteFile(StoreFile("Camp", "en"), "{\"questionList\": null}"); },
+                   false, "holds no questions", kBuiltIn, {}},
+        LoaderCase{"EmptyQuestionListFallsBackToBuiltIn", "Camp", "en",
+                   [](quiz_test::QuizEnv& e) { e.WriteFile(StoreFile("Camp", "en"), "{\"questionList\": []}"); },
+                   false, "holds no questions", kBuiltIn, {}},
+        LoaderCase{"MissingQuestionListFallsBackToBuiltIn", "Camp", "en",
+                   [](quiz_test::QuizEnv& e) { e.WriteFile(StoreFile("Camp", "en"), "{}"); },
+                   false, "holds no questions", kBuiltIn, {}},
         LoaderCase{"ExplicitNullAnswersReadAsEmpty", "Camp", "en",
                    [](quiz_test::QuizEnv& e) {
                      e.WriteFile(StoreFile("Camp", "en"), Bank({{1, "Nulls"}}, "null"));
