@@ -8,7 +8,6 @@
 #include "core/Bus.h"
 #include "engine/Log.h"
 #include "engine/Templates.h"
-#include "game/board/BoardLinks.h"
 #include "game/board/BoardPieces.h"
 #include "game/board/Game.h"
 #include "game/board/Kill.h"
@@ -16,6 +15,7 @@
 #include "game/board/Player.h"
 #include "game/board/Win.h"
 #include "json/Json.h"
+#include "online/RoomSeams.h"
 #include "ui/Layout.h"
 #include "ui/Selectable.h"
 
@@ -98,7 +98,7 @@ engine::Routine ClientManager::EnableBoardGameUI() {
   if (!gameScriptRef && boardGameCanvas) gameScriptRef = boardGameCanvas->GetComponent<Game>();
   co_await engine::Seconds(0.5);
   co_await CreatePlayersData(lp.size() > 1 ? std::stoi(lp[1]) : 0);
-  if (!BoardLinks::CurrentRoom().isMasterClient) co_await engine::Seconds(0.5);
+  if (!CurrentRoom().isMasterClient) co_await engine::Seconds(0.5);
   InstantiatePins();
 }
 
@@ -112,7 +112,7 @@ engine::Routine ClientManager::CreatePlayersData(int totalPlayers) {
     if (win) win->winVerifierList.push_back(false);
   }
   Log::Error("Empty Players Added!!!");
-  if (BoardLinks::CurrentRoom().isMasterClient) GenerateColorHexaCode();
+  if (CurrentRoom().isMasterClient) GenerateColorHexaCode();
   co_await engine::NextFrame();
 }
 
@@ -136,7 +136,7 @@ void ClientManager::InstantiatePins() {
   if (!game || !boardGameCanvas) return;
   Log::Error("Kesto Canvas Name : " + boardGameCanvas->name());
   const int own = game->OwnNumber();
-  const std::string ownNick = BoardLinks::CurrentRoom().localNickName;
+  const std::string ownNick = CurrentRoom().localNickName;
   if (PinPlayers* rec = game->Record(own - 1)) {
     engine::GameObject* obj = MakePinObject(own);
     playerPinsObj = obj;
@@ -163,7 +163,7 @@ void ClientManager::InstantiatePins() {
   }
   game->StartRoutine(game->SetPlayerPinsBtnReferences());
   game->AssignPinsData();
-  if (BoardLinks::CurrentRoom().isMasterClient) SendPinColorData();
+  if (CurrentRoom().isMasterClient) SendPinColorData();
   // The master's list is already here; its own copy of the broadcast would colour the same way.
   game->AssignPinColors();
   StartRoutine(RelocatePins());
@@ -225,7 +225,7 @@ void ClientManager::CheckActivePlayerCount() {
   try {
     Game* game = gameScriptRef.get();
     if (!game || game->sessionTimeOut || !game->isGamePlayStarted) return;
-    const auto room = BoardLinks::CurrentRoom();
+    const auto room = CurrentRoom();
     // Outside a room there is nobody to compare with (the lobby ends the game then).
     if (!room.inRoom) return;
     if (activePlayerList.size() == room.playerNickNames.size()) return;

@@ -2,10 +2,11 @@
 
 #include "core/Bus.h"
 #include "engine/Log.h"
-#include "game/board/BoardLinks.h"
 #include "game/board/ClientManager.h"
 #include "game/board/Game.h"
 #include "game/board/Player.h"
+#include "game/content/UITextHolder.h"
+#include "online/RoomSeams.h"
 
 namespace zorvik {
 
@@ -14,9 +15,12 @@ using engine::Log;
 Manager::Manager() : listplayer{"", ""} {}
 
 void Manager::Start() {
-  SubscribeBus(this, BusHandlers().On<MSG_ID::CC_RECEIVE_OPPONENT_ANSWERING_A_QUESTION_STATUS>(
-                                      [this] { QuestionStatusNotificationStatus(); }));
-  const int count = static_cast<int>(BoardLinks::CurrentRoom().playerNickNames.size());
+  SubscribeBus(this, BusHandlers().OnMessage(MSG_ID::CC_RECEIVE_OPPONENT_ANSWERING_A_QUESTION_STATUS,
+                                             [this](const RXMsg& msg) {
+                                               auto who = BusData<MSG_ID::CC_RECEIVE_OPPONENT_ANSWERING_A_QUESTION_STATUS>(msg);
+                                               QuestionStatusNotificationStatus(who ? *who : "");
+                                             }));
+  const int count = static_cast<int>(CurrentRoom().playerNickNames.size());
   listplayer = {"VSPer", std::to_string(count)};
   totalNumofPlayers = count;
   if (auto* cm = ClientManager::Instance.get())
@@ -108,10 +112,10 @@ void Manager::TurnStatusNotification() {
   turnStatusText->text.clear();
   const int own = player ? player->pl_ID : 0;
   if (playerTurnID == own) {
-    const std::string s = BoardLinks::UIText("yourTurnText");
+    const std::string s = UITextHolder::TextOf("yourTurnText");
     if (!s.empty()) turnStatusText->text = s;
   } else {
-    const std::string s = BoardLinks::UIText("opponentTurnText");
+    const std::string s = UITextHolder::TextOf("opponentTurnText");
     std::string name;
     if (auto* cm = ClientManager::Instance.get())
       if (playerTurnID >= 1 && playerTurnID <= static_cast<int>(cm->InGamePlayersList.size()))
@@ -120,16 +124,15 @@ void Manager::TurnStatusNotification() {
   }
 }
 
-void Manager::QuestionStatusNotificationStatus() {
+void Manager::QuestionStatusNotificationStatus(const std::string& answeringNickName) {
   Log::Error("Receiving Opponet is Answering a Question So update the text");
   if (!turnStatusText) return;
   turnStatusText->text.clear();
-  // The notice names nobody; the turn id's record (fixed at set-up) gives the name shown.
-  std::string name;
-  if (game)
-    if (const PinPlayers* rec = game->Record(playerTurnID - 1)) name = NameBeforeUnderscore(rec->playerName.value_or(""));
-  const std::string s = BoardLinks::UIText("opponentAnsweringText");
-  if (!s.empty()) turnStatusText->text = name + " " + s;
+  // The notice names the player who is answering; the turn id is always this device's own player, whose
+  // name would be the wrong one. A notice without a name shows the text alone.
+  const std::string name = NameBeforeUnderscore(answeringNickName);
+  const std::string s = UITextHolder::TextOf("opponentAnsweringText");
+  if (!s.empty()) turnStatusText->text = name.empty() ? s : name + " " + s;
 }
 
 void Manager::CheckPlayerDisconnectedTurn() {
@@ -143,7 +146,7 @@ void Manager::CheckPlayerDisconnectedTurn() {
     return;
   }
   Log::Error("/////////// No player Found -> Change the Turn ///////////");
-  if (BoardLinks::CurrentRoom().isMasterClient && player) player->SkipTurn();
+  if (CurrentRoom().isMasterClient && player) player->SkipTurn();
 }
 
 }  // namespace zorvik

@@ -1,7 +1,9 @@
 // Set-up, numbering, scores, the end of a game, leaving, and records from other devices.
 #include <cmath>
+#include <optional>
 
 #include "BoardHarness.h"
+#include "chat/ChatSeams.h"
 #include "core/Bus.h"
 #include "engine/Preferences.h"
 #include "game/board/BoardPieces.h"
@@ -10,6 +12,7 @@
 #include "game/board/ReloadMainScene.h"
 #include "game/board/TemplateMenu.h"
 #include "json/Json.h"
+#include "net/realtime/Network.h"
 #include "rx/MessageBroker.h"
 #include "scene/BoardScreen.h"
 #include "ui/Selectable.h"
@@ -93,7 +96,7 @@ TEST(BoardScore, ScoreMultiplierAndPlayTime) {
 
 TEST_F(BoardTest, FinishPublishesTheResultAndShowsTheLeaderboard) {
   StartGame(1, 1);
-  User& user = BoardLinks::OwnUser();
+  User& user = OwnUser();
   for (int i = 0; i < 8; ++i) user.answersResponseStats.push_back(StatisticsAnswer(i, 1, i, 1, "Cat", i < 5));
   SetPosition(1, 26);
   Roll(4);
@@ -243,7 +246,7 @@ TEST_F(BoardTest, MasterSendsItsColourList) {
   room.inRoom = true;
   room.playerNickNames = {"Ann_41ab", "Bob_77cd"};
   room.localNickName = "Ann_41ab";
-  BoardLinks::OwnUser() = User("Ann", "a@b.c", 0);
+  OwnUser() = User("Ann", "a@b.c", 0);
   engine::SceneManager::RegisterScene("B", [] { BuildBoardScreen(30, nullptr); });
   engine::SceneManager::BuildSceneNow("B");
   struct Probe : engine::Component {
@@ -285,7 +288,7 @@ TEST_F(BoardTest, EqualTypedNamesGetTheirOwnPins) {
   room.inRoom = true;
   room.playerNickNames = {"Ann_41ab", "Ann_77cd"};
   room.localNickName = "Ann_77cd";
-  BoardLinks::OwnUser() = User("Ann", "a@b.c", 0);
+  OwnUser() = User("Ann", "a@b.c", 0);
   engine::SceneManager::RegisterScene("B", [] { BuildBoardScreen(30, nullptr); });
   engine::SceneManager::BuildSceneNow("B");
   cm().InGamePlayersList = room.playerNickNames;
@@ -362,10 +365,22 @@ TEST_F(BoardTest, PresenceCheckRemovesALeaverAndEndsAGameLeftAlone) {
   EXPECT_TRUE(row->activeSelf());
   EXPECT_EQ(row->GetComponent<ui::Text>()->text, "left the game");
 
-  // Another device's player starts answering: the status text says so.
-  rx::MessageBroker::Default().Publish(
-      RXMsg::Create(nullptr, MSG_ID::CC_RECEIVE_OPPONENT_ANSWERING_A_QUESTION_STATUS));
-  EXPECT_EQ(manager().turnStatusText->text, "Ann is answering");
+  // Another device's player starts answering: the status text names that player, not this device's own.
+  const std::pair<std::optional<std::string>, std::string> notices[] = {
+      {"Cy_12ef", "Cy is answering"}, {"Bob", "Bob is answering"}, {std::nullopt, "is answering"}};
+  for (const auto& [who, shown] : notices) {
+    rx::MessageBroker::Default().Publish(
+        who ? RXMsg::Create(nullptr, MSG_ID::CC_RECEIVE_OPPONENT_ANSWERING_A_QUESTION_STATUS, Payload(*who))
+            : RXMsg::Create(nullptr, MSG_ID::CC_RECEIVE_OPPONENT_ANSWERING_A_QUESTION_STATUS));
+    EXPECT_EQ(manager().turnStatusText->text, shown) << who.value_or("no name");
+  }
+  // The room call itself names nobody: its sender is the one answering.
+  auto* view = cm().GetComponent<realtime::NetworkView>();
+  ASSERT_NE(view, nullptr);
+  realtime::MessageInfo info;
+  info.sender.nickName = "Cy_12ef";
+  EXPECT_EQ(view->core().Invoke("ReceiveOpponentAnsweringQuestionStatus", {}, info), 1u);
+  EXPECT_EQ(manager().turnStatusText->text, "Cy is answering");
 
   room.playerNickNames = {"Ann_41ab"};
   Run(2.1);
@@ -380,10 +395,10 @@ TEST_F(BoardTest, PresenceCheckRemovesALeaverAndEndsAGameLeftAlone) {
 TEST_F(BoardTest, LeavingWaitsForTheRoomAFewSecondsAtMost) {
   StartGame(1, 1);
   std::vector<std::string> calls;
-  BoardLinks::UninitializeVoiceClient() = [&] { calls.push_back("voice off"); };
-  BoardLinks::DestroyVoiceInstance() = [&] { calls.push_back("voice instance"); };
-  BoardLinks::LeaveSource() = [&] { calls.push_back("leave"); };  // the room never lets go
-  BoardLinks::DisconnectChat() = [&] { calls.push_back("chat"); };
+  seams::VoiceChatManager::UninitializeVoiceClient.Bind(roomDouble, [&] { calls.push_back("voice off"); });
+  seams::VoiceChatManager::DestroyVoiceInstance.Bind(roomDouble, [&] { calls.push_back("voice instance"); });
+  roomDouble->onLeave = [&] { calls.push_back("leave"); };  // the room never lets go
+  seams::ChatManager::DisconnectChat.Bind(roomDouble, [&] { calls.push_back("chat"); });
   bool reloaded = false;
   engine::SceneManager::RegisterScene("BoardFixture", [&] { reloaded = true; });
   game().LeaveCurrentRoomGame();
