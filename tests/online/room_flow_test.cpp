@@ -109,7 +109,11 @@ TEST_F(RoomFlow, HostFormRefusesBadInputThenCreatesTheRoomWithItsProperties) {
   Peer& other = AddPeer("Cy_c1");
   other.client->joinLobby();
   ASSERT_TRUE(RunUntil([&] { return other.client->inLobby(); }));
-  LobbyManager2::Instance->currentRoomsList.push_back({"Zorvik_Live_Room2", 2, 1});
+  realtime::RoomInfo listed;
+  listed.name = "Zorvik_Live_Room2";
+  listed.maxPlayers = 2;
+  listed.playerCount = 1;
+  LobbyManager2::Instance->currentRoomsList.push_back(listed);
   CustomRoomInfo dup;
   dup.roomName = "Room2";
   dup.playersLimit = 2;
@@ -170,13 +174,17 @@ TEST_F(RoomFlow, CountdownAsksTheMasterToStartOrWaitAndTheBoardStartsOnce) {
   ASSERT_TRUE(bob.client->joinRoom("Zorvik_Live_Room1"));
   ASSERT_TRUE(RunUntil([&] { return bob.client->inRoom(); }));
   const char* popup = "WaitingRoomCanvas/AskStartGamePopup";
+  // Counted from here on every device: waiting more restarts the countdown everywhere.
+  cm().WaitMoreOnContinue(true);
+  ASSERT_TRUE(RunUntil([&] { return Count(bob, "StartTimerAtNewJoinedUser(2)") == 1; }));
   Step(1.9);
   EXPECT_FALSE(SceneDriver::IsActive(popup));
   Step(0.3);
   ASSERT_TRUE(SceneDriver::IsActive(popup));
   ASSERT_TRUE(driver.Tap(std::string(popup) + "/Panel/WaitMoreBtn"));
   EXPECT_FALSE(SceneDriver::IsActive(popup));
-  ASSERT_TRUE(RunUntil([&] { return Has(bob, "StartTimerAtNewJoinedUser(2)"); }));
+  EXPECT_TRUE(Timer::Instance->IsCounting());
+  ASSERT_TRUE(RunUntil([&] { return Count(bob, "StartTimerAtNewJoinedUser(2)") == 2; }));
   Step(2.2);
   ASSERT_TRUE(SceneDriver::IsActive(popup));
   ASSERT_TRUE(driver.Tap(std::string(popup) + "/Panel/StartNowBtn"));
@@ -220,9 +228,11 @@ TEST_F(RoomFlow, RoomListRowsFollowTheLatestInfoAndARowJoins) {
     return std::find(r.begin(), r.end(), "Bots 2/3") != r.end();
   }));
   // A full row refuses at once and says why.
-  for (auto& row : HostJoinRoomManager::instance->allRooms)
-    if (row && row->GetComponent<RoomDetails>()->fullRoomName == "Zorvik_Live_Full")
+  for (auto& row : HostJoinRoomManager::instance->allRooms) {
+    if (row && row->GetComponent<RoomDetails>()->fullRoomName == "Zorvik_Live_Full") {
       ASSERT_TRUE(driver.Tap(*row->FindChild("JoinBtn")));
+    }
+  }
   driver.Frames(1);
   EXPECT_EQ(SceneDriver::TextOf(kFailure),
             LobbyText("roomFullTxt", "Room Limit has reached, cannot join this room. Try to join or create another room!"));
@@ -232,9 +242,11 @@ TEST_F(RoomFlow, RoomListRowsFollowTheLatestInfoAndARowJoins) {
   ASSERT_TRUE(RunUntil([this] { return Rows().size() == 3; }));
   host.client->currentRoom()->setVisible(true);
   ASSERT_TRUE(RunUntil([this] { return Rows().size() == 4; }));
-  for (auto& row : HostJoinRoomManager::instance->allRooms)
-    if (row && row->GetComponent<RoomDetails>()->fullRoomName == "Zorvik_Live_Bots")
+  for (auto& row : HostJoinRoomManager::instance->allRooms) {
+    if (row && row->GetComponent<RoomDetails>()->fullRoomName == "Zorvik_Live_Bots") {
       ASSERT_TRUE(driver.Tap(*row->FindChild("JoinBtn")));
+    }
+  }
   ASSERT_TRUE(RunUntil([this] { return client().inRoom(); }, 8.0));
   EXPECT_EQ(client().currentRoom()->name(), "Zorvik_Live_Bots");
   Step(0.2);
