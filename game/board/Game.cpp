@@ -17,7 +17,7 @@
 #include "game/board/Manager.h"
 #include "game/board/Player.h"
 #include "game/board/Win.h"
-#include "game/content/QuizLoader.h"
+#include "game/loaders/QuizLoader.h"
 #include "game/quiz/QuizMngr.h"
 #include "game/quiz/SFXManager.h"
 #include "online/RoomSeams.h"

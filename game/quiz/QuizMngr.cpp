@@ -9,7 +9,7 @@
 #include "content/ContentSeams.h"
 #include "core/Bus.h"
 #include "engine/Log.h"
-#include "game/content/QuizLoader.h"
+#include "game/loaders/QuizLoader.h"
 #include "game/quiz/QuestionTimer.h"
 #include "game/quiz/QuizRandom.h"
 #include "game/quiz/SFXManager.h"

@@ -8,7 +8,7 @@
 #include "engine/Paths.h"
 #include "engine/Preferences.h"
 #include "content/ContentSeams.h"
-#include "game/content/SafePath.h"
+#include "content/SafePath.h"
 #include "game/quiz/QuizRandom.h"
 #include "http/Request.h"
 

@@ -4,8 +4,8 @@
 
 #include "RoomDouble.h"
 #include "core/Bus.h"
-#include "game/content/QuizLoader.h"
-#include "game/content/UITextHolder.h"
+#include "game/loaders/QuizLoader.h"
+#include "game/loaders/UITextHolder.h"
 #include "game/quiz/QuizMngr.h"
 #include "json/Json.h"
 #include "rx/MessageBroker.h"

@@ -13,7 +13,7 @@
 #include "game/board/Manager.h"
 #include "game/board/Player.h"
 #include "game/board/RoomDouble.h"
-#include "game/content/QuizLoader.h"
+#include "game/loaders/QuizLoader.h"
 #include "game/quiz/QuizMngr.h"
 #include "json/Json.h"
 #include "render/Renderer.h"

@@ -7,7 +7,7 @@
 #include "core/Bus.h"
 #include "engine/SceneManager.h"
 #include "engine/Time.h"
-#include "game/content/QuizLoader.h"
+#include "game/loaders/QuizLoader.h"
 #include "game/quiz/QuestionTimer.h"
 #include "game/quiz/QuizMngr.h"
 #include "game/quiz/SFXManager.h"
