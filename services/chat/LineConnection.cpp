@@ -1,4 +1,4 @@
-#include "chat/LineConnection.h"
+#include "services/chat/LineConnection.h"
 
 #include <nlohmann/json.hpp>
 

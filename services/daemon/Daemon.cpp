@@ -1,4 +1,4 @@
-#include "daemon/Daemon.h"
+#include "services/daemon/Daemon.h"
 
 #include <asio/post.hpp>
 #include <asio/signal_set.hpp>
@@ -6,7 +6,7 @@
 #include <csignal>
 #include <cstdio>
 
-#include "daemon/Log.h"
+#include "services/daemon/Log.h"
 
 namespace services {
 
