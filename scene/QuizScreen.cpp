@@ -25,7 +25,7 @@
 #include "ui/Graphic.h"
 #include "ui/Layout.h"
 #include "ui/RectTransform.h"
-#include "ui/Selectable.h"
+#include "ui/Button.h"
 #include "ui/Text.h"
 
 namespace zorvik {

@@ -23,7 +23,8 @@
 #include "online/RoomSeams.h"
 #include "presentation/PresentationSeams.h"
 #include "ui/Layout.h"
-#include "ui/Selectable.h"
+#include "ui/Button.h"
+#include "ui/ScrollRect.h"
 
 namespace zorvik {
 

@@ -18,7 +18,7 @@
 #include "text/Utf8.h"
 #include "tween/UiTweens.h"
 #include "ui/Layout.h"
-#include "ui/Selectable.h"
+#include "ui/Button.h"
 
 namespace zorvik {
 

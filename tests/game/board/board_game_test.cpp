@@ -13,7 +13,7 @@
 #include "json/Json.h"
 #include "rx/MessageBroker.h"
 #include "scene/BoardScreen.h"
-#include "ui/Selectable.h"
+#include "ui/Button.h"
 
 namespace boardtest {
 namespace {

@@ -23,7 +23,7 @@
 #include "support/SceneDriver.h"
 #include "ui/EventSystem.h"
 #include "ui/Screen.h"
-#include "ui/Selectable.h"
+#include "ui/Button.h"
 
 
 namespace zorvik {

@@ -16,7 +16,7 @@
 #include "rx/MessageBroker.h"
 #include "scene/QuizScreen.h"
 #include "support/SceneDriver.h"
-#include "ui/Selectable.h"
+#include "ui/Button.h"
 
 namespace quiz_test {
 
