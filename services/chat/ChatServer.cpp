@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <unordered_map>
 
-#include "services/chat/LineService.h"
+#include "services/net/LineService.h"
 #include "net/chat/TextRules.h"
 
 using nlohmann::json;

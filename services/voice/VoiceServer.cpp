@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "services/chat/LineService.h"
+#include "services/net/LineService.h"
 #include "net/voice/VoiceRules.h"
 
 using nlohmann::json;
