@@ -14,6 +14,9 @@
 #include "online/HostJoinRoomManager.h"
 #include "online/LobbyManager2.h"
 #include "online/SpecialClass.h"
+#include "ui/Button.h"
+#include "ui/Toggle.h"
+#include "ui/InputField.h"
 
 namespace zorvik {
 

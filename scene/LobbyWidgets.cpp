@@ -3,6 +3,9 @@
 #include "scene/BoardScreen.h"
 #include "scene/BoardStyle.h"
 #include "ui/Canvas.h"
+#include "ui/Button.h"
+#include "ui/Toggle.h"
+#include "ui/InputField.h"
 
 namespace zorvik::lobby_widgets {
 

@@ -5,7 +5,9 @@
 #include "engine/GameObject.h"
 #include "ui/Graphic.h"
 #include "ui/Math.h"
-#include "ui/Selectable.h"
+#include "ui/Button.h"
+#include "ui/InputField.h"
+#include "ui/Toggle.h"
 #include "ui/Text.h"
 
 namespace zorvik::lobby_widgets {

@@ -7,6 +7,8 @@
 #include "scene/LobbyScreens.h"
 #include "scene/LobbyWidgets.h"
 #include "ui/EventSystem.h"
+#include "ui/Button.h"
+#include "ui/InputField.h"
 
 namespace zorvik {
 

@@ -13,6 +13,7 @@
 #include "ui/Canvas.h"
 #include "ui/EventSystem.h"
 #include "ui/Layout.h"
+#include "ui/ScrollRect.h"
 
 namespace zorvik {
 
