@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <unordered_map>
 
-#include "chat/LineService.h"
+#include "net/LineService.h"
 #include "net/chat/TextRules.h"
 
 using nlohmann::json;

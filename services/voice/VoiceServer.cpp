@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "chat/LineService.h"
+#include "net/LineService.h"
 #include "net/voice/VoiceRules.h"
 
 using nlohmann::json;
