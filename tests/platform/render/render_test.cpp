@@ -12,6 +12,8 @@
 #include "media/Paint.h"
 #include "render/Renderer.h"
 #include "ui/Text.h"
+#include "ui/Button.h"
+#include "ui/InputField.h"
 
 namespace {
 
