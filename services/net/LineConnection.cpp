@@ -1,4 +1,4 @@
-#include "net/LineConnection.h"
+#include "services/net/LineConnection.h"
 
 #include <nlohmann/json.hpp>
 

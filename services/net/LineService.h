@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "net/LineConnection.h"
+#include "services/net/LineConnection.h"
 
 namespace services {
 

@@ -13,8 +13,8 @@
 #include <map>
 #include <thread>
 
-#include "net/LineConnection.h"
-#include "net/LineService.h"
+#include "services/net/LineConnection.h"
+#include "services/net/LineService.h"
 
 namespace {
 
