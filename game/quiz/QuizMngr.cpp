@@ -6,14 +6,14 @@
 #include <filesystem>
 #include <utility>
 
+#include "content/ContentSeams.h"
 #include "core/Bus.h"
 #include "engine/Log.h"
-#include "game/content/ContentManagerLink.h"
 #include "game/content/QuizLoader.h"
-#include "game/quiz/PresentationLink.h"
 #include "game/quiz/QuestionTimer.h"
 #include "game/quiz/QuizRandom.h"
 #include "game/quiz/SFXManager.h"
+#include "presentation/PresentationSeams.h"
 #include "text/TextLayout.h"
 #include "text/Utf8.h"
 #include "tween/UiTweens.h"
@@ -298,8 +298,7 @@ void QuizMngr::CheckQuestionImageVideo() {
     } else if (std::filesystem::exists(videoPath, ec)) {
       Log::Error("Video Avaialable");
       videoPlays = true;
-      auto& link = ContentManagerLink::Get();
-      if (link.playQuizVideo) link.playQuizVideo(_quizMediaPlayer ? _quizMediaPlayer->gameObject() : nullptr, videoPath);
+      seams::CheckUpdateVideo::PlayQuizVideo.Call(_quizMediaPlayer ? _quizMediaPlayer->gameObject() : nullptr, videoPath);
       if (auto* view = quizVideoViewer.get()) view->SetActive(true);
     } else {
       if (auto* view = quizVideoViewer.get()) view->SetActive(false);
@@ -363,8 +362,11 @@ engine::Routine QuizMngr::AssignAnswers(bool typing) {
       const std::string value = answers[keyed[i].second].answer.value_or("");
       const engine::Ref<ui::Text> target(ChildText(child, "AnswerText"));
       co_await TyperText(target, value, delay);
+      // Pressable once its whole answer stands: a tap on a half-typed or empty button would be judged wrong.
+      if (GameObject* typed = children[i].get()) SetButton(typed, true, true);
     } else if (i < k) {
-      SetButton(child, true, true);
+      // The stored-order texts only give the fitting its sizes; the typing replaces them.
+      SetButton(child, false, true);
       SetChildText(child, "AnswerText", answers[i].answer.value_or(""));
     } else {
       SetChildText(child, "AnswerText", "");
@@ -572,8 +574,7 @@ engine::Routine QuizMngr::ShowQuestionExplanation() {
   if (haveExplanation) {
     if (popup) popup->SetActive(true);
     co_await engine::Seconds(20);
-    auto& link = PresentationLink::Get();
-    if (link.hidePopupAnim && questionExplanationPopupGO) link.hidePopupAnim(questionExplanationPopupGO.get());
+    if (questionExplanationPopupGO) seams::UIAnimController::HidePopupAnim.Call(questionExplanationPopupGO.get());
     co_await engine::Seconds(1);
   } else if (!(popup && popup->activeSelf())) {
     if (!explanationPopupClosedManually)

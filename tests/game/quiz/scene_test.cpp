@@ -53,8 +53,8 @@ class MainSceneQuiz : public QuizEnv {
   bool Typed(const zorvik::Question& q) {
     if (engine::Time::timeAsDouble() - askedAt < 0.3) return false;
     for (auto& a : Answers(q))
-      if (ButtonWith(a) < 0) return false;
-    return QuizScreenTest::ButtonOn(0);
+      if (ButtonWith(a) < 0 || !QuizScreenTest::ButtonOn(ButtonWith(a))) return false;
+    return true;
   }
   zorvik::QuizMngr* quiz = nullptr;
   BusRecorder* recorder = nullptr;
