@@ -1,7 +1,7 @@
 #include "daemon/Daemon.h"
 
-#include <asio/post.hpp>
-#include <asio/signal_set.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/signal_set.hpp>
 
 #include <csignal>
 #include <cstdio>
@@ -41,7 +41,7 @@ int Daemon::Prepare(const std::vector<std::string>& args, std::string& output) {
 }
 
 void Daemon::RequestStop() {
-  asio::post(io_, [this] {
+  boost::asio::post(io_, [this] {
     StopServices();
     io_.stop();
   });
@@ -66,8 +66,8 @@ int Daemon::Run(int argc, char** argv) {
     return rc;
   }
   std::signal(SIGPIPE, SIG_IGN);
-  asio::signal_set signals(io_, SIGINT, SIGTERM);
-  signals.async_wait([this](const std::error_code& ec, int sig) {
+  boost::asio::signal_set signals(io_, SIGINT, SIGTERM);
+  signals.async_wait([this](const boost::system::error_code& ec, int sig) {
     if (ec) return;
     LogInfo("zorvik-services: signal " + std::to_string(sig) + ", stopping");
     RequestStop();

@@ -1,6 +1,6 @@
 #pragma once
 // The zorvik-services daemon: one event loop, a set of services, shared flags and signal handling.
-#include <asio/io_context.hpp>
+#include <boost/asio/io_context.hpp>
 
 #include <memory>
 #include <string>
@@ -23,12 +23,12 @@ class Daemon {
   // Parse and start without running the loop (tests drive io() themselves).
   int Prepare(const std::vector<std::string>& args, std::string& output);
   void RequestStop();
-  asio::io_context& io() { return io_; }
+  boost::asio::io_context& io() { return io_; }
 
  private:
   void StopServices();
 
-  asio::io_context io_;
+  boost::asio::io_context io_;
   AdminCommands admin_;  // outlives the services whose handlers it holds
   std::vector<std::unique_ptr<Service>> services_;
   std::string address_ = "127.0.0.1";

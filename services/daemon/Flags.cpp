@@ -1,6 +1,6 @@
 #include "daemon/Flags.h"
 
-#include <asio/ip/address.hpp>
+#include <boost/asio/ip/address.hpp>
 
 #include <charconv>
 #include <stdexcept>
@@ -38,8 +38,8 @@ void FlagSet::AddString(std::string name, std::string* target, std::string help)
 
 void FlagSet::AddAddress(std::string name, std::string* target, std::string help) {
   Add({name, std::move(help), *target, false, [target, name](std::string_view v, std::string& error) {
-         std::error_code ec;
-         asio::ip::make_address(std::string(v), ec);
+         boost::system::error_code ec;
+         boost::asio::ip::make_address(std::string(v), ec);
          if (ec) {
            error = "--" + name + ": '" + std::string(v) + "' is not an IP address";
            return false;
