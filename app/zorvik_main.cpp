@@ -64,6 +64,14 @@ int main(int argc, char** argv) {
   }
   if (!options.dataDir.empty()) engine::Paths::SetDataDir(options.dataDir);
   const std::string dataDir = engine::Paths::PersistentDataPath();
+  // The terminal gets warnings and errors; the log file in the data folder gets every line.
+  engine::Log::SetTerminalLevel(options.verbose ? engine::LogLevel::Info : engine::LogLevel::Warning);
+  {
+    std::error_code ec;
+    std::filesystem::create_directories(dataDir, ec);
+    if (!engine::Log::SetFile(dataDir + "/zorvik.log"))
+      engine::Log::Warning("zorvik: cannot write the log file " + dataDir + "/zorvik.log");
+  }
 
   std::vector<std::string> warnings;
   const auto settings = ResolveSettings(

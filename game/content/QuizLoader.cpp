@@ -80,7 +80,9 @@ bool QuizLoader::ParseQuiz(const std::string& text, const std::string& source) {
     return false;
   }
   quiz = std::make_shared<Quiz>(std::move(*parsed));
-  Log::Error("Read Questions : " + text);
+  // The text itself marks every correct answer, so only its size is logged.
+  Log::Error("Read Questions : " + std::to_string(quiz->questionList.size()) + " questions, " +
+             std::to_string(text.size()) + " bytes (not logged: it holds the answers)");
   return true;
 }
 

@@ -4,28 +4,57 @@
 #include <boost/asio/signal_set.hpp>
 
 #include <csignal>
+#include <cstdlib>
+#include <filesystem>
 #include <cstdio>
 
 #include "daemon/Log.h"
 
 namespace services {
 
-Daemon::Daemon() = default;
+namespace {
+
+constexpr const char* kAbout =
+    "zorvik-services: the stand-in services of zorvik on one event loop: realtime rooms, chat, voice and\n"
+    "the web content service. The terminal shows warnings and errors; --log-file keeps every line.\n";
+
+std::string DefaultLogFile() {
+  namespace fs = std::filesystem;
+  fs::path base;
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) base = xdg;
+  else if (const char* home = std::getenv("HOME"); home && *home) base = fs::path(home) / ".local" / "share";
+  else return "";
+  return (base / "zorvik-services" / "zorvik-services.log").string();
+}
+
+}  // namespace
+
+Daemon::Daemon() : logFile_(DefaultLogFile()) {}
 
 void Daemon::Add(std::unique_ptr<Service> service) { services_.push_back(std::move(service)); }
 
 int Daemon::Prepare(const std::vector<std::string>& args, std::string& output) {
   FlagSet flags;
   flags.AddAddress("address", &address_, "address every service listens on");
+  flags.AddBool("verbose", &verbose_, "show every log line on the terminal, not only warnings and errors");
+  flags.AddString("log-file", &logFile_, "append every log line to this file (\"\" = none)");
   for (auto& s : services_) s->AddFlags(flags);
   std::string error;
   if (!flags.Parse(args, error)) {
-    output = "zorvik-services: " + error + "\n" + flags.Usage("zorvik-services");
+    output = "zorvik-services: " + error + "\n" + flags.Usage("zorvik-services", kAbout);
     return 2;
   }
   if (flags.helpRequested()) {
-    output = flags.Usage("zorvik-services");
+    output = flags.Usage("zorvik-services", kAbout);
     return -1;
+  }
+  if (ownsLog_) {  // the program's own run; tests that drive Prepare keep their log as it is
+    SetTerminalLevel(verbose_ ? LogLevel::Info : LogLevel::Warning);
+    if (!logFile_.empty()) {
+      std::error_code ec;
+      std::filesystem::create_directories(std::filesystem::path(logFile_).parent_path(), ec);
+      if (!SetLogFile(logFile_)) LogWarning("zorvik-services: cannot write the log file " + logFile_);
+    }
   }
   DaemonContext context{io_, address_, [this] { RequestStop(); }, admin_, flags};
   for (auto& s : services_) {
@@ -56,6 +85,7 @@ void Daemon::StopServices() {
 int Daemon::Run(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   std::string output;
+  ownsLog_ = true;
   int rc = Prepare(args, output);
   if (rc == -1) {
     std::fputs(output.c_str(), stdout);

@@ -32,6 +32,9 @@ class Daemon {
   AdminCommands admin_;  // outlives the services whose handlers it holds
   std::vector<std::unique_ptr<Service>> services_;
   std::string address_ = "127.0.0.1";
+  bool verbose_ = false;
+  bool ownsLog_ = false;
+  std::string logFile_;
   bool stopped_ = false;
 };
 

@@ -136,14 +136,14 @@ std::optional<std::string> FlagSet::Given(std::string_view name) const {
   return it->second;
 }
 
-std::string FlagSet::Usage(std::string_view program) const {
-  std::string out = "usage: " + std::string(program) + " [flags]\n";
+std::string FlagSet::Usage(std::string_view program, std::string_view about) const {
+  std::string out = "usage: " + std::string(program) + " [flags]\n" + std::string(about);
   for (const auto& f : flags_) {
     out += "  --" + f.name + (f.isBool ? "" : " <value>") + "  " + f.help;
     if (!f.defaultText.empty()) out += " (default " + f.defaultText + ")";
     out += "\n";
   }
-  out += "  --help  show this text\n";
+  out += "  -h, --help  show this text\n";
   return out;
 }
 

@@ -97,6 +97,8 @@ TEST_P(QuizLoaderTable, ReadsTheRightSourceAndBuildsCategories) {
   engine::RunFor(0.3);
 
   EXPECT_TRUE(engine::Log::Contains(c.logged)) << c.logged;
+  // The bank holds which answers are correct: a player reading the log must not learn them.
+  EXPECT_FALSE(engine::Log::Contains("\"isCorrect\"")) << "the question bank was logged";
   std::vector<std::string> names;
   for (auto& cat : quizMngr->categoryList) names.push_back(cat.categoryName.value_or("<null>"));
   EXPECT_EQ(names, c.categories);
