@@ -6,8 +6,8 @@
 #include "content/AutoUpdateFromApiCtrl.h"
 #include "content/UpdateAPIManager.h"
 #include "content/UpdateDataParser.h"
-#include "game/content/QuizLoader.h"
-#include "game/content/UITextHolder.h"
+#include "game/loaders/QuizLoader.h"
+#include "game/loaders/UITextHolder.h"
 #include "support/SceneDriver.h"
 #include "tests/content/ContentHarness.h"
 

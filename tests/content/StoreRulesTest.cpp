@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "content/UpdateAPIManager.h"
-#include "game/content/QuestionBank.h"
-#include "game/content/UITextHolder.h"
+#include "game/loaders/QuestionBank.h"
+#include "game/loaders/UITextHolder.h"
 #include "json/Json.h"
 #include "media/ImageCodec.h"
 #include "support/SceneDriver.h"

@@ -1,4 +1,4 @@
-#include "game/content/UITextHolder.h"
+#include "game/loaders/UITextHolder.h"
 
 #include <utility>
 #include <exception>
@@ -9,9 +9,9 @@
 #include "engine/Log.h"
 #include "engine/Resources.h"
 #include "content/ContentSeams.h"
+#include "content/ContentStore.h"
 #include "content/UpdateAPIManager.h"
 #include "content/UpdateDataParser.h"
-#include "game/content/ContentStore.h"
 #include "json/Json.h"
 
 namespace zorvik {

@@ -9,7 +9,7 @@
 #include "engine/Component.h"
 #include "engine/Ref.h"
 #include "content/UpdateRecords.h"
-#include "game/content/QuestionBank.h"
+#include "game/loaders/QuestionBank.h"
 
 namespace zorvik {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "content/ContentStore.h"
 #include "content/UpdateAPIManager.h"
-#include "game/content/ContentStore.h"
-#include "game/content/UITextHolder.h"
+#include "game/loaders/UITextHolder.h"
 #include "json/Json.h"
 #include "game/quiz/QuizTestEnv.h"
 #include "ui/Text.h"
