@@ -5,7 +5,8 @@
 #include "online/LobbyManager2.h"
 #include "rx/MessageBroker.h"
 #include "tests/online/OnlineHarness.h"
-#include "ui/Selectable.h"
+#include "ui/Button.h"
+#include "ui/InputField.h"
 
 namespace zorvik::onlinetest {
 namespace {
