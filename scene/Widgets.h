@@ -54,6 +54,14 @@ ui::InputField* MakeInput(const std::string& name, engine::GameObject* parent, u
                           const std::string& placeholder);
 ui::Toggle* MakeToggle(const std::string& name, engine::GameObject* parent, ui::Vector2 pos, const std::string& label);
 
+// The component on the scene object of that name (the scene being built has not woken yet, so its
+// managers' static instances are not set).
+template <class T>
+T* SceneComponent(const char* objectName) {
+  engine::GameObject* go = engine::GameObject::Find(objectName);
+  return go ? go->GetComponent<T>() : nullptr;
+}
+
 // --- popups and lists ---
 // A dimmed cover over the whole parent that keeps taps off what lies below.
 engine::GameObject* Scrim(const std::string& name, engine::GameObject* parent);
