@@ -17,13 +17,14 @@
 #include "game/board/Manager.h"
 #include "game/board/Player.h"
 #include "game/board/Win.h"
-#include "game/content/QuizLoader.h"
+#include "game/loaders/QuizLoader.h"
 #include "game/quiz/QuizMngr.h"
 #include "game/quiz/SFXManager.h"
 #include "online/RoomSeams.h"
 #include "presentation/PresentationSeams.h"
 #include "ui/Layout.h"
-#include "ui/Selectable.h"
+#include "ui/Button.h"
+#include "ui/ScrollRect.h"
 
 namespace zorvik {
 

@@ -23,6 +23,7 @@
 #include "ui/Graphic.h"
 #include "ui/LayoutSystem.h"
 #include "ui/Screen.h"
+#include "ui/InputField.h"
 #include "ui/Selectable.h"
 #include "ui/Text.h"
 

@@ -3,7 +3,7 @@
 
 #include "BoardHarness.h"
 #include "game/board/BoardPieces.h"
-#include "game/content/QuizLoader.h"
+#include "game/loaders/QuizLoader.h"
 #include "json/Json.h"
 
 namespace boardtest {

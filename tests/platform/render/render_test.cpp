@@ -11,6 +11,8 @@
 #include "../ui/UiFixture.h"
 #include "render/Renderer.h"
 #include "ui/Text.h"
+#include "ui/Button.h"
+#include "ui/InputField.h"
 
 namespace {
 
