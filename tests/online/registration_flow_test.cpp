@@ -5,6 +5,7 @@
 #include "online/LobbyManager2.h"
 #include "rx/MessageBroker.h"
 #include "tests/online/OnlineHarness.h"
+#include "ui/Button.h"
 #include "ui/Selectable.h"
 
 namespace zorvik::onlinetest {
