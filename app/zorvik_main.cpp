@@ -109,7 +109,9 @@ int main(int argc, char** argv) {
   }
   if (renderer) renderer->Install();
   device::SetSleepTimeout(device::sleepTimeout());  // the window exists now: apply the screen-sleep setting
-  media::InitAudio();
+  // The audio device opens at the first sound, off the start-up path; headless needs no real device (the
+  // clips keep their timing on the game clock), so it never probes for one.
+  if (headless) SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
 
   engine::Time::SetTimeScale(std::stof(settings.at("timeScale").value));
   engine::SceneManager::sceneLoaded().Subscribe([](const std::string& name) {

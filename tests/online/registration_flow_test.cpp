@@ -6,7 +6,7 @@
 #include "rx/MessageBroker.h"
 #include "tests/online/OnlineHarness.h"
 #include "ui/Button.h"
-#include "ui/Selectable.h"
+#include "ui/InputField.h"
 
 namespace zorvik::onlinetest {
 namespace {
