@@ -266,6 +266,12 @@ engine::Routine UpdateDataParser::DeleteAllDownloadedData() {
     if (fs::exists(file, ec) && !fs::remove(file, ec))
       Log::Error("Cannot delete " + file + ": " + ec.message());
   }
+  // A write cut short by a killed process leaves its temporary file beside the target.
+  for (const std::string& file : engine::Files::ListFiles(f.root))
+    if (file.ends_with(".tmp")) {
+      std::error_code ec;
+      fs::remove(file, ec);
+    }
   for (const std::string& folder : f.folders) {
     std::error_code ec;
     if (!fs::exists(folder, ec)) continue;
