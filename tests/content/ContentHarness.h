@@ -16,7 +16,7 @@
 #include <string>
 #include <thread>
 
-#include "content/ContentService.h"
+#include "services/content/ContentService.h"
 #include "content/LobbySide.h"
 #include "content/UpdateDataParser.h"
 #include "engine/Engine.h"
