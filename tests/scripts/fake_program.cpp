@@ -39,7 +39,10 @@ int main(int argc, char** argv) {
   sigaction(SIGTERM, &sa, nullptr);
   const std::string base = std::string(dir) + "/" + role;
   Note(base + ".pid", std::to_string(getpid()));
-  for (int i = 0; i < 3000 && !g_signal; ++i) usleep(10000);  // 30 s at most
+  // The game may end by itself (FAKE_GAME_SECONDS); otherwise 30 s at most.
+  const char* seconds = role == "zorvik" ? std::getenv("FAKE_GAME_SECONDS") : nullptr;
+  const int ticks = seconds ? static_cast<int>(std::atof(seconds) * 100) : 3000;
+  for (int i = 0; i < ticks && !g_signal; ++i) usleep(10000);
   Note(base + ".signal", g_signal == SIGINT ? "INT" : g_signal == SIGTERM ? "TERM" : "none");
   return g_signal ? 0 : 3;
 }

@@ -25,10 +25,14 @@ std::string Read(const fs::path& p) {
 
 bool Alive(pid_t pid) { return pid > 0 && kill(pid, 0) == 0; }
 
-class RunScript : public ::testing::TestWithParam<int> {
+class RunScriptFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() / ("zorvik_run_" + std::to_string(::getpid()) + "_" + std::to_string(GetParam()));
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->name()) + "_" + info->test_suite_name();
+    for (char& c : name)
+      if (c == '/') c = '_';
+    dir = fs::temp_directory_path() / ("zorvik_run_" + std::to_string(::getpid()) + "_" + name);
     fs::remove_all(dir);
     fs::create_directories(dir / "app");
     fs::create_symlink(ZORVIK_FAKE_PROGRAM, dir / "app" / "zorvik");
@@ -53,22 +57,31 @@ class RunScript : public ::testing::TestWithParam<int> {
     }
     return done();
   }
+  // Starts scripts/run over the stand-ins; `gameSeconds` > 0 lets the game end by itself then.
+  pid_t StartScript(double gameSeconds = 0) {
+    const pid_t script = fork();
+    if (script == 0) {
+      setenv("ZORVIK_BUILD_DIR", dir.c_str(), 1);
+      setenv("FAKE_PROGRAM_DIR", dir.c_str(), 1);
+      if (gameSeconds > 0) setenv("FAKE_GAME_SECONDS", std::to_string(gameSeconds).c_str(), 1);
+      const std::string log = (dir / "run.log").string();
+      if (!std::freopen(log.c_str(), "w", stderr)) _exit(126);
+      dup2(2, 1);
+      execl("/bin/bash", "bash", ZORVIK_SOURCE_DIR "/scripts/run", "--headless", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    return script;
+  }
   fs::path dir;
 };
 
+class RunScript : public RunScriptFixture, public ::testing::WithParamInterface<int> {};
+using RunScriptAlone = RunScriptFixture;
+
 TEST_P(RunScript, ASignalReachesTheGameAndThenTheDaemonStops) {
   const int sig = GetParam();
-  const pid_t script = fork();
+  const pid_t script = StartScript();
   ASSERT_GE(script, 0);
-  if (script == 0) {
-    setenv("ZORVIK_BUILD_DIR", dir.c_str(), 1);
-    setenv("FAKE_PROGRAM_DIR", dir.c_str(), 1);
-    const std::string log = (dir / "run.log").string();
-    if (!std::freopen(log.c_str(), "w", stderr)) _exit(126);
-    dup2(2, 1);
-    execl("/bin/bash", "bash", ZORVIK_SOURCE_DIR "/scripts/run", "--headless", static_cast<char*>(nullptr));
-    _exit(127);
-  }
   // The daemon comes first, then the game (after the script's wait for the daemon's ports).
   ASSERT_TRUE(WaitFor([&] { return !Read(dir / "zorvik.pid").empty(); }, 15)) << Read(dir / "run.log");
   const pid_t daemon = std::stoi(Read(dir / "zorvik-services.pid"));
@@ -88,6 +101,22 @@ TEST_P(RunScript, ASignalReachesTheGameAndThenTheDaemonStops) {
   EXPECT_TRUE(WaitFor([&] { return !Alive(game) && !Alive(daemon); }, 5)) << "nothing is left running";
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << "the game's own exit status";
+}
+
+TEST_F(RunScriptAlone, AGameThatEndsByItselfStopsTheDaemonAndGivesItsStatus) {
+  const pid_t script = StartScript(0.5);
+  ASSERT_GE(script, 0);
+  int status = 0;
+  const bool ended = WaitFor([&] { return waitpid(script, &status, WNOHANG) == script; }, 20);
+  if (!ended) {
+    kill(script, SIGKILL);
+    waitpid(script, &status, 0);
+  }
+  ASSERT_TRUE(ended) << Read(dir / "run.log");
+  EXPECT_EQ(Read(dir / "zorvik.signal"), "none");
+  EXPECT_EQ(Read(dir / "zorvik-services.signal"), "TERM");
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 3) << "the game's own exit status";
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, RunScript, ::testing::Values(SIGTERM, SIGINT),
