@@ -6,6 +6,7 @@
 #include "online/LobbyManager2.h"
 #include "online/RoomDetails.h"
 #include "online/Timer.h"
+#include "engine/Log.h"
 #include "tests/online/OnlineHarness.h"
 
 namespace zorvik::onlinetest {
@@ -289,6 +290,69 @@ TEST_F(RoomFlow, LeavingTheRoomStopsTheCountdownAndShowsTheFormAgain) {
   Step(2.0);
   EXPECT_FALSE(finished);
   Timer::timerFinished.Unsubscribe(id);
+}
+
+}  // namespace
+}  // namespace zorvik::onlinetest
+
+namespace zorvik::onlinetest {
+namespace {
+
+class ServiceLoss : public OnlineTest {
+ protected:
+  int Logged(const std::string& text) {
+    int n = 0;
+    for (const auto& l : engine::Log::Captured()) n += l.text.find(text) != std::string::npos;
+    return n;
+  }
+};
+
+TEST_F(ServiceLoss, HostingWhileTheServiceCannotBeReachedEndsWithAMessage) {
+  Step(4.6);
+  auto* lobby = LobbyManager2::Instance.get();
+  lobby->playerNameInput->SetText("Ann");
+  lobby->emailInput->SetText("ann@example.com");
+  lobby->divisionInput->SetText("North");
+  lobby->ShowHostOrJoinScreenBtnClick();
+  server.reset();  // nobody listens any more
+  ASSERT_TRUE(driver.Tap("HostOrJoinRoomCanvas/MainHostJoinScreen/HostRoomBtn"));
+  auto* hj = HostJoinRoomManager::instance.get();
+  hj->roomCreateInputfield->SetText("Room1");
+  hj->roomMaxPlayersInputfield->SetText("2");
+  ASSERT_TRUE(driver.Tap("HostOrJoinRoomCanvas/HostRoomNameInputScreen/CreateBtn"));
+  EXPECT_TRUE(RunUntil([] { return SceneDriver::IsActive("ConnectionCanvas/DisconnectedPopup"); }));
+  EXPECT_TRUE(SceneDriver::IsActive("ConnectionCanvas/DisconnectedPopup/Panel/ReconnectBtn"));
+  Step(lobby->readinessTimeout + 0.5);
+  EXPECT_EQ(SceneDriver::TextOf(kFailure),
+            LobbyText("serviceUnavailableTxt", "The game service cannot be reached. Please try again later."));
+  EXPECT_TRUE(SceneDriver::IsActive("HostOrJoinRoomCanvas/HostRoomNameInputScreen"));
+  EXPECT_FALSE(SceneDriver::IsActive("HostOrJoinRoomCanvas/WaitingScreen"));
+  EXPECT_FALSE(client().inRoom());
+}
+
+TEST_F(ServiceLoss, TheServiceGoneMidGameIsReportedOnceAndOffersTheReconnect) {
+  Register("Ann");
+  ASSERT_TRUE(Host("Room1", "2"));
+  Peer& bob = AddPeer("Bob_b1");
+  ASSERT_TRUE(bob.client->joinRoom("Zorvik_Live_Room1"));
+  ASSERT_TRUE(RunUntil([&] { return bob.client->inRoom() && client().currentRoom()->playerCount() == 2; }));
+  LobbyManager2::Instance->StartGamePlay();
+  Step(1.6);
+  ASSERT_TRUE(ClientManager::Instance->m_IsGameStarted);
+  engine::Log::ClearCaptured();
+  peers.clear();
+  server.reset();
+  ASSERT_TRUE(RunUntil([] { return SceneDriver::IsActive("ConnectionCanvas/DisconnectedPopup"); }, 8.0));
+  EXPECT_TRUE(SceneDriver::IsActive("ConnectionCanvas/DisconnectedPopup/Panel/ReconnectBtn"));
+  EXPECT_FALSE(client().inRoom());
+  EXPECT_TRUE(ClientManager::Instance->gameScriptRef->isMyGameOver);  // the lost room ended the game
+  Step(5.0);
+  EXPECT_EQ(Logged("OnDisconnected with reason"), 1);
+  EXPECT_EQ(Logged("------------------ Room Left ------------------"), 1);
+  EXPECT_EQ(Logged("Connection to the realtime service lost"), 0);  // the callback came first
+  // Nothing reconnects on its own; the button does.
+  EXPECT_FALSE(client().isConnected());
+  EXPECT_EQ(client().clientState(), realtime::ClientState::Disconnected);
 }
 
 }  // namespace
