@@ -303,7 +303,7 @@ void UpdateDataParser::SetToDefault() {
 bool UpdateDataParser::DownloadCampainsUpdData() {
   if (device::InternetReachability() == device::NetworkReachability::NotReachable) {
     Log::Error("Check Your Internet Connection");
-    LobbySide::Get().ShowHideInternetConnectionCanvas(true);
+    lobby_side::ShowInternetConnectionCanvas();
     return false;
   }
   // Two runs at once would wipe and write the store over each other.
@@ -426,8 +426,7 @@ engine::Routine UpdateDataParser::RunSteps(std::string url) {
   }
   auto list = std::make_shared<CampaignsUpdateData>(std::move(*parsed));
   campaignsUpdateData = list;
-  const LobbySide& lobby = LobbySide::Get();
-  FilterCampaigns(*list, lobby.distributionModel, lobby.gameNameForAPIServer);
+  FilterCampaigns(*list, lobby_side::DistributionModelName(), lobby_side::GameNameForAPIServer());
 
   if (list->campaigns.empty()) {
     DeleteAllPlayerPrefs();

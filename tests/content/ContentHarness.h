@@ -55,13 +55,13 @@ class ContentEnv : public ::testing::Test {
     engine::Preferences::DeleteAll();
     engine::Preferences::Save();
     engine::Log::ClearCaptured();
-    zorvik::LobbySide::Get().Reset();
+    connectsBefore = zorvik::lobby_side::ConnectRequests();
     http::SetDefaultTimeouts(http::Timeouts{2.0, 2.0, 0.0});
   }
   void TearDown() override {
     engine::Reset();
     if (service) service->Stop();
-    zorvik::LobbySide::Get().Reset();
+    connectsBefore = zorvik::lobby_side::ConnectRequests();
     http::SetDefaultTimeouts(http::Timeouts{});
     engine::Preferences::DeleteAll();
     engine::Paths::SetDataDir("");
@@ -110,6 +110,10 @@ class ContentEnv : public ::testing::Test {
     for (const auto& r : service->Requests()) n += r.path == "/api/v1/campaigns" ? 1 : 0;
     return n;
   }
+
+  // Connection requests the content side made since this test (or its last restart) began.
+  int ConnectsAsked() const { return zorvik::lobby_side::ConnectRequests() - connectsBefore; }
+  int connectsBefore = 0;
 
   fs::path Root() const { return dataDir / "GlimmerkinZorvikUpdData"; }
 

@@ -103,7 +103,7 @@ TEST_F(DownloadRun, SampleFromFreshStartToQuestionsAfterRestart) {
   EXPECT_EQ(support::SceneDriver::TextOf("ContentCanvas/RestartScreen/RestartPanel/RestartMsg"),
             zorvik::UITextHolder::Instance->GetUITextByIndentifier("downloadCompletePopupTxt"));
   EXPECT_FALSE(support::SceneDriver::IsActive("ContentCanvas/AutoUpdateCanvas"));
-  EXPECT_GE(zorvik::LobbySide::Get().connectCalls, 1) << "the end of the run lets the lobby connect";
+  EXPECT_GE(ConnectsAsked(), 1) << "the end of the run lets the lobby connect";
 
   EXPECT_EQ(engine::Preferences::GetString("DownloadStatus"), "Successful");
   EXPECT_EQ(engine::Preferences::GetString("SelectedCampaignPrefs"), "Glimmerkin Quest");

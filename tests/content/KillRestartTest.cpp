@@ -37,7 +37,7 @@ TEST(KillChild, Run) {
   bool started = false;
   for (int frame = 0; frame < 600000; ++frame) {
     engine::RunFrame(1.0 / 60.0);
-    if (!started && zorvik::LobbySide::Get().connectCalls > 0) started = zorvik::UpdateDataParser::Instance->DownloadCampainsUpdData();
+    if (!started && zorvik::lobby_side::ConnectRequests() > 0) started = zorvik::UpdateDataParser::Instance->DownloadCampainsUpdData();
     usleep(200);
   }
   FAIL() << "not killed";
@@ -80,13 +80,13 @@ class KillRestart : public ContentEnv {
   void Restart(bool expectDownload) {
     engine::Reset();
     engine::Preferences::Reload();
-    zorvik::LobbySide::Get().Reset();
+    connectsBefore = zorvik::lobby_side::ConnectRequests();
     service->ClearRequests();
     BuildMainScene();
     ASSERT_TRUE(RunUntil(
-        [] {
+        [&] {
           auto* parser = zorvik::UpdateDataParser::Instance.get();
-          return zorvik::LobbySide::Get().connectCalls > 0 && parser && !parser->RunInProgress();
+          return ConnectsAsked() > 0 && parser && !parser->RunInProgress();
         },
         1e6, 60));
     EXPECT_EQ(support::SceneDriver::IsActive("ContentCanvas/RestartScreen"), expectDownload);

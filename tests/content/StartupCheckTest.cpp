@@ -59,12 +59,11 @@ TEST_P(StartupCheck, Outcome) {
   }
   service->ClearRequests();
   BuildMainScene();
-  auto& lobby = zorvik::LobbySide::Get();
-
+  
   Run(1.9);
   EXPECT_EQ(service->Requests().size(), 0u) << "the check waits two seconds";
-  EXPECT_EQ(lobby.connectCalls, 0);
-  ASSERT_TRUE(RunUntil([&] { return lobby.connectCalls > 0; }, 1e6, 30)) << Driver::Dump();
+  EXPECT_EQ(ConnectsAsked(), 0);
+  ASSERT_TRUE(RunUntil([&] { return ConnectsAsked() > 0; }, 1e6, 30)) << Driver::Dump();
   EXPECT_FALSE(Driver::IsActive("ContentCanvas/AutoUpdateCanvas"));
   if (c.downloads) {
     EXPECT_TRUE(Driver::IsActive("ContentCanvas/RestartScreen"));
@@ -131,7 +130,7 @@ TEST_F(StartupCheck, ErrorTextOfA500) {
 TEST_F(StartupCheck, ServiceDownPlaysOnBuiltInContent) {
   PointAtNothing();
   BuildMainScene();
-  ASSERT_TRUE(RunUntil([] { return zorvik::LobbySide::Get().connectCalls > 0; }, 10));
+  ASSERT_TRUE(RunUntil([&] { return ConnectsAsked() > 0; }, 10));
   auto* loader = zorvik::QuizLoader::Instance.get();
   ASSERT_TRUE(loader && loader->quiz);
   EXPECT_TRUE(engine::Log::Contains("Reading Questions from Resources Path"));
@@ -196,7 +195,7 @@ TEST_P(RunFailures, Outcome) {
   ASSERT_TRUE(RunUntil([&] { return finished > 0; }, 1e6, 30)) << "every run ends with the event";
   EXPECT_EQ(finished, 1);
   EXPECT_FALSE(zorvik::UpdateAPIManager::Instance->isDownloadingNow);
-  EXPECT_GE(zorvik::LobbySide::Get().connectCalls, 1);
+  EXPECT_GE(ConnectsAsked(), 1);
   if (c.completes) {
     EXPECT_TRUE(lastOk);
     EXPECT_TRUE(Driver::IsActive("ContentCanvas/RestartScreen"));
