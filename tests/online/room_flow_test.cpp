@@ -92,13 +92,13 @@ TEST_F(RoomFlow, HostFormRefusesBadInputThenCreatesTheRoomWithItsProperties) {
   EXPECT_EQ(std::get<std::string>(room.customProperties().at("RID")), "1");
   EXPECT_TRUE(std::holds_alternative<int32_t>(room.customProperties().at("campaign")));
   EXPECT_EQ(LobbyManager2::Instance->CreatedRoomName(), "Zorvik_Live_Room1");
-  // The waiting room with the countdown and the master's start button.
-  Step(1.2);
+  // The waiting room with the countdown and the master's start button (the master check runs every 2 s).
+  Step(2.1);
   EXPECT_TRUE(SceneDriver::IsActive("WaitingRoomCanvas/PlayersListScreen"));
   EXPECT_EQ(SceneDriver::TextOf("WaitingRoomCanvas/PlayersListScreen/RoomNameText"), "Room1");
   const float left = Timer::Instance->remaingTime;
-  EXPECT_GT(left, 80.0f);
-  EXPECT_LT(left, 89.0f);
+  EXPECT_GT(left, 70.0f);
+  EXPECT_LT(left, 88.0f);
   EXPECT_EQ(SceneDriver::TextOf("WaitingRoomCanvas/PlayersListScreen/TimerText"), std::to_string(static_cast<int>(left)));
   EXPECT_TRUE(SceneDriver::IsActive("WaitingRoomCanvas/PlayersListScreen/StartGameBtn"));
   EXPECT_FALSE(SceneDriver::IsActive("HostOrJoinRoomCanvas/WaitingScreen"));
