@@ -5,12 +5,14 @@
 #include "online/LobbyManager2.h"
 #include "scene/BoardStyle.h"
 #include "scene/LobbyScreens.h"
-#include "scene/LobbyWidgets.h"
+#include "scene/Widgets.h"
 #include "ui/EventSystem.h"
+#include "ui/Button.h"
+#include "ui/InputField.h"
 
 namespace zorvik {
 
-using namespace lobby_widgets;
+using namespace widgets;
 namespace st = board_style;
 using engine::GameObject;
 
@@ -26,7 +28,7 @@ void SubmitOnEnter(ui::InputField* field, ui::Button* submit, LobbyManager2* lob
 }  // namespace
 
 GameObject* BuildRegistrationScreen() {
-  LobbyManager2* lobby = LobbyManager2::Instance.get();
+  LobbyManager2* lobby = SceneComponent<LobbyManager2>("LobbyManager");
   auto* canvas = ScreenCanvas("RegistrationCanvas", 5);
   Img(Stretched("Background", canvas), st::kBackground, true);
   Txt(Node("Heading", canvas, {0, 400}, {1200, 90}), "Register to play", st::kHeading, st::kTextPrimary);

@@ -9,14 +9,15 @@
 #include "online/Timer.h"
 #include "scene/BoardStyle.h"
 #include "scene/LobbyScreens.h"
-#include "scene/LobbyWidgets.h"
+#include "scene/Widgets.h"
 #include "ui/Canvas.h"
 #include "ui/EventSystem.h"
 #include "ui/Layout.h"
+#include "ui/ScrollRect.h"
 
 namespace zorvik {
 
-using namespace lobby_widgets;
+using namespace widgets;
 namespace st = board_style;
 using engine::GameObject;
 
@@ -50,10 +51,9 @@ void RegisterPlayerNameRow() {
 
 void BuildWaitingRoomScreen() {
   RegisterPlayerNameRow();
-  LobbyManager2* lobby = LobbyManager2::Instance.get();
+  LobbyManager2* lobby = SceneComponent<LobbyManager2>("LobbyManager");
   auto* canvas = ScreenCanvas("WaitingRoomCanvas", 8);
-  auto* screen = Stretched("PlayersListScreen", canvas);
-  Img(Stretched("Background", screen), st::kBackground, true);
+  auto* screen = FullScreen("PlayersListScreen", canvas);
   auto* title = Txt(Node("RoomNameText", screen, {0, 430}, {1400, 80}), "", st::kHeading, st::kTextPrimary);
   screen->AddComponent<WaitingRoomTitle>()->text = title;
   Txt(Node("CountdownLabel", screen, {0, 340}, {1000, 50}), "The game starts when the countdown ends", st::kSmall,
@@ -96,7 +96,7 @@ void BuildWaitingRoomScreen() {
     start->onClick.AddListener(lobby, [lobby] { lobby->StartGamePlay(); });
     leave->onClick.AddListener(lobby, [lobby] { lobby->StartRoutine(lobby->LeaveRoomAndLobby_RedirectToRegistration()); });
   }
-  if (ClientManager* cm = ClientManager::Instance.get()) {
+  if (ClientManager* cm = SceneComponent<ClientManager>("ClientManager")) {
     cm->askStartGameGO = ask;
     if (Timer* timer = cm->GetComponent<Timer>()) timer->timerText = timerText;
     startNow->onClick.AddListener(cm, [cm] { cm->WaitMoreOnContinue(false); });
@@ -105,7 +105,7 @@ void BuildWaitingRoomScreen() {
 }
 
 void BuildConnectionPopup() {
-  LobbyManager2* lobby = LobbyManager2::Instance.get();
+  LobbyManager2* lobby = SceneComponent<LobbyManager2>("LobbyManager");
   auto* canvas = ScreenCanvas("ConnectionCanvas", 30);
   GameObject* panel = nullptr;
   auto* popup = Popup("DisconnectedPopup", canvas, {960, 420}, &panel);

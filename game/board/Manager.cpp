@@ -5,7 +5,7 @@
 #include "game/board/ClientManager.h"
 #include "game/board/Game.h"
 #include "game/board/Player.h"
-#include "game/content/UITextHolder.h"
+#include "game/loaders/UITextHolder.h"
 #include "online/RoomSeams.h"
 
 namespace zorvik {

@@ -7,10 +7,12 @@
 #include "engine/Log.h"
 #include "engine/Paths.h"
 #include "engine/Preferences.h"
-#include "content/ContentSeams.h"
-#include "game/content/SafePath.h"
+#include "content/SafePath.h"
+#include "content/UpdateAPIManager.h"
+#include "content/UpdateDataParser.h"
 #include "game/quiz/QuizRandom.h"
 #include "http/Request.h"
+#include "http/Url.h"
 
 namespace zorvik {
 
@@ -43,67 +45,23 @@ AudioClipList* VoicesHolder::List(const std::string& name) {
 
 namespace {
 
+// The voice-over link of the held campaign of that name; nullopt when there is none.
+std::optional<std::string> VoicesBundleLinkOf(const std::string& campaignName) {
+  const auto* parser = UpdateDataParser::Instance.get();
+  const auto* campaign = parser ? parser->FindCampaign(campaignName) : nullptr;
+  if (!campaign) return std::nullopt;
+  return campaign->voicesBundleLink;
+}
+
 bool FileExists(const std::string& path) {
   std::error_code ec;
   return fs::is_regular_file(path, ec);
 }
 
-// RFC 3986 5.2.4.
-std::string RemoveDotSegments(const std::string& path) {
-  std::vector<std::string> out;
-  std::size_t i = 0;
-  const bool absolute = !path.empty() && path[0] == '/';
-  std::string seg;
-  std::vector<std::string> segs;
-  for (i = absolute ? 1 : 0; i <= path.size(); ++i) {
-    if (i == path.size() || path[i] == '/') {
-      segs.push_back(seg);
-      seg.clear();
-    } else {
-      seg += path[i];
-    }
-  }
-  for (std::size_t k = 0; k < segs.size(); ++k) {
-    const bool last = k + 1 == segs.size();
-    if (segs[k] == ".") {
-      if (last) out.push_back("");
-    } else if (segs[k] == "..") {
-      if (!out.empty()) out.pop_back();
-      if (last) out.push_back("");
-    } else {
-      out.push_back(segs[k]);
-    }
-  }
-  std::string result = absolute ? "/" : "";
-  for (std::size_t k = 0; k < out.size(); ++k) result += (k ? "/" : "") + out[k];
-  return result;
-}
-
 }  // namespace
 
 std::string VoicesCtrl::ResolveBundleAddress(const std::string& link, const std::string& lang) {
-  const std::string reference = lang + "/voices";
-  // scheme ":" "//" authority path: anything else is not an address we can fetch.
-  const auto colon = link.find(':');
-  if (colon == std::string::npos || colon == 0 || !std::isalpha(static_cast<unsigned char>(link[0])) ||
-      link.compare(colon, 3, "://") != 0)
-    return "";
-  for (std::size_t i = 0; i < colon; ++i) {
-    const char c = link[i];
-    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.') return "";
-  }
-  std::string rest = link.substr(colon + 3);
-  rest = rest.substr(0, rest.find_first_of("?#"));
-  const auto slash = rest.find('/');
-  const std::string authority = rest.substr(0, slash);
-  if (authority.empty()) return "";
-  const std::string path = slash == std::string::npos ? "" : rest.substr(slash);
-  std::string merged;
-  if (path.empty())
-    merged = "/" + reference;
-  else
-    merged = path.substr(0, path.rfind('/') + 1) + reference;
-  return link.substr(0, colon + 3) + authority + RemoveDotSegments(merged);
+  return http::ResolveReference(link, lang + "/voices");
 }
 
 void VoicesCtrl::Awake() {
@@ -123,9 +81,9 @@ void VoicesCtrl::OnDestroy() {
 engine::Routine VoicesCtrl::StartRoutineBody() {
   PlayerAnswersOngoingStatistics::onAnswerStateChanged.Subscribe(
       this, [this](AnswersStatOngoingStates s, int n) { OnAnswerStateChanged(s, n); });
-  seams::UpdateDataParser::onUpdateFinished.Subscribe(
+  UpdateDataParser::onUpdateFinished.Subscribe(
       this, [this](bool ok, const std::string& reply) { VoicesDownloadDemandAfterCampaignUpdate(ok, reply); });
-  seams::UpdateAPIManager::onLangChanged.Subscribe(this, [this](const std::string& lang) { UpdateVoicesOnLangChanged(lang); });
+  UpdateAPIManager::onLangChanged.Subscribe(this, [this](const std::string& lang) { UpdateVoicesOnLangChanged(lang); });
   Log::Error("VOICE voicesBundlesStorageFolderPath: " + voicesBundlesStorageFolderPath);
   Log::Error("VOICE default voices folder: " + voicesBundlesStorageFolderPath + "en");
   co_await DownloadVoicesBundle();
@@ -167,9 +125,7 @@ engine::Routine VoicesCtrl::DownloadVoicesBundle() {
   co_await engine::Seconds(5);
   if (Preferences::HasKey("NeedToDownloadVoices")) {
     const std::string lang = Preferences::GetString("SelectedLanguagePrefs");
-    const std::string link = seams::UpdateDataParser::voicesBundleLinkOf.Call(Preferences::GetString("SelectedCampaignPrefs"))
-                                 .value_or(std::nullopt)
-                                 .value_or("");
+    const std::string link = VoicesBundleLinkOf(Preferences::GetString("SelectedCampaignPrefs")).value_or("");
     std::string address;
     if (!link.empty()) {
       if (IsSafePathPart(lang))
@@ -265,10 +221,10 @@ engine::Routine VoicesCtrl::LoadBundle(std::string path) {
 }
 
 void VoicesCtrl::VoicesDownloadDemandAfterCampaignUpdate(bool updateSuccesful, const std::string&) {
-  if (updateSuccesful && seams::UpdateDataParser::campaignCount.Call().value_or(0) > 0 &&
-      seams::UpdateDataParser::voicesBundleLinkOf.IsBound()) {
-    const auto link = seams::UpdateDataParser::voicesBundleLinkOf.Call(Preferences::GetString("SelectedCampaignPrefs"))
-                          .value_or(std::nullopt);
+  const auto* parser = UpdateDataParser::Instance.get();
+  const auto* list = parser ? parser->campaignsUpdateDataObj() : nullptr;
+  if (updateSuccesful && list && !list->campaigns.empty()) {
+    const auto link = VoicesBundleLinkOf(Preferences::GetString("SelectedCampaignPrefs"));
     if (link && !link->empty()) Preferences::SetInt("NeedToDownloadVoices", 1);
   }
   // A failed run keeps the stored bundle: deleting it would lose good data with no replacement due.

@@ -1,4 +1,4 @@
-#include "content/ContentService.h"
+#include "services/content/ContentService.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -36,9 +36,9 @@
 #include <boost/beast/http/string_body.hpp>
 #include <nlohmann/json.hpp>
 
-#include "content/BaseAddress.h"
-#include "content/JsonShape.h"
-#include "content/SafePath.h"
+#include "services/content/BaseAddress.h"
+#include "services/content/JsonShape.h"
+#include "services/content/SafePath.h"
 
 namespace services {
 

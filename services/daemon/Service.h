@@ -6,8 +6,8 @@
 #include <functional>
 #include <string>
 
-#include "daemon/AdminCommands.h"
-#include "daemon/Flags.h"
+#include "services/daemon/AdminCommands.h"
+#include "services/daemon/Flags.h"
 
 namespace services {
 

@@ -15,7 +15,7 @@
 #include "net/realtime/Network.h"
 #include "rx/MessageBroker.h"
 #include "scene/BoardScreen.h"
-#include "ui/Selectable.h"
+#include "ui/Button.h"
 
 namespace boardtest {
 namespace {
