@@ -7,7 +7,7 @@
 
 #include "engine/Component.h"
 #include "engine/Ref.h"
-#include "game/content/QuestionBank.h"
+#include "game/loaders/QuestionBank.h"
 #include "presentation/GridDetails.h"
 #include "ui/Layout.h"
 #include "ui/Math.h"

@@ -7,7 +7,7 @@
 #include "engine/GameObject.h"
 #include "engine/Ref.h"
 #include "ui/Events.h"
-#include "ui/Selectable.h"
+#include "ui/InputField.h"
 
 namespace zorvik {
 

@@ -1,7 +1,7 @@
 #include "presentation/PageTransitions.h"
 
 #include "ui/Graphic.h"
-#include "ui/Selectable.h"
+#include "ui/Button.h"
 #include "ui/Text.h"
 
 namespace zorvik {

@@ -8,7 +8,7 @@
 #include "engine/GameObject.h"
 #include "engine/Ref.h"
 #include "ui/RectTransform.h"
-#include "ui/Selectable.h"
+#include "ui/InputField.h"
 
 namespace zorvik {
 
