@@ -79,11 +79,6 @@ void BuildContentScreens() {
   check->connectingToServerMsgGO = connecting->gameObject();
   check->autoUpdatePopupGO = popup;
 
-  // The status line sits above every content screen, at the bottom of the safe area.
-  auto* status = Label("DownloadStatusTxt", canvas, {0, 0}, {1600, 64}, qs::kBody, qs::kTextPrimary, "");
-  Place(status->gameObject(), {0.5f, 0}, {0.5f, 0}, {0, qs::kMargin + 32}, {1600, 64});
-  status->gameObject()->SetActive(false);
-
   auto* restart = Scrim("RestartScreen", canvas);
   auto* restartPanel = Panel("RestartPanel", restart, 1100, 420);
   auto* restartMsg = Label("RestartMsg", restartPanel, {0, 70}, {1000, 200}, qs::kBody, qs::kTextPrimary,
@@ -103,9 +98,30 @@ void BuildContentScreens() {
   restartErrBtn->onClick.AddListener(manager, [manager] { manager->RestartApplication(); });
   error->SetActive(false);
 
+  // Asks before a run started by hand; the parser lives across reloads, so the buttons reach it at click time.
+  auto* confirm = Scrim("DownloadConfirmation", canvas);
+  auto* confirmPanel = Panel("DownloadConfirmationPanel", confirm, 1100, 420);
+  Label("ConfirmMsg", confirmPanel, {0, 70}, {1000, 200}, qs::kBody, qs::kTextPrimary,
+        "Download the newest content now? The game restarts when it is in place.");
+  auto* yesBtn = MakeButton("YesBtn", confirmPanel, {-220, -120}, 360, "Download", true);
+  auto* noBtn = MakeButton("NoBtn", confirmPanel, {220, -120}, 360, "Not now", false);
+  yesBtn->onClick.AddListener(manager, [] {
+    if (auto* p = UpdateDataParser::Instance.get()) p->DownloadConfirmationInputResult(true);
+  });
+  noBtn->onClick.AddListener(manager, [] {
+    if (auto* p = UpdateDataParser::Instance.get()) p->DownloadConfirmationInputResult(false);
+  });
+  confirm->SetActive(false);
+  manager->downloadConfirmationScreenGO = confirm;
+
   auto* extra = Scrim("ExtraDownloadScreen", canvas);
   Label("ExtraDownloadMsg", extra, {0, 0}, {1200, 80}, qs::kHeading, qs::kTextPrimary, "Preparing content...");
   extra->SetActive(false);
+
+  // The status line sits above every content screen, at the bottom of the safe area.
+  auto* status = Label("DownloadStatusTxt", canvas, {0, 0}, {1600, 64}, qs::kBody, qs::kTextPrimary, "");
+  Place(status->gameObject(), {0.5f, 0}, {0.5f, 0}, {0, qs::kMargin + 32}, {1600, 64});
+  status->gameObject()->SetActive(false);
 
   auto* alert = GameObject::Create("ApiAlertSign", canvas);
   Place(alert, {1, 1}, {1, 1}, {-(qs::kMargin + 40), -(qs::kMargin + 40)}, {80, 80});
