@@ -7,9 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 
 #include "device/Device.h"
 #include "engine/Engine.h"
@@ -23,12 +21,6 @@ namespace {
 std::atomic<bool> gStop{false};
 
 void OnSignal(int) { gStop = true; }
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return "";
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 bool DisplayPresent() {
   const char* driver = std::getenv("SDL_VIDEODRIVER");
@@ -56,16 +48,9 @@ int main(int argc, char** argv) {
   const std::string dataDir = engine::Paths::PersistentDataPath();
 
   std::vector<std::string> warnings;
-  const auto settings = ResolveSettings(
-      options,
-      [](const char* name) -> std::optional<std::string> {
-        const char* v = std::getenv(name);
-        return v ? std::optional<std::string>(v) : std::nullopt;
-      },
-      ReadFile(dataDir + "/settings.json"), warnings);
+  const auto settings = LoadSettings(options, dataDir, warnings);
   for (const auto& w : warnings) engine::Log::Warning("zorvik: " + w);
-  for (const auto& setting : SettingSpecs())
-    if (auto it = settings.find(setting.key); it != settings.end()) setenv(setting.env, it->second.value.c_str(), 1);
+  ApplySettings(settings);
 
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
