@@ -13,14 +13,23 @@
 #include "engine/Engine.h"
 #include "media/Audio.h"
 #include "render/Renderer.h"
-#include "scene/MainScene.h"
 #include "zorvik_settings.h"
+#include "zorvik_start.h"
 
 namespace {
 
 std::atomic<bool> gStop{false};
 
 void OnSignal(int) { gStop = true; }
+
+// The display is gone: nothing more can be drawn. Keep what the player changed and end at once.
+void OnDisplayLost() {
+  engine::Log::Error("zorvik: the display connection was lost; stopping");
+  try {
+    if (engine::Preferences::HasUnsavedChanges()) engine::Preferences::Save();
+  } catch (...) {
+  }
+}
 
 bool DisplayPresent() {
   const char* driver = std::getenv("SDL_VIDEODRIVER");
@@ -62,6 +71,7 @@ int main(int argc, char** argv) {
     headless = true;
   }
   if (!headless) {
+    render::Renderer::SetDisplayLostHandler(&OnDisplayLost);
     renderer = render::Renderer::CreateWindow("zorvik", 1280, 720, &error);
     if (!renderer) {
       engine::Log::Warning("zorvik: cannot open a window (" + error + "), running headless");
@@ -77,7 +87,6 @@ int main(int argc, char** argv) {
   device::SetSleepTimeout(device::sleepTimeout());  // the window exists now: apply the screen-sleep setting
   media::InitAudio();
 
-  engine::Time::SetTimeScale(std::stof(settings.at("timeScale").value));
   engine::SceneManager::sceneLoaded().Subscribe([](const std::string& name) {
     engine::Log::Info("zorvik: scene " + name + " loaded");
   });
@@ -94,10 +103,9 @@ int main(int argc, char** argv) {
     if (timeLimit > 0 && engine::Time::realtimeSinceStartup() >= timeLimit) engine::Quit();
   });
 
-  zorvik::RegisterScenes();
   engine::Log::Info(std::string("zorvik: starting ") + (renderer && !headless ? "windowed" : "headless") +
                     ", data folder " + dataDir + ", content host " + settings.at("contentHost").value);
-  if (!engine::SceneManager::BuildSceneNow(zorvik::kStartSceneName)) {
+  if (!StartGame(settings)) {
     engine::Log::Error("zorvik: the start scene cannot be built");
     return 1;
   }

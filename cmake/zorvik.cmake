@@ -61,7 +61,7 @@ function(zorvik_game_library)
     target_link_libraries(zorvik_game INTERFACE zorvik_platform)
   else()
     target_include_directories(zorvik_game PUBLIC "${CMAKE_SOURCE_DIR}")
-    target_link_libraries(zorvik_game PUBLIC zorvik_platform)
+    target_link_libraries(zorvik_game PUBLIC zorvik_platform OpenSSL::Crypto)
   endif()
 endfunction()
 

@@ -7,7 +7,7 @@ class QuestionRecvFormat {
  public:
   int questID = 0;
   int categoryID = 0;    // position of the drawn category in the quiz's list
-  int categoryCode = 0;  // categoryID + 1, matched against the questions' category code
+  int categoryCode = 0;  // that category's code, matched against the questions' category code
 };
 
 }  // namespace zorvik

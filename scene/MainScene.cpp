@@ -4,6 +4,7 @@
 #include "engine/SceneManager.h"
 #include "game/board/ReloadMainScene.h"
 #include "scene/BoardScreen.h"
+#include "scene/ContentScreens.h"
 #include "scene/QuizScreen.h"
 #include "ui/Canvas.h"
 #include "ui/EventSystem.h"
@@ -79,6 +80,7 @@ void RegisterScenes() {
     AddTitle(BuildCanvas(), "quiz board race");
     BuildBoardScreen();
     BuildQuizScreen();
+    BuildContentScreens();
   });
 }
 

@@ -7,7 +7,7 @@
 #include "engine/GameObject.h"
 #include "engine/Log.h"
 #include "engine/Resources.h"
-#include "game/content/ContentManagerLink.h"
+#include "content/UpdateDataParser.h"
 #include "game/content/QuizLoader.h"
 #include "game/content/UITextHolder.h"
 #include "game/quiz/PlayerAnswersOngoingStatistics.h"
@@ -35,11 +35,12 @@ namespace qs = quiz_style;
 
 namespace {
 
-// Until the content manager exists, nothing else starts the loads of the built-in bank and texts.
+// Without the content parser (a scene of the quiz alone), nothing else starts the loads of the built-in bank
+// and texts.
 class QuizContentStarter : public engine::Component {
  public:
   void Start() override {
-    if (ContentManagerLink::Get().hasCampaignList) return;  // the content manager starts them
+    if (UpdateDataParser::Instance) return;  // its stored load starts them
     if (auto* loader = QuizLoader::Instance.get()) loader->StartLoad();
     if (auto* holder = UITextHolder::Instance.get()) holder->StartLoad();
   }

@@ -65,6 +65,10 @@ std::optional<int> BoardLinks::CategoryCount() {
   if (QuizLoader* l = QuizLoader::Instance.get()) return static_cast<int>(l->categoryTexturesList.size());
   return State().quiz.categoryCount;
 }
+std::optional<int> BoardLinks::CategoryCodeAt(int position) {
+  if (QuizLoader* l = QuizLoader::Instance.get()) return l->CategoryCodeAt(position);
+  return std::nullopt;
+}
 std::optional<int> BoardLinks::QuestionBankSize() {
   if (QuizLoader* l = QuizLoader::Instance.get())
     return l->quiz ? std::optional<int>(static_cast<int>(l->quiz->questionList.size())) : std::nullopt;
@@ -96,6 +100,7 @@ std::shared_ptr<User> BoardLinks::OwnUserRecord() { return State().quiz.userInGa
 std::vector<int>& BoardLinks::ShuffledIds() { return State().quiz.shuffledID; }
 std::optional<int> BoardLinks::CategoryCount() { return State().quiz.categoryCount; }
 std::optional<int> BoardLinks::QuestionBankSize() { return State().quiz.questionBankSize; }
+std::optional<int> BoardLinks::CategoryCodeAt(int) { return std::nullopt; }
 void BoardLinks::SetGameStartTime(BoardClock::time_point t) { State().quiz.gameStartTime = t; }
 BoardClock::time_point BoardLinks::GameStartTime() { return State().quiz.gameStartTime; }
 void BoardLinks::SetGameEndTime(BoardClock::time_point t) { State().quiz.gameEndTime = t; }

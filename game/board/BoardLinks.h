@@ -40,6 +40,8 @@ class BoardLinks {
   static std::shared_ptr<User> OwnUserRecord();
   static std::vector<int>& ShuffledIds();
   static std::optional<int> CategoryCount();
+  // The category code of the category at `position` of the loader's list; nullopt without one.
+  static std::optional<int> CategoryCodeAt(int position);
   static std::optional<int> QuestionBankSize();
   static void SetGameStartTime(BoardClock::time_point t);
   static BoardClock::time_point GameStartTime();

@@ -16,7 +16,6 @@
 #include "game/board/Player.h"
 #include "game/board/Win.h"
 #include "json/Json.h"
-#include "rx/MessageBroker.h"
 #include "ui/Layout.h"
 #include "ui/Selectable.h"
 
@@ -169,8 +168,7 @@ void ClientManager::InstantiatePins() {
 void ClientManager::SendPinColorData() {
   ColorData data;
   data.colorDataListHolder = pinColorCodeList;
-  rx::MessageBroker::Default().Publish(
-      RXMsg::Create(this, MSG_ID::CC_SEND_PIN_COLOR_CODE_LIST, Payload(json::Write(data))));
+  PublishBus<MSG_ID::CC_SEND_PIN_COLOR_CODE_LIST>(this, json::Write(data));
 }
 
 engine::Routine ClientManager::RelocatePins() {
@@ -338,7 +336,7 @@ void ClientManager::ShowAllPlayersList(bool show) {
 void ClientManager::ReceivePlayerMovedRequest(const std::string& moveJson) {
   if (moveJson.empty()) return;
   std::string error;
-  auto move = json::TryRead<PlayerMove>(moveJson, &error);
+  auto move = FromWire<MSG_ID::CC_SEND_MESSAGE_TO_MOVE_PIN_ONOTHERS_DEVICES>(moveJson, &error);
   if (!move) {
     Log::Error("Unreadable player move ignored : " + error);
     return;
@@ -398,10 +396,9 @@ void ClientManager::ReceiveLastPlayerFinishRequest() {
 void ClientManager::ReceiveKillPlayerData(const std::string& killJson) {
   if (killJson.empty()) return;
   Log::Error("Received Player Kill Data : " + killJson);
-  auto data = json::TryRead<KillPinData>(killJson);
+  auto data = FromWire<MSG_ID::CC_RECEIVE_MESSAGE_TO_GET_KILLED>(killJson);
   if (!data) return;
-  rx::MessageBroker::Default().Publish(RXMsg::Create(
-      this, MSG_ID::CC_RECEIVE_MESSAGE_TO_GET_KILLED, Payload(std::make_shared<KillPinData>(*data))));
+  PublishBus<MSG_ID::CC_RECEIVE_MESSAGE_TO_GET_KILLED>(this, std::move(*data));
 }
 
 }  // namespace zorvik

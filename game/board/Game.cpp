@@ -17,7 +17,6 @@
 #include "game/board/Manager.h"
 #include "game/board/Player.h"
 #include "game/board/Win.h"
-#include "rx/MessageBroker.h"
 #include "ui/Layout.h"
 #include "ui/Selectable.h"
 
@@ -29,10 +28,6 @@ namespace {
 using engine::Log;
 
 const char* TrueFalse(bool b) { return b ? "True" : "False"; }
-
-void Publish(engine::Component* sender, MSG_ID id, Payload data = {}) {
-  rx::MessageBroker::Default().Publish(RXMsg::Create(sender, id, std::move(data)));
-}
 
 ui::RectTransform* RectOf(engine::GameObject* go) { return go ? ui::RectTransform::Of(go) : nullptr; }
 
@@ -252,12 +247,14 @@ void Game::SendMessageToAskQuestion() {
   const int v = ids[Random(0, static_cast<int>(ids.size()))];
   questionPending = true;
   moveEarned = false;
-  Publish(this, MSG_ID::CC_SEND_USER_ANSWERING_A_QUESTION_STATUS);
+  PublishBus<MSG_ID::CC_SEND_USER_ANSWERING_A_QUESTION_STATUS>(this);
   BoardLinks::PlayImageScanSound();
   auto q = std::make_shared<QuestionRecvFormat>();
   q->categoryID = v;
-  q->categoryCode = v + 1;
-  Publish(this, MSG_ID::SEND_SELECTED_QUESTION_DETAILS, q);
+  // The drawn category's own code: codes can have gaps (1, 2, 4, 5), so the position plus one may name no
+  // category at all.
+  q->categoryCode = BoardLinks::CategoryCodeAt(v).value_or(v + 1);
+  PublishBus<MSG_ID::SEND_SELECTED_QUESTION_DETAILS>(this, q);
 }
 
 void Game::ShuffleItems() {
@@ -390,7 +387,7 @@ engine::Routine Game::DelayPinJump(int x, engine::GameObject* currentPlayer, int
       move->startMoveIndex = P + d;
       move->endMoveIndex = P + 2 * d;
       move->isJump = true;
-      Publish(this, MSG_ID::CC_SEND_MESSAGE_TO_MOVE_PIN_ONOTHERS_DEVICES, move);
+      PublishBus<MSG_ID::CC_SEND_MESSAGE_TO_MOVE_PIN_ONOTHERS_DEVICES>(this, move);
     }
   }
   if (win) {
@@ -571,7 +568,7 @@ engine::Routine Game::GenerateLeaderboardUserData() {
 
 void Game::SendUserDataToClientManager() {
   Log::Error("Inside SendUserDataToClientManager -> Game");
-  Publish(this, MSG_ID::SEND_ADDED_USER_FINAL_DATA, BoardLinks::OwnUserRecord());
+  PublishBus<MSG_ID::SEND_ADDED_USER_FINAL_DATA>(this, BoardLinks::OwnUserRecord());
 }
 
 void Game::LeaveCurrentRoomGame() {
@@ -582,7 +579,7 @@ void Game::LeaveCurrentRoomGame() {
     left->plName = p->pl_name;
     left->plEmail = p->pl_email;
   }
-  Publish(this, MSG_ID::CC_SEND_MESSAGE_FOR_LEAVINGGAME, left);
+  PublishBus<MSG_ID::CC_SEND_MESSAGE_FOR_LEAVINGGAME>(this, left);
   Invoke("GoBackToRegistration", 1.0f);
 }
 

@@ -8,7 +8,6 @@
 #include "game/board/Game.h"
 #include "game/board/Manager.h"
 #include "game/board/Player.h"
-#include "rx/MessageBroker.h"
 #include "ui/RectTransform.h"
 
 namespace zorvik {
@@ -43,7 +42,7 @@ engine::GameObject* Kill::StartPoint(int i) const {
 
 void Kill::KillOwnPin(const RXMsg& msg) {
   Log::Error("Inside Kill Own Pin");
-  auto data = msg.data().As<KillPinData>();
+  auto data = BusData<MSG_ID::CC_RECEIVE_MESSAGE_TO_GET_KILLED>(msg);
   if (!data || !gameRef) return;
   Log::Error("Killing Pins");
   const std::string name = data->killedPinName.value_or("");
@@ -102,7 +101,7 @@ void Kill::SendMessageToKillOtherPlayer(int x, engine::GameObject* y, int plWayP
   data->killedPinName = y ? y->name() : "";
   data->killedPinWayPointIndex = plWayPointIndex;
   data->killedPinInitPosHolderName = init ? init->name() : "";
-  rx::MessageBroker::Default().Publish(RXMsg::Create(this, MSG_ID::CC_SEND_MESSAGE_TO_KILL, Payload(data)));
+  PublishBus<MSG_ID::CC_SEND_MESSAGE_TO_KILL>(this, data);
 }
 
 }  // namespace zorvik

@@ -14,7 +14,7 @@ using engine::Log;
 Manager::Manager() : listplayer{"", ""} {}
 
 void Manager::Start() {
-  SubscribeBus(this, BusHandlers().On(MSG_ID::CC_RECEIVE_OPPONENT_ANSWERING_A_QUESTION_STATUS,
+  SubscribeBus(this, BusHandlers().On<MSG_ID::CC_RECEIVE_OPPONENT_ANSWERING_A_QUESTION_STATUS>(
                                       [this] { QuestionStatusNotificationStatus(); }));
   const int count = static_cast<int>(BoardLinks::CurrentRoom().playerNickNames.size());
   listplayer = {"VSPer", std::to_string(count)};

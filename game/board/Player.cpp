@@ -6,7 +6,6 @@
 #include "game/board/ClientManager.h"
 #include "game/board/Game.h"
 #include "game/board/Manager.h"
-#include "rx/MessageBroker.h"
 #include "ui/Selectable.h"
 
 namespace zorvik {
@@ -14,7 +13,7 @@ namespace zorvik {
 using engine::Log;
 
 void Player::Start() {
-  SubscribeBus(this, BusHandlers().On(MSG_ID::WRONG_ANSWER_DONT_MOVE, [this] { OnWrongAnswer(); }));
+  SubscribeBus(this, BusHandlers().On<MSG_ID::WRONG_ANSWER_DONT_MOVE>([this] { OnWrongAnswer(); }));
   StartRoutine(SetPlayerData());
 }
 
@@ -100,8 +99,7 @@ void Player::buttonmov() {
                " Sending other Clients to move this Pin in their View ******************");
     Log::Error("Starting Index : " + std::to_string(move->startMoveIndex) + "\tFace ID : " + std::to_string(f) +
                "\t Ending Index : " + std::to_string(move->endMoveIndex));
-    rx::MessageBroker::Default().Publish(
-        RXMsg::Create(this, MSG_ID::CC_SEND_MESSAGE_TO_MOVE_PIN_ONOTHERS_DEVICES, Payload(move)));
+    PublishBus<MSG_ID::CC_SEND_MESSAGE_TO_MOVE_PIN_ONOTHERS_DEVICES>(this, move);
   };
   if (P == 0 && f == 6) {
     rec->pinIndex = game->MovePlayerPin(0, pin, pl_ID - 1, false, 0);

@@ -12,7 +12,6 @@
 #include "game/board/Manager.h"
 #include "game/board/Player.h"
 #include "json/Json.h"
-#include "rx/MessageBroker.h"
 
 namespace zorvik {
 
@@ -60,7 +59,7 @@ void Win::PublishGameOver(bool left) {
   data->isGameLeft = left;
   data->scores = CalculateQuizScores();
   if (game) game->isMyGameOver = true;
-  rx::MessageBroker::Default().Publish(RXMsg::Create(this, MSG_ID::CC_SEND_GAMEOVER_MESSAGE, Payload(data)));
+  PublishBus<MSG_ID::CC_SEND_GAMEOVER_MESSAGE>(this, data);
 }
 
 void Win::CallMyGameEnded(bool _isGameLeft) {

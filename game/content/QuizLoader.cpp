@@ -1,5 +1,6 @@
 #include "game/content/QuizLoader.h"
 
+#include <charconv>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -213,6 +214,22 @@ void QuizLoader::ReadLoadedCharactersData() {
   }
   AssignQuestionImages();
   if (auto* quizMngr = QuizMngr::Instance.get()) quizMngr->SetProgressCatgryImages();
+}
+
+std::optional<int> QuizLoader::CategoryCodeAt(int position) const {
+  if (position < 0 || position >= static_cast<int>(categoryTexturesList.size())) return std::nullopt;
+  const auto& code = categoryTexturesList[static_cast<std::size_t>(position)].categoryCode;
+  if (!code) return std::nullopt;
+  std::size_t b = code->find_first_not_of(" \t");
+  std::size_t e = code->find_last_not_of(" \t");
+  if (b == std::string::npos) return std::nullopt;
+  int value = 0;
+  const char* first = code->data() + b;
+  const char* last = code->data() + e + 1;
+  if (*first == '+') ++first;
+  auto [ptr, ec] = std::from_chars(first, last, value);
+  if (ec != std::errc() || ptr != last) return std::nullopt;
+  return value;
 }
 
 void QuizLoader::AssignQuestionImages() {

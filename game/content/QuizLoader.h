@@ -2,6 +2,7 @@
 // Loads the question bank of the selected campaign and language (stored Question.json, else the built-in
 // bank), builds the categories with their pictures and hands them to the quiz manager.
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,9 @@ class QuizLoader : public engine::Component {
   // Rebuilds the quiz's categories and shuffledID from categoryTexturesList, attaches question pictures and
   // refreshes the progress strip.
   void ReadLoadedCharactersData();
+  // The category code of entry `position` of categoryTexturesList; nullopt when there is no such entry or its
+  // code is not a number. Codes may have gaps, so a position is never a code.
+  std::optional<int> CategoryCodeAt(int position) const;
 
   // A picture made from a stored file; null when the path is empty, missing or not a picture.
   static std::shared_ptr<media::Sprite> LoadSprite(const std::string& path);

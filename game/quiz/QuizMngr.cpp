@@ -14,7 +14,6 @@
 #include "game/quiz/QuestionTimer.h"
 #include "game/quiz/QuizRandom.h"
 #include "game/quiz/SFXManager.h"
-#include "rx/MessageBroker.h"
 #include "text/TextLayout.h"
 #include "text/Utf8.h"
 #include "tween/UiTweens.h"
@@ -86,12 +85,10 @@ void QuizMngr::Awake() {
 
 void QuizMngr::Start() {
   SubscribeBus(this, BusHandlers()
-                         .On<QuestionRecvFormat>(MSG_ID::SEND_SELECTED_QUESTION_DETAILS,
-                                                 [this](const std::shared_ptr<QuestionRecvFormat>& q) {
-                                                   ReceiveSelectedQuestionDetails(q);
-                                                 })
-                         .On<User>(MSG_ID::SET_USER_STATS_ATSTART,
-                                   [this](const std::shared_ptr<User>& u) { SetUserStatsAtStart(u); }));
+                         .On<MSG_ID::SEND_SELECTED_QUESTION_DETAILS>(
+                             [this](const std::shared_ptr<QuestionRecvFormat>& q) { ReceiveSelectedQuestionDetails(q); })
+                         .On<MSG_ID::SET_USER_STATS_ATSTART>(
+                             [this](const std::shared_ptr<User>& u) { SetUserStatsAtStart(u); }));
   RegisterMethod("SetCatgrySavingDataList", [this] { SetCatgrySavingDataList(); });
   Invoke("SetCatgrySavingDataList", 2.0f);
 }
@@ -167,6 +164,11 @@ void QuizMngr::ShowDummyRandomQuestion() {
   ActivateQuizCanvas(true);
   QuestionRecvFormat request;
   request.categoryID = dummyCategoryId - 1;
+  for (std::size_t i = 0; i < categoryList.size(); ++i)
+    if (categoryList[i].textureDetails.categoryCode.value_or("") == std::to_string(dummyCategoryId)) {
+      request.categoryID = static_cast<int>(i);
+      break;
+    }
   request.categoryCode = dummyCategoryId;
   ShowQuestion(request);
 }
@@ -222,11 +224,10 @@ void QuizMngr::ShowQuestion(const QuestionRecvFormat& request) {
   categoryTopicVisitedIndex = request.categoryCode;
   Log::Error("Category ID Scanned -> " + std::to_string(request.categoryID));
 
-  // The position must name a category, its statistics entry and (by its code) a statistics entry; the
-  // category list and the statistics are rebuilt at different times, so they can disagree.
+  // The position must name a category and its statistics entry; the category list and the statistics are
+  // rebuilt at different times, so they can disagree. The code only picks the questions: codes may have gaps.
   const int statsCount = static_cast<int>(userInGameDetails->characterCategoryStats.size());
-  const bool valid = statsCount >= categoryTopicVisitedIndex && catIDForCatHolderRef >= 0 &&
-                     catIDForCatHolderRef < static_cast<int>(categoryList.size()) &&
+  const bool valid = catIDForCatHolderRef >= 0 && catIDForCatHolderRef < static_cast<int>(categoryList.size()) &&
                      catIDForCatHolderRef < statsCount;
   if (!valid) {
     Log::Error("Invalid Category ID Scanned... Scan Valid Image");
@@ -312,7 +313,7 @@ void QuizMngr::CheckQuestionImageVideo() {
   if (videoPlays) return;
   auto* image = questionImage.get();
   if (!image) return;
-  const int pos = categoryTopicVisitedIndex - 1;
+  const int pos = catIDForCatHolderRef;
   if (q.spritePath && !q.spritePath->empty() && q.quest_sprite) {
     image->sprite = q.quest_sprite;
   } else if (pos >= 0 && pos < static_cast<int>(categoryList.size()) &&
@@ -362,8 +363,11 @@ engine::Routine QuizMngr::AssignAnswers(bool typing) {
       const std::string value = answers[keyed[i].second].answer.value_or("");
       const engine::Ref<ui::Text> target(ChildText(child, "AnswerText"));
       co_await TyperText(target, value, delay);
+      // Pressable once its whole answer stands: a tap on a half-typed or empty button would be judged wrong.
+      if (GameObject* typed = children[i].get()) SetButton(typed, true, true);
     } else if (i < k) {
-      SetButton(child, true, true);
+      // The stored-order texts only give the fitting its sizes; the typing replaces them.
+      SetButton(child, false, true);
       SetChildText(child, "AnswerText", answers[i].answer.value_or(""));
     } else {
       SetChildText(child, "AnswerText", "");
@@ -511,7 +515,6 @@ void QuizMngr::ShowCorrectAnswer() {
 
 void QuizMngr::SetScoreAndSendToClientNetwork(bool correct) {
   const int c = catIDForCatHolderRef;
-  const int code = categoryTopicVisitedIndex;
   User& user = *userInGameDetails;
   if (const Question* q = currentAskedQuestion.get()) {
     int questIndex = -1;
@@ -531,7 +534,7 @@ void QuizMngr::SetScoreAndSendToClientNetwork(bool correct) {
     if (category) category->noOfCorrectAnswers += 1;
     if (entry) {
       entry->categoryCorrectAnsCount += 1;
-      const int cell = code - 1;
+      const int cell = c;  // cells follow the category list
       if (cell >= 0 && cell < static_cast<int>(catgryProgressImages.size()))
         SetChildText(catgryProgressImages[static_cast<std::size_t>(cell)].get(), "questCounterTxt",
                      std::to_string(entry->categoryCorrectAnsCount));
@@ -614,15 +617,14 @@ void QuizMngr::CloseAllQuizProcesses() {
     SetChildText(b, "AnswerText", "");
   }
   answerBtnPressed = false;
-  auto& broker = rx::MessageBroker::Default();
   if (ansResultStatus) {
     Log::Error("Sending Correct Answer Message");
     TellBoard(BoardStep::HandAnim);
-    broker.Publish(RXMsg::Create(this, MSG_ID::CC_SEND_MESSAGE_TO_RESTART_TURN_TIMER));
+    PublishBus<MSG_ID::CC_SEND_MESSAGE_TO_RESTART_TURN_TIMER>(this);
     TellBoard(BoardStep::HighlightAfterCorrect);
   } else {
     Log::Error("Sending Wrong Answer Message");
-    broker.Publish(RXMsg::Create(this, MSG_ID::WRONG_ANSWER_DONT_MOVE, Payload("Wrong Answer")));
+    PublishBus<MSG_ID::WRONG_ANSWER_DONT_MOVE>(this, std::string("Wrong Answer"));
     TellBoard(BoardStep::DisableHighlight);
   }
   ansResultStatus = false;

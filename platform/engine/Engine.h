@@ -14,5 +14,6 @@
 #include "engine/Resources.h"
 #include "engine/Routine.h"
 #include "engine/SceneManager.h"
+#include "engine/Seam.h"
 #include "engine/Templates.h"
 #include "engine/Time.h"

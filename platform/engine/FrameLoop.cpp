@@ -29,9 +29,14 @@ bool Ticks(Component& c) {
 
 template <class F>
 void ForEachTicking(const char* what, F call) {
-  auto snapshot = W().components;  // nothing is freed before the cleanup phase
-  for (auto& [c, life] : snapshot)
+  // Nothing is freed before the cleanup phase and the list only grows meanwhile; what is added during the
+  // phase has not started yet, so the count at the start bounds the walk.
+  auto& list = W().components;
+  const std::size_t n = list.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    Component* c = list[i].first;
     if (Ticks(*c)) detail::SafeInvoke(what, c, [&] { call(*c); });
+  }
 }
 
 void RunStarts() {
@@ -304,14 +309,18 @@ bool RunUntil(const std::function<bool()>& done, double maxSeconds, double dt) {
 void RunWallClock(double targetFps) {
   using clock = std::chrono::steady_clock;
   auto frameLength = std::chrono::duration<double>(targetFps > 0 ? 1.0 / targetFps : 0.0);
+  const auto step = std::chrono::duration_cast<clock::duration>(frameLength);
   auto last = clock::now();
+  auto deadline = last;  // absolute deadlines, so oversleeping one frame does not slow the next
   while (!W().quit) {
     auto begin = clock::now();
     double dt = std::chrono::duration<double>(begin - last).count();
     last = begin;
     RunFrame(std::min(dt, 1.0 / 3.0));  // a stall must not flood the game with one huge step
-    auto spent = clock::now() - begin;
-    if (spent < frameLength) std::this_thread::sleep_for(frameLength - spent);
+    deadline += step;
+    auto now = clock::now();
+    if (now < deadline) std::this_thread::sleep_until(deadline);
+    else if (now - deadline > step) deadline = now;  // fell behind: no burst of frames to catch up
   }
 }
 

@@ -16,19 +16,28 @@ using detail::WorldAccess;
 namespace detail {
 
 World& W() {
-  static World world;
+  // Never destroyed: a library may call exit() mid-frame (Xlib does when the display goes), and tearing the
+  // scene down from a static destructor would run component code against half-destroyed statics.
+  static World& world = *new World;
   return world;
+}
+
+void LogCallbackException(const char* what, const Component* c) {
+  const std::string who = c && c->gameObject() ? c->name() : std::string("?");
+  try {
+    throw;
+  } catch (const std::exception& e) {
+    Log::Error(std::string("Exception in ") + what + " of '" + who + "': " + e.what());
+  } catch (...) {
+    Log::Error(std::string("Exception in ") + what + " of '" + who + "'");
+  }
 }
 
 void SafeCall(const char* what, const Component* c, const std::function<void()>& fn) {
   try {
     fn();
-  } catch (const std::exception& e) {
-    Log::Error(std::string("Exception in ") + what + " of '" + (c && c->gameObject() ? c->name() : std::string("?")) +
-               "': " + e.what());
   } catch (...) {
-    Log::Error(std::string("Exception in ") + what + " of '" + (c && c->gameObject() ? c->name() : std::string("?")) +
-               "'");
+    LogCallbackException(what, c);
   }
 }
 
@@ -95,9 +104,11 @@ static void KillComponent(Component& c) {
   for (auto& a : actions) SafeCall("a destroy action", &c, a);
 }
 
+// Every object of the subtree is queued itself, so the cleanup reaches it wherever the hierarchy has it then.
 static void KillObject(GameObject& go) {
   if (!go.IsAlive()) return;
   WorldAccess::MarkDead(go);
+  W().destroyQueue.push_back(&go);
   for (std::size_t i = 0; i < go.components().size(); ++i) KillComponent(*go.components()[i]);
   auto actions = std::move(WorldAccess::destroyActions(go));
   for (auto& a : actions) SafeCall("a destroy action", nullptr, a);
@@ -117,9 +128,8 @@ static void FinalCallbacks(Component& c) {
   }
 }
 
-static void FinalCallbacksTree(GameObject& go) {
+static void FinalCallbacksOf(GameObject& go) {
   for (std::size_t i = 0; i < go.components().size(); ++i) FinalCallbacks(*go.components()[i]);
-  for (std::size_t i = 0; i < go.children().size(); ++i) FinalCallbacksTree(*go.children()[i]);
 }
 
 static void NotifyChildrenChanged(GameObject* parent) {
@@ -142,24 +152,24 @@ static void DetachFromParent(GameObject& go) {
   WorldAccess::parent(go) = nullptr;
 }
 
-static void CollectTree(GameObject& g, std::unordered_set<const GameObject*>& out) {
-  out.insert(&g);
-  for (GameObject* ch : g.children()) CollectTree(*ch, out);
-}
-
-// Frees dead object trees (after their final callbacks) in one pass over the world's lists.
-static void FreeObjects(const std::vector<GameObject*>& trees) {
-  if (trees.empty()) return;
-  std::unordered_set<const GameObject*> dying;
-  for (GameObject* go : trees) CollectTree(*go, dying);
+// Frees dead objects (after their final callbacks) in one pass over the world's lists.
+static void FreeObjects(const std::vector<GameObject*>& dead) {
+  if (dead.empty()) return;
+  std::unordered_set<const GameObject*> dying(dead.begin(), dead.end());
   std::vector<GameObject*> parents;
-  for (GameObject* go : trees) {
+  for (GameObject* go : dead) {
     GameObject* p = go->parent();
     if (p && !dying.contains(p)) {
       auto& kids = WorldAccess::children(*p);
       kids.erase(std::remove(kids.begin(), kids.end(), go), kids.end());
       if (std::find(parents.begin(), parents.end(), p) == parents.end()) parents.push_back(p);
     }
+    // A live child cannot be under a dead parent; should one be, it survives as a root.
+    for (GameObject* child : go->children())
+      if (!dying.contains(child)) {
+        WorldAccess::parent(*child) = nullptr;
+        W().roots.push_back(child);
+      }
     WorldAccess::parent(*go) = nullptr;
   }
   std::erase_if(W().roots, [&](GameObject* r) { return dying.contains(r); });
@@ -169,7 +179,7 @@ static void FreeObjects(const std::vector<GameObject*>& trees) {
   kept.reserve(owned.size());
   for (auto& u : owned) (dying.contains(u.get()) ? doomed : kept).push_back(std::move(u));
   owned = std::move(kept);
-  while (!doomed.empty()) doomed.pop_back();  // newest first, so children usually go before parents
+  while (!doomed.empty()) doomed.pop_back();
   for (GameObject* p : parents) NotifyChildrenChanged(p);
 }
 
@@ -181,22 +191,23 @@ static void FreeComponent(Component& c) {
 }
 
 void ProcessDestroyQueue() {
+  if (W().destroyQueue.empty()) return;
   // Destroy callbacks may destroy more; loop until quiet.
   while (!W().destroyQueue.empty()) {
     auto batch = std::move(W().destroyQueue);
     W().destroyQueue.clear();
     for (Object* o : batch) {
-      if (auto* go = dynamic_cast<GameObject*>(o)) FinalCallbacksTree(*go);
+      if (auto* go = dynamic_cast<GameObject*>(o)) FinalCallbacksOf(*go);
       else if (auto* c = dynamic_cast<Component*>(o)) FinalCallbacks(*c);
     }
     // Components first: Destroy refuses a component whose object is already dead, so none of these
     // belongs to an object freed below.
-    std::vector<GameObject*> trees;
+    std::vector<GameObject*> objects;
     for (Object* o : batch) {
-      if (auto* go = dynamic_cast<GameObject*>(o)) trees.push_back(go);
+      if (auto* go = dynamic_cast<GameObject*>(o)) objects.push_back(go);
       else if (auto* c = dynamic_cast<Component*>(o)) FreeComponent(*c);
     }
-    FreeObjects(trees);
+    FreeObjects(objects);
   }
   std::erase_if(W().components, [](const auto& e) {
     auto l = e.second.lock();
@@ -228,11 +239,11 @@ void Destroy(Object* target) {
   if (!target || !target->IsAlive()) return;
   // A component whose object is already queued dies with it.
   if (auto* go = dynamic_cast<GameObject*>(target)) {
-    detail::KillObject(*go);
+    detail::KillObject(*go);  // queues the whole subtree
   } else if (auto* c = dynamic_cast<Component*>(target)) {
     detail::KillComponent(*c);
+    W().destroyQueue.push_back(target);
   }
-  W().destroyQueue.push_back(target);
 }
 
 void Destroy(Object* target, float delaySeconds) {
@@ -299,6 +310,10 @@ GameObject* GameObject::root() {
 
 void GameObject::SetParent(GameObject* parent, bool worldPositionStays) {
   if (parent == parent_) return;
+  if (!IsAlive()) {
+    Log::Warning("SetParent: '" + name_ + "' is destroyed; it stays where it is until the end of the frame");
+    return;
+  }
   if (parent && parent->IsChildOf(this)) {
     Log::Error("SetParent: '" + name_ + "' cannot become a child of its own descendant '" + parent->name_ + "'");
     return;

@@ -25,7 +25,7 @@ struct MixerState {
 };
 
 MixerState& Mixer() {
-  static MixerState m;
+  static MixerState& m = *new MixerState;  // outlives every AudioSource, even one freed during exit()
   return m;
 }
 

@@ -3,6 +3,9 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <dlfcn.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -518,6 +521,32 @@ bool CaptureScreenToPng(const std::string& path, std::string* error) {
   return off->SavePNG(path, error);
 }
 
+namespace {
+
+void (*gDisplayLost)() = nullptr;
+
+// Xlib's handler for a broken connection; Xlib would call exit() after it, running static destructors
+// while the frame loop is mid-frame.
+int OnXConnectionBroken(void*) {
+  if (gDisplayLost) gDisplayLost();
+  _exit(1);
+}
+
+// SDL loads Xlib itself; take its IO error hook from the copy already loaded, so the game links no X library.
+void WatchXConnection() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!driver || std::string(driver) != "x11") return;
+  void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+  if (!x11) return;
+  using Handler = int (*)(void*);
+  if (auto set = reinterpret_cast<Handler (*)(Handler)>(dlsym(x11, "XSetIOErrorHandler"))) set(&OnXConnectionBroken);
+  dlclose(x11);  // NOLOAD took a reference of its own; SDL's stays
+}
+
+}  // namespace
+
+void Renderer::SetDisplayLostHandler(void (*handler)()) { gDisplayLost = handler; }
+
 std::unique_ptr<Renderer> Renderer::CreateWindow(const std::string& title, int width, int height, std::string* error) {
   std::unique_ptr<Renderer> r(new Renderer());
   Impl& i = *r->impl_;
@@ -540,6 +569,7 @@ std::unique_ptr<Renderer> Renderer::CreateWindow(const std::string& title, int w
   }
   SDL_SetRenderDrawBlendMode(i.renderer, SDL_BLENDMODE_BLEND);
   SDL_StartTextInput();
+  WatchXConnection();
   ui::Screen::SetSize(r->width(), r->height());
   return r;
 }

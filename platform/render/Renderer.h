@@ -58,6 +58,10 @@ class Renderer {
 
   ui::Color clearColor{0.106f, 0.165f, 0.255f, 1};  // the game's deep blue
 
+  // Called when the window system connection breaks (the X server went away). It must not return to the
+  // window system; when it does, the process ends with exit code 1 without running static destructors.
+  static void SetDisplayLostHandler(void (*handler)());
+
   // The renderer installed into the frame loop (null when none, e.g. headless).
   static Renderer* Installed();
 

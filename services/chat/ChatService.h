@@ -7,7 +7,7 @@ namespace services {
 
 class ChatService : public LineDaemonService<ChatServer, ChatServerOptions> {
  public:
-  ChatService() : LineDaemonService("chat", 47311, "chat service port (the realtime port + 1)") {}
+  ChatService() : LineDaemonService("chat", 47311, 1, "chat service port (the realtime port + 1)") {}
 };
 
 }  // namespace services

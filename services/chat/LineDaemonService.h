@@ -14,8 +14,9 @@ namespace services {
 template <class Server, class Options>
 class LineDaemonService : public Service {
  public:
-  LineDaemonService(std::string name, uint16_t defaultPort, std::string portHelp)
-      : name_(std::move(name)), portHelp_(std::move(portHelp)) {
+  // With no --<name>-port, the port follows --realtime-port at `realtimeOffset` (0 stays 0: any free port).
+  LineDaemonService(std::string name, uint16_t defaultPort, uint16_t realtimeOffset, std::string portHelp)
+      : name_(std::move(name)), portHelp_(std::move(portHelp)), realtimeOffset_(realtimeOffset) {
     options_.port = defaultPort;
   }
   std::string Name() const override { return name_; }
@@ -31,6 +32,7 @@ class LineDaemonService : public Service {
   }
 
   bool Start(DaemonContext& context, std::string& error) override {
+    if (!FollowRealtimePort(context.flags, error)) return false;
     options_.host = context.address;
     options_.idleTimeout = std::chrono::milliseconds(timeoutMs_);
     options_.log = [](const std::string& line) { LogInfo(line); };
@@ -58,7 +60,26 @@ class LineDaemonService : public Service {
   Server* server() { return server_.get(); }
 
  private:
+  bool FollowRealtimePort(const FlagSet& flags, std::string& error) {
+    if (flags.Given(name_ + "-port")) return true;
+    const auto realtime = flags.Given("realtime-port");
+    if (!realtime) return true;
+    const int base = std::stoi(*realtime);  // already checked as a port by the flag parser
+    if (base == 0) {
+      options_.port = 0;
+      return true;
+    }
+    if (base + realtimeOffset_ > 65535) {
+      error = "--realtime-port " + *realtime + " leaves no room for the " + name_ + " port (the realtime port + " +
+              std::to_string(realtimeOffset_) + "); give --" + name_ + "-port";
+      return false;
+    }
+    options_.port = static_cast<uint16_t>(base + realtimeOffset_);
+    return true;
+  }
+
   std::string name_, portHelp_;
+  uint16_t realtimeOffset_;
   Options options_;
   int64_t timeoutMs_ = 10000;
   std::unique_ptr<Server> server_;

@@ -63,13 +63,13 @@ int Daemon::Prepare(const std::vector<std::string>& args, std::string& output) {
     output = flags.Usage("zorvik-services");
     return -1;
   }
-  DaemonContext context{io_, address_, [this] { RequestStop(); }, admin_, ports_};
+  DaemonContext context{io_, address_, [this] { RequestStop(); }, admin_, ports_, flags};
   auto fail = [&](const std::string& why) {
     output = "zorvik-services: " + why + "\n";
     // The loop never ran: mark it stopped so services that wait on it stop in place.
     io_.stop();
     StopServices();
-    return 1;
+    return 2;
   };
   for (auto& s : services_)
     if (!s->Start(context, error)) return fail(s->Name() + " failed to start: " + error);

@@ -19,7 +19,7 @@ class Daemon {
   void Add(std::unique_ptr<Service> service);
 
   // Parses flags, starts every service and runs the loop until a signal or a stop request.
-  // Returns the process exit code (2 for bad flags, 1 for a failed start).
+  // Returns the process exit code (2 for bad flags or a failed start).
   int Run(int argc, char** argv);
 
   // Parse and start without running the loop (tests drive io() themselves).

@@ -125,8 +125,15 @@ bool FlagSet::Parse(const std::vector<std::string>& args, std::string& error) {
       }
     }
     if (!flag->apply(value, error)) return false;
+    given_[flag->name] = std::string(value);
   }
   return true;
+}
+
+std::optional<std::string> FlagSet::Given(std::string_view name) const {
+  const auto it = given_.find(name);
+  if (it == given_.end()) return std::nullopt;
+  return it->second;
 }
 
 std::string FlagSet::Usage(std::string_view program) const {

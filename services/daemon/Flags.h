@@ -3,6 +3,8 @@
 // flag is "--name value" or "--name=value"; booleans also accept a bare "--name".
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +23,8 @@ class FlagSet {
   // Returns false with a message on an unknown flag, a missing value or a bad value.
   bool Parse(const std::vector<std::string>& args, std::string& error);
   bool helpRequested() const { return help_; }
+  // The text given for --name on the command line (the last one wins), or nullopt when it was not given.
+  std::optional<std::string> Given(std::string_view name) const;
   std::string Usage(std::string_view program) const;
 
  private:
@@ -35,6 +39,7 @@ class FlagSet {
   void Add(Flag flag);
 
   std::vector<Flag> flags_;
+  std::map<std::string, std::string, std::less<>> given_;
   bool help_ = false;
 };
 

@@ -19,6 +19,7 @@ struct DaemonContext {
   std::function<void()> requestStop;   // stops the whole daemon (admin "shutdown", signals)
   AdminCommands& admin;                // register "<prefix> ..." commands for the daemon's admin port
   std::map<std::string, uint16_t>& ports;  // a started service notes its bound ports here ("realtime", ...)
+  const FlagSet& flags;                // the parsed flags, for defaults that follow another service's flag
 };
 
 class Service {

@@ -7,7 +7,7 @@ namespace services {
 
 class VoiceService : public LineDaemonService<VoiceServer, VoiceServerOptions> {
  public:
-  VoiceService() : LineDaemonService("voice", 47312, "voice service port (the realtime port + 2)") {}
+  VoiceService() : LineDaemonService("voice", 47312, 2, "voice service port (the realtime port + 2)") {}
 };
 
 }  // namespace services

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <thread>
 
 #include "app/zorvik_settings.h"
@@ -85,6 +87,14 @@ class AppProcess : public ::testing::Test {
 
   // Starts zorvik with `args`; optionally sends `signal` after `signalAfter`; waits at most 30 s.
   Outcome Start(std::vector<std::string> args, int signal = 0, double signalAfter = 0) {
+    return Run(std::move(args), {}, signalAfter, [&](pid_t pid) {
+      if (signal) kill(pid, signal);
+    });
+  }
+  // Starts zorvik with `args` and the environment overrides `env` (the dummy drivers otherwise); runs
+  // `action` once after `actionAfter` seconds; waits at most 30 s.
+  Outcome Run(std::vector<std::string> args, std::map<std::string, std::string> env, double actionAfter,
+              const std::function<void(pid_t)>& action) {
     const std::string log = (dir / "out.log").string();
     std::vector<std::string> full = {ZORVIK_BINARY_DIR "/app/zorvik", "--data-dir", (dir / "data").string()};
     full.insert(full.end(), args.begin(), args.end());
@@ -92,6 +102,7 @@ class AppProcess : public ::testing::Test {
     if (pid == 0) {
       setenv("SDL_VIDEODRIVER", "dummy", 1);
       setenv("SDL_AUDIODRIVER", "dummy", 1);
+      for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
       FILE* f = std::freopen(log.c_str(), "w", stderr);
       (void)f;
       dup2(2, 1);
@@ -111,8 +122,8 @@ class AppProcess : public ::testing::Test {
         break;
       }
       const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-      if (signal && !signalled && elapsed >= signalAfter) {
-        kill(pid, signal);
+      if (action && !signalled && elapsed >= actionAfter) {
+        action(pid);
         signalled = true;
       }
       if (elapsed > 30) {
@@ -154,6 +165,57 @@ TEST_F(AppProcess, SigtermStopsItCleanly) {
   EXPECT_EQ(WEXITSTATUS(r.status), 0);
   EXPECT_NE(r.output.find("signal received"), std::string::npos) << r.output;
   EXPECT_NE(r.output.find("zorvik: stopped"), std::string::npos);
+}
+
+// A private X server on a display of its own (the first free one from :140 up); stopped by the test.
+struct PrivateXServer {
+  pid_t pid = -1;
+  int display = -1;
+  bool Start() {
+    for (int n = 140; n < 200 && pid < 0; ++n) {
+      if (fs::exists("/tmp/.X" + std::to_string(n) + "-lock")) continue;
+      const pid_t p = fork();
+      if (p == 0) {
+        std::freopen("/dev/null", "w", stderr);
+        const std::string d = ":" + std::to_string(n);
+        execlp("Xvfb", "Xvfb", d.c_str(), "-screen", "0", "1280x720x24", "-nolisten", "tcp", nullptr);
+        _exit(127);
+      }
+      // Up once its socket is there; gone at once when the display was taken meanwhile or Xvfb is missing.
+      for (int i = 0; i < 100; ++i) {
+        int st = 0;
+        if (waitpid(p, &st, WNOHANG) == p) break;
+        if (fs::exists("/tmp/.X11-unix/X" + std::to_string(n))) {
+          pid = p;
+          display = n;
+          break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+      if (pid < 0 && waitpid(p, nullptr, WNOHANG) == 0) {
+        kill(p, SIGKILL);
+        waitpid(p, nullptr, 0);
+      }
+    }
+    return pid > 0;
+  }
+  void Stop() {
+    if (pid <= 0) return;
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    pid = -1;
+  }
+  ~PrivateXServer() { Stop(); }
+};
+
+TEST_F(AppProcess, LosingTheDisplayEndsItWithAnErrorAndNoHang) {
+  PrivateXServer x;
+  if (!x.Start()) GTEST_SKIP() << "no Xvfb to run a window on";
+  const Outcome r = Run({}, {{"SDL_VIDEODRIVER", "x11"}, {"DISPLAY", ":" + std::to_string(x.display)}}, 2.0,
+                        [&](pid_t) { x.Stop(); });
+  ASSERT_TRUE(WIFEXITED(r.status)) << r.output;
+  EXPECT_NE(WEXITSTATUS(r.status), 0) << r.output;
+  EXPECT_NE(r.output.find("the display connection was lost"), std::string::npos) << r.output;
 }
 
 TEST_F(AppProcess, ABadOptionExitsWithUsage) {

@@ -40,28 +40,27 @@ class Probe : public engine::Component {
 
   void Start() override {
     BusHandlers handlers;
-    for (MSG_ID id : {MSG_ID::SET_USER_STATS_ATSTART, MSG_ID::SEND_ADDED_USER_FINAL_DATA, MSG_ID::CC_ADD_NEW_USER})
-      handlers.On<User>(id, Typed<User>(id));
-    handlers.On<QuestionRecvFormat>(MSG_ID::SEND_SELECTED_QUESTION_DETAILS,
-                                    Typed<QuestionRecvFormat>(MSG_ID::SEND_SELECTED_QUESTION_DETAILS));
-    for (MSG_ID id : {MSG_ID::CC_SEND_MESSAGE_TO_KILL, MSG_ID::CC_RECEIVE_MESSAGE_TO_GET_KILLED})
-      handlers.On<KillPinData>(id, Typed<KillPinData>(id));
-    handlers.On<WinPlayerData>(MSG_ID::CC_SEND_GAMEOVER_MESSAGE, Typed<WinPlayerData>(MSG_ID::CC_SEND_GAMEOVER_MESSAGE));
-    handlers.On<PlayerMove>(MSG_ID::CC_SEND_MESSAGE_TO_MOVE_PIN_ONOTHERS_DEVICES,
-                            Typed<PlayerMove>(MSG_ID::CC_SEND_MESSAGE_TO_MOVE_PIN_ONOTHERS_DEVICES));
-    handlers.On<std::string>(MSG_ID::CC_SEND_PIN_COLOR_CODE_LIST, Typed<std::string>(MSG_ID::CC_SEND_PIN_COLOR_CODE_LIST));
-    for (MSG_ID id : {MSG_ID::WRONG_ANSWER_DONT_MOVE, MSG_ID::CC_LOAD_BOARD_GAME,
-                      MSG_ID::CC_SEND_USER_ANSWERING_A_QUESTION_STATUS,
-                      MSG_ID::CC_RECEIVE_OPPONENT_ANSWERING_A_QUESTION_STATUS,
-                      MSG_ID::CC_SEND_MESSAGE_TO_RESTART_TURN_TIMER})
-      handlers.On(id, [this, id] { Deliveries().push_back({serial_, id, nullptr}); });
+    Typed<MSG_ID::SET_USER_STATS_ATSTART, MSG_ID::SEND_ADDED_USER_FINAL_DATA, MSG_ID::CC_ADD_NEW_USER,
+          MSG_ID::SEND_SELECTED_QUESTION_DETAILS, MSG_ID::CC_SEND_MESSAGE_TO_KILL,
+          MSG_ID::CC_RECEIVE_MESSAGE_TO_GET_KILLED, MSG_ID::CC_SEND_GAMEOVER_MESSAGE,
+          MSG_ID::CC_SEND_MESSAGE_TO_MOVE_PIN_ONOTHERS_DEVICES, MSG_ID::CC_SEND_PIN_COLOR_CODE_LIST>(handlers);
+    Untyped<MSG_ID::WRONG_ANSWER_DONT_MOVE, MSG_ID::CC_LOAD_BOARD_GAME, MSG_ID::CC_SEND_USER_ANSWERING_A_QUESTION_STATUS,
+            MSG_ID::CC_RECEIVE_OPPONENT_ANSWERING_A_QUESTION_STATUS, MSG_ID::CC_SEND_MESSAGE_TO_RESTART_TURN_TIMER>(
+        handlers);
     SubscribeBus(this, std::move(handlers));
   }
 
  private:
-  template <class T>
-  std::function<void(const std::shared_ptr<T>&)> Typed(MSG_ID id) {
-    return [this, id](const std::shared_ptr<T>& p) { Deliveries().push_back({serial_, id, p.get()}); };
+  template <MSG_ID... ids>
+  void Typed(BusHandlers& handlers) {
+    (handlers.On<ids>([this](const std::shared_ptr<BusPayload<ids>>& p) {
+       Deliveries().push_back({serial_, ids, p.get()});
+     }),
+     ...);
+  }
+  template <MSG_ID... ids>
+  void Untyped(BusHandlers& handlers) {
+    (handlers.On<ids>([this] { Deliveries().push_back({serial_, ids, nullptr}); }), ...);
   }
   int serial_;
 };
@@ -144,6 +143,65 @@ TEST_F(Bus, HandlersTakeOnlyTheirPayloadType) {
   }
 }
 
+// What the table lets through at compile time.
+template <MSG_ID id, class T>
+concept Publishable = requires(std::shared_ptr<T> p) { PublishBus<id>(nullptr, p); };
+template <MSG_ID id, class T>
+concept Handleable = requires(BusHandlers h) { h.On<id>([](const std::shared_ptr<T>&) {}); };
+template <MSG_ID id>
+concept PublishableBare = requires { PublishBus<id>(nullptr); };
+
+static_assert(Publishable<MSG_ID::CC_SEND_MESSAGE_TO_MOVE_PIN_ONOTHERS_DEVICES, PlayerMove>);
+static_assert(!Publishable<MSG_ID::CC_SEND_MESSAGE_TO_MOVE_PIN_ONOTHERS_DEVICES, KillPinData>);
+static_assert(!Publishable<MSG_ID::SEND_SELECTED_QUESTION_DETAILS, User>);
+static_assert(!Publishable<MSG_ID::CHECK_SCANNED_DATA, User>);  // not in use: not in the table
+static_assert(!PublishableBare<MSG_ID::CHECK_SCANNED_DATA>);
+static_assert(!PublishableBare<MSG_ID::SET_USER_STATS_ATSTART>);  // its User cannot be left out
+static_assert(PublishableBare<MSG_ID::CC_SEND_MESSAGE_TO_RESTART_TURN_TIMER>);
+static_assert(!Publishable<MSG_ID::CC_SEND_MESSAGE_TO_RESTART_TURN_TIMER, std::string>);
+static_assert(Handleable<MSG_ID::SET_USER_STATS_ATSTART, User>);
+static_assert(!Handleable<MSG_ID::SET_USER_STATS_ATSTART, QuestionRecvFormat>);
+static_assert(!Handleable<MSG_ID::CC_SEND_PIN_COLOR_CODE_LIST, ColorData>);
+static_assert(!OnTheWire<MSG_ID::SEND_SELECTED_QUESTION_DETAILS>);  // never leaves the device
+
+TEST_F(Bus, TypedPublishHandsTheVeryObjectToTheTypedHandler) {
+  MakeProbe("probe");
+  auto move = std::make_shared<PlayerMove>();
+  PublishBus<MSG_ID::CC_SEND_MESSAGE_TO_MOVE_PIN_ONOTHERS_DEVICES>(nullptr, move);
+  PublishBus<MSG_ID::CC_SEND_MESSAGE_TO_RESTART_TURN_TIMER>(nullptr);
+  PublishBus<MSG_ID::CC_SEND_MESSAGE_TO_MOVE_PIN_ONOTHERS_DEVICES>(nullptr, std::shared_ptr<PlayerMove>());  // null
+  EXPECT_EQ(Deliveries(), (std::vector<Delivery>{{1, MSG_ID::CC_SEND_MESSAGE_TO_MOVE_PIN_ONOTHERS_DEVICES, move.get()},
+                                                 {1, MSG_ID::CC_SEND_MESSAGE_TO_RESTART_TURN_TIMER, nullptr}}));
+}
+
+TEST_F(Bus, WireTextsComeFromTheTable) {
+  PlayerMove move;
+  move.playerID = 2;
+  move.startMoveIndex = 17;
+  move.isJump = true;
+  const std::string moveText = ToWire<MSG_ID::CC_SEND_MESSAGE_TO_MOVE_PIN_ONOTHERS_DEVICES>(move);
+  EXPECT_EQ(moveText, R"({"playerID":2,"pinID":0,"startMoveIndex":17,"endMoveIndex":0,"isJump":true})");
+  EXPECT_EQ(FromWire<MSG_ID::CC_SEND_MESSAGE_TO_MOVE_PIN_ONOTHERS_DEVICES>(moveText), move);
+
+  KillPinData kill;
+  kill.killedPinName = "Pin_3";
+  EXPECT_EQ(FromWire<MSG_ID::CC_RECEIVE_MESSAGE_TO_GET_KILLED>(ToWire<MSG_ID::CC_SEND_MESSAGE_TO_KILL>(kill)), kill);
+
+  User user;
+  user.username = "Ann_7";
+  const std::string userText = ToWire<MSG_ID::SEND_ADDED_USER_FINAL_DATA>(user);
+  EXPECT_EQ(userText, json::Write(user, json::Layout::Indented));
+  EXPECT_NE(userText.find('\n'), std::string::npos);
+
+  // The colour list is already JSON when it is published: it travels unchanged, even when it would not parse.
+  EXPECT_EQ(ToWire<MSG_ID::CC_SEND_PIN_COLOR_CODE_LIST>("{\"colorDataListHolder\":[]}"), "{\"colorDataListHolder\":[]}");
+  EXPECT_EQ(FromWire<MSG_ID::CC_SEND_PIN_COLOR_CODE_LIST>("not json"), "not json");
+
+  std::string error;
+  EXPECT_EQ(FromWire<MSG_ID::CC_SEND_GAMEOVER_MESSAGE>(R"({"winnnerID":"x"})", &error), std::nullopt);
+  EXPECT_FALSE(error.empty());
+}
+
 TEST_F(Bus, IdsWithoutSubscriberRunNothing) {
   MakeProbe("probe");
   engine::Log::ClearCaptured();
@@ -160,14 +218,14 @@ class Nester : public engine::Component {
   std::vector<std::string>* log = nullptr;
   void Start() override {
     SubscribeBus(this, BusHandlers()
-                           .On<QuestionRecvFormat>(MSG_ID::SEND_SELECTED_QUESTION_DETAILS,
+                           .On<MSG_ID::SEND_SELECTED_QUESTION_DETAILS>(
                                                    [this](const std::shared_ptr<QuestionRecvFormat>&) {
                                                      log->push_back("3 begins");
                                                      Publish(RXMsg::Create(this, MSG_ID::WRONG_ANSWER_DONT_MOVE,
                                                                            Payload("Wrong Answer")));
                                                      log->push_back("3 ends");
                                                    })
-                           .On(MSG_ID::WRONG_ANSWER_DONT_MOVE, [this] { log->push_back("31"); }));
+                           .On<MSG_ID::WRONG_ANSWER_DONT_MOVE>([this] { log->push_back("31"); }));
   }
 };
 

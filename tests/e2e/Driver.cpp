@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "core/BoardPayloads.h"
+#include "core/Bus.h"
 #include "core/MSG_ID.h"
 #include "core/RXMsg.h"
 #include "engine/Engine.h"
@@ -56,6 +57,13 @@ bool TextShows(const std::string& path, const std::string& want) {
   return false;
 }
 
+// Whether a tap at the object's centre reaches it (it is shown and nothing covers it).
+bool Tappable(engine::GameObject* go) {
+  if (!go || !go->activeInHierarchy()) return false;
+  engine::GameObject* hit = SceneDriver::HitAt(SceneDriver::CenterOf(*go));
+  return hit && hit->IsChildOf(go);
+}
+
 zorvik::Game* LiveGame() { return zorvik::Game::instance.get(); }
 
 engine::GameObject* AnswerButton(int i) { return SceneDriver::Find("QuizCanvas/AnswerHolder/" + std::to_string(i)); }
@@ -79,7 +87,7 @@ engine::GameObject* ButtonFor(bool correct) {
   for (int i = 0; i < 4; ++i) {
     engine::GameObject* b = AnswerButton(i);
     auto* button = b && b->activeInHierarchy() ? b->GetComponent<ui::Button>() : nullptr;
-    if (!button || !button->IsActiveAndInteractable()) continue;
+    if (!button || !button->IsActiveAndInteractable() || !Tappable(b)) continue;
     if (std::find(wanted.begin(), wanted.end(), AnswerTextOf(i)) != wanted.end()) return b;
   }
   return nullptr;
@@ -88,14 +96,11 @@ engine::GameObject* ButtonFor(bool correct) {
 // One player's turn step, when there is one to take: the rules panel closed, a question answered, the
 // explanation closed, the lit own pin tapped, the free die rolled. Returns whether it did something.
 bool TakeTurnStep(Driver& d, bool correct) {
-  if (SceneDriver::IsActive("MyKestoCanvas/RulesPanel/Panel/CloseBtn")) {
-    d.TapOrFail("MyKestoCanvas/RulesPanel/Panel/CloseBtn");
-    return true;
-  }
-  if (SceneDriver::IsActive("QuizCanvas/QuestionExplanationPopup/CloseButton")) {
-    d.TapOrFail("QuizCanvas/QuestionExplanationPopup/CloseButton");
-    return true;
-  }
+  for (const char* close : {"MyKestoCanvas/RulesPanel/Panel/CloseBtn", "QuizCanvas/QuestionExplanationPopup/CloseButton"})
+    if (engine::GameObject* go = SceneDriver::Find(close); Tappable(go)) {
+      d.scene().Tap(*go);
+      return true;
+    }
   if (engine::GameObject* b = ButtonFor(correct)) {
     d.scene().Tap(*b);
     d.log().Emit("answer", {{"correct", correct}});
@@ -107,7 +112,7 @@ bool TakeTurnStep(Driver& d, bool correct) {
   if (zorvik::PinPlayers* rec = game->Record(own - 1); rec && rec->pinToMove) {
     // The hand points at the own pin once a right answer earned the walk.
     engine::GameObject* hand = rec->pinToMove->FindChild("handPointer");
-    if (hand && hand->activeInHierarchy() && game->moveEarned) {
+    if (hand && hand->activeInHierarchy() && game->moveEarned && Tappable(rec->pinToMove.get())) {
       d.scene().Tap(*rec->pinToMove);
       return true;
     }
@@ -115,8 +120,7 @@ bool TakeTurnStep(Driver& d, bool correct) {
   engine::GameObject* die = SceneDriver::Find("MyKestoCanvas/SidePanel/DiceButton");
   auto* button = die && die->activeInHierarchy() ? die->GetComponent<ui::Button>() : nullptr;
   if (game->canBounceDice && !game->questionPending && game->localWalksRunning == 0 && button &&
-      button->IsActiveAndInteractable() && SceneDriver::HitAt(SceneDriver::CenterOf(*die)) &&
-      SceneDriver::HitAt(SceneDriver::CenterOf(*die))->IsChildOf(die)) {
+      button->IsActiveAndInteractable() && Tappable(die)) {
     d.scene().Tap(*die);
     return true;
   }
@@ -241,8 +245,10 @@ void StartLocalGame(Driver& d, const ScriptLine& l) {
   auto* quiz = zorvik::QuizMngr::Instance.get();
   auto* cm = zorvik::ClientManager::Instance.get();
   if (!quiz || !cm) throw ScriptError("start-local-game: the main scene has no quiz or room component");
-  quiz->userInGameDetails = std::make_shared<zorvik::User>(name, name + "@example.org", 0);
-  quiz->userInGameDetails->userInternalName = client.localPlayer().nickName();
+  // The registration's record, handed to the quiz as the lobby hands it over.
+  auto user = std::make_shared<zorvik::User>(name, name + "@example.org", 0);
+  user->userInternalName = client.localPlayer().nickName();
+  zorvik::PublishBus<zorvik::MSG_ID::SET_USER_STATS_ATSTART>(nullptr, user);
   cm->InGamePlayersList.clear();
   for (const auto& p : client.playerList()) cm->InGamePlayersList.push_back(p.nickName);
   cm->SetupBoardGameData(std::any(static_cast<int>(cm->InGamePlayersList.size())));
@@ -264,6 +270,16 @@ void PlayToFinish(Driver& d, const ScriptLine& l) {
 
 void Positions(Driver& d, const ScriptLine&) { d.EmitPositions(); }
 
+void WaitLog(Driver& d, const ScriptLine& l) {
+  const std::string& fragment = Arg(l, 0, "log text");
+  d.WaitUntil([&] { return d.LoggedSincePreviousLine(fragment); }, Number(l, 1, "timeout", 10),
+              "the log line \"" + fragment + "\"");
+}
+
+void WaitReload(Driver& d, const ScriptLine& l) {
+  d.WaitUntil([&] { return d.LoadedSincePreviousLine(); }, Number(l, 0, "timeout", 10), "the scene to load again");
+}
+
 }  // namespace
 
 const std::map<std::string, Driver::Action>& Driver::Verbs() {
@@ -283,6 +299,8 @@ const std::map<std::string, Driver::Action>& Driver::Verbs() {
       {"start-local-game", StartLocalGame},  // NAME [TIMEOUT]
       {"play-to-finish", PlayToFinish},  // [correct|wrong] [TIMEOUT]
       {"positions", Positions},
+      {"wait-log", WaitLog},             // TEXT [TIMEOUT]: a log line holding it, since the previous line began
+      {"wait-reload", WaitReload},       // [TIMEOUT]: a scene load since the previous line began
   };
   return verbs;
 }
@@ -300,6 +318,10 @@ void EventLog::Emit(const std::string& kind, Json fields) {
 Driver::Driver(EventLog& log, bool paced) : log_(log), paced_(paced) {
   hooks_.push_back(engine::AddFrameHook(engine::Phase::EndOfFrame, [this] { Observe(); }));
   if (paced_) hooks_.push_back(engine::AddFrameHook(engine::Phase::Cleanup, [this] { PaceFrame(); }));
+  engine::SceneManager::sceneLoaded().Subscribe([this](const std::string& name) {
+    ++sceneLoads_;
+    log_.Emit("scene", {{"name", name}});
+  });
   // What this device sends: its own moves and its own finish.
   rx::MessageBroker::Default().Receive<zorvik::RXMsg>().Subscribe([this](const zorvik::RXMsg& m) {
     if (m.msgID() == zorvik::MSG_ID::CC_SEND_MESSAGE_TO_MOVE_PIN_ONOTHERS_DEVICES) {
@@ -314,6 +336,13 @@ Driver::Driver(EventLog& log, bool paced) : log_(log), paced_(paced) {
   });
 }
 
+bool Driver::LoggedSincePreviousLine(const std::string& fragment) const {
+  for (const auto* lines : {&previousLines_, &currentLines_})
+    for (const auto& text : *lines)
+      if (text.find(fragment) != std::string::npos) return true;
+  return false;
+}
+
 Driver::~Driver() {
   for (auto id : hooks_) engine::RemoveFrameHook(id);
 }
@@ -321,6 +350,7 @@ Driver::~Driver() {
 void Driver::Observe() {
   // Moves from the other devices, as the board logs them when they arrive.
   for (const auto& line : engine::Log::Captured()) {
+    if (currentLines_.size() < 100000) currentLines_.push_back(line.text);
     if (line.text.rfind(kRemoteMoveLine, 0) != 0) continue;
     std::string error;
     auto move = json::TryRead<zorvik::PlayerMove>(std::string_view(line.text).substr(kRemoteMoveLine.size()), &error);
@@ -380,6 +410,10 @@ void Driver::EmitPositions() {
 bool Driver::Run(const std::vector<ScriptLine>& lines) {
   bool ok = true;
   for (const auto& line : lines) {
+    previousLines_ = std::move(currentLines_);
+    currentLines_.clear();
+    loadsAtPreviousLine_ = loadsAtCurrentLine_;
+    loadsAtCurrentLine_ = sceneLoads_;
     auto it = Verbs().find(line.verb);
     try {
       if (it == Verbs().end()) throw ScriptError("no action named \"" + line.verb + "\"");

@@ -5,7 +5,8 @@
 // Kinds: "start", "action" (a script line done), "text" (read), "answer" (correct or not; never which
 // answer), "move" (a PlayerMove this device sent or received: player, to, jump, own), "finish" (this
 // device's own finish: player, name, scores), "finish-list" (the finishing list as the board holds it),
-// "positions" (every pin's block), "error" (line, verb, message) and "end" (ok).
+// "positions" (every pin's block), "scene" (a scene was loaded: name), "error" (line, verb, message) and
+// "end" (ok).
 //
 // A new action is one entry in Verbs(): it reads its arguments from the line, drives the scene through
 // the Driver's helpers and throws ScriptError to fail the script.
@@ -64,6 +65,10 @@ class Driver {
   void TapOrFail(const std::string& path);
   // Emits "positions" with every pin's block (empty before a game).
   void EmitPositions();
+  // Whether a log line holding `fragment` was written, or a scene was loaded, since the previous script
+  // line began (so a wait after a tap also sees what the tap itself caused).
+  bool LoggedSincePreviousLine(const std::string& fragment) const;
+  bool LoadedSincePreviousLine() const { return sceneLoads_ > loadsAtPreviousLine_; }
 
  private:
   void Observe();
@@ -75,6 +80,9 @@ class Driver {
   std::vector<std::uint64_t> hooks_;
   std::chrono::steady_clock::time_point nextFrame_{};
   std::string lastFinishList_;
+  // Log lines of the current and the previous script line.
+  std::vector<std::string> previousLines_, currentLines_;
+  int sceneLoads_ = 0, loadsAtPreviousLine_ = 0, loadsAtCurrentLine_ = 0;
   bool ownFinishSeen_ = false;
 };
 

@@ -28,6 +28,15 @@ namespace e2e {
 
 using Json = nlohmann::ordered_json;
 
+// The first start of a device with an empty data folder, as a player goes through it: the sample content
+// is downloaded, the restart screen is tapped, and the reloaded scene finds its content current.
+inline constexpr const char* kFirstStart =
+    "wait-object ContentCanvas/RestartScreen/RestartPanel/RestartBtn 40\n"
+    "tap ContentCanvas/RestartScreen/RestartPanel/RestartBtn\n"
+    "wait-reload 10\n"
+    "wait-log \"$$$# Last Download was successful\" 20\n"
+    "wait-gone ContentCanvas/AutoUpdateCanvas 10\n";
+
 // One child process; killed with its process group when destroyed.
 class Child {
  public:

@@ -13,6 +13,7 @@
 #include <iterator>
 
 #include "app/zorvik_settings.h"
+#include "app/zorvik_start.h"
 #include "e2e/Driver.h"
 #include "engine/Engine.h"
 #include "media/Audio.h"
@@ -67,15 +68,13 @@ int main(int argc, char** argv) {
   for (const auto& w : warnings) engine::Log::Warning("zorvik: " + w);
   zorvik::app::ApplySettings(settings);
   media::InitAudio();
-  engine::Time::SetTimeScale(std::stof(settings.at("timeScale").value));
 
   e2e::EventLog log(out);
   int rc = 1;
   {
     e2e::Driver driver(log, clock == "wall");
-    log.Emit("start", {{"dataDir", dataDir}, {"clock", clock}, {"timeScale", engine::Time::timeScale()}});
-    zorvik::RegisterScenes();
-    if (!engine::SceneManager::BuildSceneNow(zorvik::kStartSceneName)) {
+    log.Emit("start", {{"dataDir", dataDir}, {"clock", clock}, {"timeScale", settings.at("timeScale").value}});
+    if (!zorvik::app::StartGame(settings)) {
       log.Emit("error", {{"line", 0}, {"verb", ""}, {"message", "the start scene cannot be built"}});
       log.Emit("end", {{"ok", false}});
     } else {

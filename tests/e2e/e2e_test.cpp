@@ -28,7 +28,7 @@ TEST(E2E, TwoDevicesEachPlayAStartedGameToTheirFinish) {
       "expect-text MyKestoCanvas/SidePanel/PlayerNameTxt %s\n"
       "play-to-finish correct 50\n";
   auto scriptFor = [&](const std::string& name) {
-    std::string s = script;
+    std::string s = std::string(e2e::kFirstStart) + script;
     for (std::size_t at; (at = s.find("%s")) != std::string::npos;) s.replace(at, 2, name);
     return s;
   };

@@ -130,9 +130,16 @@ struct WorldAccess {
 
 // Calls a component callback; an exception is logged, never propagated into the frame loop.
 void SafeCall(const char* what, const Component* c, const std::function<void()>& fn);
+// Logs an exception that escaped a callback (call from inside a catch block).
+void LogCallbackException(const char* what, const Component* c);
+// The per-frame path: no std::function built for each call.
 template <class F>
 void SafeInvoke(const char* what, const Component* c, F&& f) {
-  SafeCall(what, c, std::function<void()>(std::forward<F>(f)));
+  try {
+    f();
+  } catch (...) {
+    LogCallbackException(what, c);
+  }
 }
 
 // Lifecycle steps.

@@ -7,14 +7,17 @@
 
 #include "core/Bus.h"
 #include "engine/Engine.h"
+#include "engine/Resources.h"
 #include "game/board/BoardLinks.h"
 #include "game/board/ClientManager.h"
 #include "game/board/Game.h"
 #include "game/board/Manager.h"
 #include "game/board/Player.h"
+#include "game/content/QuizLoader.h"
 #include "json/Json.h"
 #include "render/Renderer.h"
 #include "rx/MessageBroker.h"
+#include "content/AutoUpdateFromApiCtrl.h"
 #include "scene/MainScene.h"
 #include "support/SceneDriver.h"
 #include "ui/EventSystem.h"
@@ -79,6 +82,8 @@ class BoardSceneTest : public ::testing::Test {
     quiz.questionBankSize = 60;
     RegisterScenes();
     ASSERT_TRUE(engine::SceneManager::BuildSceneNow(kMainSceneName));
+    // No content service here: the start-up check would put its failure popup over the screens.
+    engine::Destroy(engine::FindObjectOfType<AutoUpdateFromApiCtrl>());
     BoardLinks::OwnUser() = User("Ann", "ann@example.org", 0);
     if (!ui::EventSystem::current()) engine::GameObject::Create("EventSystem")->AddComponent<ui::EventSystem>();
     engine::GameObject::Create("BusEar")->AddComponent<BusEar>()->heard = &heard;
@@ -86,6 +91,7 @@ class BoardSceneTest : public ::testing::Test {
   }
   void TearDown() override {
     window.reset();
+    engine::Resources::ClearOverrides();
     engine::Reset();
     BoardLinks::Reset();
   }
@@ -138,7 +144,7 @@ class BoardSceneTest : public ::testing::Test {
       for (const auto& a : q->answers)
         if (a.isCorrect == correct) want = a.answer.value_or("");
       for (int i = 0; i < static_cast<int>(q->answers.size()); ++i)
-        if (textOf(i) == want) return true;
+        if (textOf(i) == want) return button(i)->GetComponent<ui::Button>()->enabled();
       return false;
     }, 10)) << "the question's answers are shown";
     for (int i = 0; i < 4; ++i)
@@ -245,6 +251,62 @@ TEST_F(BoardSceneTest, OnePlayerGameFromSetUpToLeaderboard) {
   EXPECT_FALSE(Game::instance) << "the reload rebuilt the board";
   EXPECT_FALSE(support::SceneDriver::IsActive("MyKestoCanvas"));
 }
+
+#ifdef BOARD_TEST_HAS_QUIZ
+// Category codes 1, 2, 4, 5: each drawn position asks a question of that category's own code, with its
+// picture, and the progress cell of that position counts the right answer.
+TEST_F(BoardSceneTest, EveryDrawnCategoryAsksItsOwnQuestionWhenCodesHaveGaps) {
+  Quiz bank;
+  for (int code : {1, 2, 4, 5}) {
+    Question q;
+    q.id = code;
+    q.question = "Question of code " + std::to_string(code);
+    q.categoryName = "Category " + std::to_string(code);
+    q.typeIndex = code;
+    q.catgryCode = std::to_string(code);
+    Answer right, wrong;
+    right.answer = "Right " + std::to_string(code);
+    right.isCorrect = true;
+    wrong.answer = "Wrong " + std::to_string(code);
+    q.answers = {right, wrong};
+    bank.questionList.push_back(q);
+  }
+  engine::Resources::OverrideText("DefaultData/DefaultQuestions", json::Write(bank, json::Layout::Indented));
+  QuizLoader::Instance->StartLoad();
+  driver.Step(1.2);
+  QuizMngr* quiz = QuizMngr::Instance.get();
+  ASSERT_EQ(quiz->categoryList.size(), 4u);
+  quiz->SetCatgrySavingDataList();
+
+  auto* cm = support::SceneDriver::Require("ClientManager").GetComponent<ClientManager>();
+  cm->InGamePlayersList = room.playerNickNames;
+  cm->SetupBoardGameData(std::any(1));
+  driver.Step(1.5);
+
+  const std::vector<std::string> codes = {"1", "2", "4", "5"};
+  for (int pick = 0; pick < 4; ++pick) {
+    SCOPED_TRACE("pick " + std::to_string(pick));
+    // A fixed shuffle (every swap with entry 0) turns 0 1 2 3 into 1 2 3 0; the pick chooses among those.
+    quiz->shuffledID = {0, 1, 2, 3};
+    game().randomRange = [pick](int lo, int hi) { return hi == 4 ? pick : lo; };
+    const int position = std::vector<int>{1, 2, 3, 0}[static_cast<std::size_t>(pick)];
+    const int wrongBefore = Count(MSG_ID::WRONG_ANSWER_DONT_MOVE);
+    game().SendMessageToAskQuestion();
+    ASSERT_TRUE(quiz->currentAskedQuestion);
+    EXPECT_EQ(quiz->currentAskedQuestion->catgryCode.value_or(""), codes[static_cast<std::size_t>(position)]);
+    EXPECT_EQ(quiz->catIDForCatHolderRef, position);
+    EXPECT_TRUE(support::SceneDriver::IsActive("QuizCanvas")) << "the question is shown";
+    EXPECT_EQ(Count(MSG_ID::WRONG_ANSWER_DONT_MOVE), wrongBefore) << "not closed at once as wrong";
+    EXPECT_EQ(support::SceneDriver::Find("QuizCanvas/QuestionBox/QuestionImage")->GetComponent<ui::Image>()->sprite,
+              quiz->categoryList[static_cast<std::size_t>(position)].textureDetails.categorySprite);
+    AnswerOnQuizScreen(true);
+    EXPECT_EQ(support::SceneDriver::TextOf("QuizCanvas/CategoryProgress/Cell" + std::to_string(position) +
+                                           "/questCounterTxt"),
+              "1");
+    EXPECT_EQ(quiz->userInGameDetails->characterCategoryStats[static_cast<std::size_t>(position)].categoryCorrectAnsCount, 1);
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace zorvik

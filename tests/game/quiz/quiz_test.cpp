@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <set>
 #include <stdexcept>
 
@@ -58,39 +59,37 @@ TEST_F(QuizTimeline, AnswersStandFittedThenTypeInRandomOrderAtOneFontSize) {
   }
   ASSERT_TRUE(TypingDone(kPlain));
 
-  // Shown at once, in stored order, pressable; still there after frame 1; emptied at the end of frame 2.
+  // Shown at once, in stored order, for the fitting only (not pressable); emptied at the end of frame 2.
   for (int n : {0, 1}) {
     EXPECT_EQ(frames[static_cast<std::size_t>(n)].texts, kPlain) << "frame " << n;
-    EXPECT_EQ(frames[static_cast<std::size_t>(n)].enabled, std::vector<bool>(4, true)) << "frame " << n;
+    EXPECT_EQ(frames[static_cast<std::size_t>(n)].enabled, std::vector<bool>(4, false)) << "frame " << n;
   }
   EXPECT_EQ(frames[2].texts, std::vector<std::string>(4, "")) << "frame 2";
   const double delay = 4.0 / 27.0;  // 4 answers, 27 characters
   EXPECT_FLOAT_EQ(zorvik::QuizMngr::LetterDelay(FixtureBank().questionList[0].answers), static_cast<float>(delay));
   double typingStart = -1, typingEnd = -1;
-  std::size_t firstDisabled = 0;
-  for (std::size_t n = 2; n < frames.size() && !firstDisabled; ++n)
-    if (frames[n].enabled == std::vector<bool>(4, false)) firstDisabled = n;
-  ASSERT_GT(firstDisabled, 2u);
-  EXPECT_NEAR(frames[firstDisabled].t, 0.25, 1.0 / 60 + 1e-6) << "disabled from 0.25 s";
   for (std::size_t n = 2; n < frames.size(); ++n) {
     const Frame& f = frames[n];
     const bool anyText = std::any_of(f.texts.begin(), f.texts.end(), [](auto& s) { return !s.empty(); });
-    if (n < firstDisabled) {
+    if (typingStart < 0 && anyText) typingStart = f.t;
+    if (typingStart < 0) {
       EXPECT_FALSE(anyText) << "empty until 0.25 s, frame " << n;
-      EXPECT_EQ(f.enabled, std::vector<bool>(4, true)) << "pressable until 0.25 s, frame " << n;
-    } else if (n + 1 < frames.size()) {
-      EXPECT_EQ(f.enabled, std::vector<bool>(4, false)) << "disabled while typing, t " << f.t;
-      if (typingStart < 0 && anyText) typingStart = f.t;
-      // One button at a time, each growing one letter per delay.
-      int typing = 0;
-      for (int i = 0; i < 4; ++i) {
-        const auto& s = f.texts[static_cast<std::size_t>(i)];
-        if (!s.empty() && std::find(kPlain.begin(), kPlain.end(), s) == kPlain.end()) ++typing;
-      }
-      EXPECT_LE(typing, 1) << "t " << f.t;
     }
+    // One button at a time, each growing one letter per delay; a button takes presses only with its whole
+    // answer in it.
+    int typing = 0;
+    for (int i = 0; i < 4; ++i) {
+      const auto& s = f.texts[static_cast<std::size_t>(i)];
+      const bool whole = std::find(kPlain.begin(), kPlain.end(), s) != kPlain.end();
+      if (!s.empty() && !whole) ++typing;
+      if (f.enabled[static_cast<std::size_t>(i)]) {
+        EXPECT_TRUE(whole) << "pressable while showing \"" << s << "\", t " << f.t;
+      }
+    }
+    EXPECT_LE(typing, 1) << "t " << f.t;
     for (bool b : f.interactable) EXPECT_TRUE(b);
   }
+  EXPECT_EQ(frames.back().enabled, std::vector<bool>(4, true));
   typingEnd = frames.back().t;
   EXPECT_NEAR(typingStart, 0.25, 1.5 / 60);
   // 27 letters with a wait after all but the last of each answer, then one frame per answer.
@@ -107,6 +106,39 @@ TEST_F(QuizTimeline, AnswersStandFittedThenTypeInRandomOrderAtOneFontSize) {
   }
   EXPECT_GE(expectedSize, 20);
   EXPECT_LE(expectedSize, 32);
+}
+
+// A quick tap before an answer stands in its button is not a move lost: it is not judged at all; the same
+// button, once typed, is.
+TEST_F(QuizTimeline, ATapBeforeTheAnswerIsShownIsNotJudged) {
+  Ask(1);
+  struct Moment {
+    const char* name;
+    std::function<bool()> reached;
+  };
+  auto text = [](int i) { return AnswerText(i); };
+  const std::vector<Moment> moments = {
+      {"first frame, stored-order texts", [] { return true; }},
+      {"emptied by the fitting", [&] { return text(0).empty() && engine::Time::timeAsDouble() - askedAt < 0.25; }},
+      {"first answer half typed", [&] {
+         const std::string t = text(0);
+         return !t.empty() && std::find(kPlain.begin(), kPlain.end(), t) == kPlain.end();
+       }},
+      {"later answers not typed yet", [&] { return ButtonOn(0) && text(3).empty(); }},
+  };
+  for (const Moment& m : moments) {
+    SCOPED_TRACE(m.name);
+    ASSERT_TRUE(driver.StepUntil(m.reached, 5));
+    const int target = m.name == moments.back().name ? 3 : 0;
+    driver.Tap(*Button(target));
+    EXPECT_FALSE(quiz->answerBtnPressed) << "judged while showing \"" << text(target) << "\"";
+    EXPECT_TRUE(quiz->userInGameDetails->answersResponseStats.empty());
+  }
+  ASSERT_TRUE(driver.StepUntil([&] { return TypingDone(kPlain); }, 10));
+  ASSERT_TRUE(driver.Tap(*Button(ButtonWith("Charlie"))));
+  EXPECT_TRUE(quiz->answerBtnPressed);
+  ASSERT_EQ(quiz->userInGameDetails->answersResponseStats.size(), 1u);
+  EXPECT_TRUE(quiz->userInGameDetails->answersResponseStats[0].isCorrect);
 }
 
 TEST_F(QuizTimeline, NullAndEmptyAnswersTypeAtOnceAndTheButtonsComeBack) {
@@ -268,7 +300,7 @@ TEST_F(QuizMedia, APlayerThatFailsIsLoggedAndTheQuestionIsStillAsked) {
 
 // ------------------------------------------------------------------ judgement
 
-enum class Press { Correct, Wrong, DuplicateFirst, DuplicateSecond, BeforeTyping, TimeOut };
+enum class Press { Correct, Wrong, DuplicateFirst, DuplicateSecond, TimeOut };
 
 struct JudgeCase {
   std::string name;
@@ -301,10 +333,7 @@ TEST_P(Judgement, MarksStatsSoundAndBusAtClose) {
   const std::vector<std::string> answers =
       c.code == 1 ? kPlain : std::vector<std::string>{"Same", "Same", "Other", "Another"};
   int pressed = -1;
-  if (c.press == Press::BeforeTyping) {
-    driver.Frames(5);  // emptied, still pressable
-    pressed = 2;
-  } else {
+  {
     ASSERT_TRUE(driver.StepUntil([&] { return TypingDone(answers); }, 10));
     if (c.press == Press::Correct) pressed = ButtonWith("Charlie");
     if (c.press == Press::Wrong) pressed = ButtonWith("Alpha");
@@ -382,7 +411,6 @@ INSTANTIATE_TEST_SUITE_P(
         JudgeCase{"Wrong", 1, Press::Wrong, {"Charlie"}, true, false, MSG_ID::WRONG_ANSWER_DONT_MOVE, 2},
         JudgeCase{"DuplicateTextFirst", 2, Press::DuplicateFirst, {"Same"}, true, false, MSG_ID::WRONG_ANSWER_DONT_MOVE, 2},
         JudgeCase{"DuplicateTextSecond", 2, Press::DuplicateSecond, {"Same"}, true, false, MSG_ID::WRONG_ANSWER_DONT_MOVE, 2},
-        JudgeCase{"EmptyButtonBeforeTyping", 1, Press::BeforeTyping, {}, true, false, MSG_ID::WRONG_ANSWER_DONT_MOVE, 2},
         JudgeCase{"TimeOut", 1, Press::TimeOut, {"Charlie"}, false, false, MSG_ID::WRONG_ANSWER_DONT_MOVE, 0}),
     [](const ::testing::TestParamInfo<JudgeCase>& info) { return info.param.name; });
 

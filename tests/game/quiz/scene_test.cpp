@@ -11,6 +11,7 @@
 #include "game/quiz/VoicesCtrl.h"
 #include "render/Renderer.h"
 #include "ui/Layout.h"
+#include "content/AutoUpdateFromApiCtrl.h"
 #include "scene/MainScene.h"
 
 namespace {
@@ -24,6 +25,8 @@ class MainSceneQuiz : public QuizEnv {
     WriteFile(dataDir / "VoicesStorage" / "en" / "voices", ReadResource("TestVoices/en/voices"));
     zorvik::RegisterScenes();
     ASSERT_TRUE(engine::SceneManager::BuildSceneNow(zorvik::kMainSceneName));
+    // No content service here: the start-up check would put its failure popup over the screens.
+    engine::Destroy(engine::FindObjectOfType<zorvik::AutoUpdateFromApiCtrl>());
     recorder = engine::GameObject::Create("BusRecorder")->AddComponent<BusRecorder>();
     quiz = zorvik::QuizMngr::Instance.get();
     ASSERT_NE(quiz, nullptr);
@@ -50,8 +53,8 @@ class MainSceneQuiz : public QuizEnv {
   bool Typed(const zorvik::Question& q) {
     if (engine::Time::timeAsDouble() - askedAt < 0.3) return false;
     for (auto& a : Answers(q))
-      if (ButtonWith(a) < 0) return false;
-    return QuizScreenTest::ButtonOn(0);
+      if (ButtonWith(a) < 0 || !QuizScreenTest::ButtonOn(ButtonWith(a))) return false;
+    return true;
   }
   zorvik::QuizMngr* quiz = nullptr;
   BusRecorder* recorder = nullptr;

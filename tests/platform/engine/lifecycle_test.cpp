@@ -386,4 +386,52 @@ TEST_F(Reparenting, MovingUnderAnInactiveOrActiveParentChangesActivity) {
                           "f0:On.OnDisable"}));
 }
 
+
+TEST_F(Reparenting, ADeadChildStaysWithItsParentAndGetsItsFinalCallbacks) {
+  GameObject* doomed = GameObject::Create("Doomed");
+  GameObject* child = GameObject::Create("Child", doomed);
+  child->AddComponent<Watcher>();
+  GameObject* keeper = GameObject::Create("Keeper");
+  RunFrame(0.02);
+  Events().clear();
+
+  Destroy(doomed);
+  child->SetParent(keeper);  // refused: the child died with its parent
+  EXPECT_TRUE(Log::Contains(LogLevel::Warning, "SetParent: 'Child' is destroyed"));
+  EXPECT_EQ(child->parent(), doomed);
+  RunFrame(0.02);
+  EXPECT_EQ(keeper->childCount(), 0);
+  EXPECT_EQ(Events(), (std::vector<std::string>{"f2:Child.OnDisable"}));
+  EXPECT_EQ(SceneRoots().size(), 1u);
+}
+
+TEST_F(Reparenting, CleanupReachesEveryDeadObjectWhateverTheHierarchyDoesMeanwhile) {
+  struct Mover : Component {
+    Ref<GameObject> to;
+    void OnDestroy() override {
+      Rec(name() + ".OnDestroy");
+      // A destroy callback that moves its dead sibling away must not hide it from the cleanup.
+      auto kids = gameObject()->parent()->children();
+      for (GameObject* sib : kids)
+        if (sib->name() == "B") sib->SetParent(to.get());
+    }
+  };
+  struct Last : Component {
+    void OnDestroy() override { Rec(name() + ".OnDestroy"); }
+  };
+  GameObject* top = GameObject::Create("Top");
+  GameObject* a = GameObject::Create("A", top);
+  GameObject* b = GameObject::Create("B", top);
+  GameObject* other = GameObject::Create("Other");
+  a->AddComponent<Mover>()->to = other;
+  b->AddComponent<Last>();
+  RunFrame(0.02);
+  Events().clear();
+  Destroy(top);
+  RunFrame(0.02);
+  EXPECT_EQ(Events(), (std::vector<std::string>{"f2:A.OnDestroy", "f2:B.OnDestroy"}));
+  EXPECT_EQ(other->childCount(), 0);
+  EXPECT_EQ(SceneRoots().size(), 1u);
+}
+
 }  // namespace

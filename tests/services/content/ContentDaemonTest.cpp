@@ -152,11 +152,23 @@ TEST(ContentDaemon, AcknowledgedReportSurvivesKillAndIsListed) {
   auto taken = ServeArgs(dir / "other.db");
   taken[1] = std::to_string(port2);
   const auto [failed, failedOut] = RunToEnd(taken);
-  EXPECT_GT(failed, 0);
+  EXPECT_EQ(failed, 2);
   EXPECT_EQ(failedOut.find("content service on"), std::string::npos);
   ::kill(again.pid, SIGTERM);
   EXPECT_EQ(Wait(again.pid), 0);
   ::close(again.out);
+  fs::remove_all(dir);
+}
+
+TEST(ContentDaemon, FolderWithoutCampaignListEndsTheStartWithCodeTwo) {
+  ASSERT_TRUE(fs::exists(kDaemon));
+  const fs::path dir = MakeTempDir("nolist");
+  fs::create_directory(dir / "media");
+  auto args = ServeArgs(dir / "reports.db");
+  args[9] = dir.string();  // --content
+  const auto [rc, out] = RunToEnd(args);
+  EXPECT_EQ(rc, 2);
+  EXPECT_EQ(out.find("content service on"), std::string::npos) << out;
   fs::remove_all(dir);
 }
 

@@ -261,3 +261,81 @@ TEST_F(LiveDaemon, AdminPortsListenOnLoopbackOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+// A port the kernel just handed out, free again: a base for the port arithmetic below.
+uint16_t RecentlyFreePort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = 0;
+  ::inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
+  socklen_t len = sizeof a;
+  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  ::close(fd);
+  return ntohs(a.sin_port);
+}
+
+}  // namespace
+
+// Chat and voice follow --realtime-port at +1 and +2 unless their own port is given.
+TEST(DaemonPorts, ChatAndVoiceFollowTheRealtimePort) {
+  services::SetLogSink([](services::LogLevel, std::string_view) {});
+  struct Result {
+    int rc = -1;
+    std::string out;
+    uint16_t realtime = 0, chat = 0, voice = 0;
+  };
+  auto run = [](std::vector<std::string> args) {
+    services::Daemon daemon;
+    auto realtime = std::make_unique<services::RealtimeService>();
+    auto chat = std::make_unique<services::ChatService>();
+    auto voice = std::make_unique<services::VoiceService>();
+    auto* r = realtime.get();
+    auto* c = chat.get();
+    auto* v = voice.get();
+    // Chat first, so the out-of-range case below is refused before anything binds.
+    daemon.Add(std::move(chat));
+    daemon.Add(std::move(voice));
+    daemon.Add(std::move(realtime));
+    Result res;
+    res.rc = daemon.Prepare(args, res.out);
+    if (res.rc == 0) {
+      res.realtime = r->server()->port();
+      res.chat = c->server()->port();
+      res.voice = v->server()->port();
+      daemon.RequestStop();
+      daemon.io().run();
+    }
+    return res;
+  };
+
+  // Another program may take base+1 or base+2 between the probe and the start: try a few bases.
+  Result follow;
+  uint16_t base = 0;
+  for (int attempt = 0; attempt < 5 && follow.rc != 0; ++attempt) {
+    base = RecentlyFreePort();
+    if (base > 65000) continue;
+    follow = run({"--realtime-port", std::to_string(base)});
+  }
+  ASSERT_EQ(follow.rc, 0) << follow.out;
+  EXPECT_EQ(follow.realtime, base);
+  EXPECT_EQ(follow.chat, base + 1);
+  EXPECT_EQ(follow.voice, base + 2);
+
+  const Result anyFree = run({"--realtime-port", "0"});
+  ASSERT_EQ(anyFree.rc, 0) << anyFree.out;
+  EXPECT_NE(anyFree.chat, 0);
+  EXPECT_NE(anyFree.voice, 0);
+  EXPECT_NE(anyFree.chat, anyFree.voice);
+
+  const Result own = run({"--realtime-port", "0", "--chat-port=0", "--voice-port", "0"});
+  EXPECT_EQ(own.rc, 0) << own.out;
+
+  const Result noRoom = run({"--realtime-port", "65535"});
+  EXPECT_EQ(noRoom.rc, 2);
+  EXPECT_NE(noRoom.out.find("leaves no room for the chat port"), std::string::npos) << noRoom.out;
+  services::SetLogSink(nullptr);
+}

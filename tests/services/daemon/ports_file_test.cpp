@@ -75,7 +75,7 @@ TEST_F(PortsFile, AnUnwritableFileFailsTheStart) {
   EXPECT_EQ(daemon->Prepare({"--realtime-port", "0", "--chat-port", "0", "--voice-port", "0", "--ports-file",
                              (dir_ / "missing" / "ports.json").string()},
                             out),
-            1);
+            2);
   EXPECT_NE(out.find("cannot write"), std::string::npos) << out;
 }
 

@@ -241,7 +241,7 @@ TEST(RealtimeDaemon, LaterServiceFailingToStartStopsTheRealtimeServer) {
   });
   ASSERT_EQ(result.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "daemon start hung";
   auto [rc, output] = result.get();
-  EXPECT_EQ(rc, 1);
+  EXPECT_EQ(rc, 2);
   EXPECT_NE(output.find("failing failed to start: port in use"), std::string::npos) << output;
 }
 

@@ -80,7 +80,7 @@ int Finish(Child& c, std::string& output, std::chrono::milliseconds limit) {
 }  // namespace
 
 TEST(RealtimeDaemonBots, TwoBotsMeetExchangeCallsAndLeave) {
-  Child daemon = Spawn({kDaemon, "--realtime-port", "0", "--address", "127.0.0.1"});
+  Child daemon = Spawn({kDaemon, "--realtime-port", "0", "--content-port", "0", "--address", "127.0.0.1"});
   ASSERT_GT(daemon.pid, 0);
   std::string log;
   ASSERT_TRUE(ReadUntil(daemon.errFd, "realtime: listening on 127.0.0.1:", log, std::chrono::seconds(5))) << log;
