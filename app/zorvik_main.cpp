@@ -55,6 +55,7 @@ int main(int argc, char** argv) {
   }
   if (!options.dataDir.empty()) engine::Paths::SetDataDir(options.dataDir);
   const std::string dataDir = engine::Paths::PersistentDataPath();
+  StartLog(options, dataDir);
 
   std::vector<std::string> warnings;
   const auto settings = LoadSettings(options, dataDir, warnings);

@@ -79,6 +79,8 @@ bool ParseArgs(const std::vector<std::string>& args, Options& out, std::string& 
       out.headless = true;
     } else if (a == "--help" || a == "-h") {
       out.help = true;
+    } else if (a == "--verbose") {
+      out.verbose = true;
     } else if (a == "--data-dir") {
       if (!next(out.dataDir)) return false;
     } else if (a == "--frames") {
@@ -122,13 +124,49 @@ bool ParseArgs(const std::vector<std::string>& args, Options& out, std::string& 
   return true;
 }
 
+namespace {
+
+// What each service setting is for, by settings key.
+const char* SettingHelp(const std::string& key) {
+  if (key == "contentHost") return "web content service base URL (campaigns, pictures, videos, reports)";
+  if (key == "realtimeHost") return "realtime room service host";
+  if (key == "realtimePort") return "realtime room service port";
+  if (key == "chatHost") return "chat service host";
+  if (key == "chatPort") return "chat service port";
+  if (key == "voiceHost") return "voice service host";
+  if (key == "voicePort") return "voice service port";
+  if (key == "voiceAppId") return "app id sent to the voice service";
+  if (key == "timeScale") return "game-time speed factor, 0..100 (test-only: speeds up timers)";
+  return "";
+}
+
+}  // namespace
+
 std::string Usage() {
   std::string u =
-      "usage: zorvik [--headless] [--data-dir DIR] [--frames N] [--quit-after SECONDS] [--screenshot FILE.png]\n";
+      "usage: zorvik [options]\n"
+      "zorvik, the multiplayer quiz board race: opens a window (or runs headless without a display), loads\n"
+      "the main scene and plays against the services given below (zorvik-services on this machine by\n"
+      "default). Terminal: warnings and errors; every line also goes to zorvik.log in the data folder.\n"
+      "\n"
+      "  -h, --help             show this text and exit\n"
+      "  --verbose              show every log line on the terminal, not only warnings and errors\n"
+      "  --headless             no window: nothing is drawn, the game and its timers run as usual\n"
+      "  --data-dir DIR         data folder (preferences, downloaded content, zorvik.log); else\n"
+      "                         ZORVIK_DATA_DIR, else $XDG_DATA_HOME/zorvik or ~/.local/share/zorvik\n"
+      "  --frames N             (test-only) stop after N frames\n"
+      "  --quit-after SECONDS   (test-only) stop after this many seconds\n"
+      "  --screenshot FILE.png  (test-only) write the last frame to FILE.png at exit\n"
+      "\n"
+      "Service settings: the flag, else the environment variable, else the key in settings.json in the data\n"
+      "folder, else the default.\n";
   for (const auto& s : SettingSpecs()) {
-    u += "              [" + std::string(s.flag) + " VALUE]  (env " + s.env + ", settings key \"" + s.key + "\"";
+    std::string flag = "  " + std::string(s.flag) + " VALUE";
+    if (flag.size() < 25) flag.resize(25, ' ');
+    u += flag + SettingHelp(s.key) + "\n";
+    u += std::string(25, ' ') + "env " + s.env + ", key \"" + s.key + "\"";
     if (*s.fallback) u += ", default " + std::string(s.fallback);
-    u += ")\n";
+    u += "\n";
   }
   return u;
 }

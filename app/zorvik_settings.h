@@ -22,6 +22,7 @@ const std::vector<SettingSpec>& SettingSpecs();
 struct Options {
   bool headless = false;
   bool help = false;
+  bool verbose = false;  // every log line on the terminal, not only warnings and errors
   std::string dataDir;
   int frames = -1;         // stop after this many frames (tests)
   double quitAfter = -1;   // stop after this many seconds (tests)

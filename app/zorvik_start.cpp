@@ -1,10 +1,20 @@
 #include "zorvik_start.h"
 
+#include <filesystem>
+
 #include "content/UpdateDataParser.h"
 #include "engine/Engine.h"
 #include "scene/MainScene.h"
 
 namespace zorvik::app {
+
+void StartLog(const Options& options, const std::string& dataDir) {
+  engine::Log::SetTerminalLevel(options.verbose ? engine::LogLevel::Info : engine::LogLevel::Warning);
+  std::error_code ec;
+  std::filesystem::create_directories(dataDir, ec);
+  if (!engine::Log::SetFile(dataDir + "/zorvik.log"))
+    engine::Log::Warning("zorvik: cannot write the log file " + dataDir + "/zorvik.log");
+}
 
 bool StartGame(const std::map<std::string, Resolved>& settings) {
   engine::Time::SetTimeScale(std::stof(settings.at("timeScale").value));

@@ -9,6 +9,9 @@
 
 namespace zorvik::app {
 
+// The terminal gets warnings and errors (every line with --verbose); <dataDir>/zorvik.log gets every line.
+void StartLog(const Options& options, const std::string& dataDir);
+
 // False when the start scene cannot be built.
 bool StartGame(const std::map<std::string, Resolved>& settings);
 

@@ -24,11 +24,14 @@ pkg_check_modules(FRIBIDI REQUIRED IMPORTED_TARGET GLOBAL fribidi)
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET GLOBAL libzip)
 pkg_check_modules(OPUS REQUIRED IMPORTED_TARGET GLOBAL opus)
 
-# Standalone Asio is header-only.
+# Boost.Asio (and Beast, for the content service) are header-only; Boost.System is header-only since 1.69.
+find_package(Boost 1.74 REQUIRED)
 add_library(zorvik_asio INTERFACE)
-# ASIO_DISABLE_STD_ALIGNED_ALLOC: Asio 1.22 picks aligned_alloc or operator new per translation unit,
-# depending on whether a standard header came before it; mixed units then free with the wrong call.
-target_compile_definitions(zorvik_asio INTERFACE ASIO_STANDALONE ASIO_NO_DEPRECATED ASIO_DISABLE_STD_ALIGNED_ALLOC)
+# DISABLE_STD_ALIGNED_ALLOC: Asio picks aligned_alloc or operator new per translation unit, depending on whether a
+# standard header came first; mixed units would free with the wrong call. DISABLE_CO_AWAIT: 1.74's awaitable header
+# misses <utility> under C++20, and nothing here uses Asio's coroutines.
+target_compile_definitions(zorvik_asio INTERFACE BOOST_ASIO_NO_DEPRECATED BOOST_ASIO_DISABLE_STD_ALIGNED_ALLOC BOOST_ASIO_DISABLE_CO_AWAIT)
+target_link_libraries(zorvik_asio INTERFACE Boost::headers)
 target_link_libraries(zorvik_asio INTERFACE Threads::Threads)
 
 if(ZORVIK_TESTS)

@@ -16,4 +16,9 @@ StatisticsAnswer::StatisticsAnswer(int questIndex, int categoryID, int questID, 
 User::User(std::optional<std::string> name, std::optional<std::string> email, int age, const void* /*picture*/)
     : username(std::move(name)), userEmail(std::move(email)), userAge(age), playTime(std::string()), totalRounds(1) {}
 
+std::string NameBeforeUnderscore(const std::string& name) {
+  const auto cut = name.find('_');
+  return cut == std::string::npos ? name : name.substr(0, cut);
+}
+
 }  // namespace zorvik

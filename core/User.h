@@ -68,4 +68,7 @@ class User {
   friend bool operator==(const User&, const User&) = default;
 };
 
+// The part of a network nickname before its first "_" (the whole name when it holds none): what every screen shows.
+std::string NameBeforeUnderscore(const std::string& name);
+
 }  // namespace zorvik

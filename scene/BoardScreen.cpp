@@ -8,7 +8,6 @@
 #include "engine/Log.h"
 #include "engine/Resources.h"
 #include "engine/Templates.h"
-#include "game/board/BoardLinks.h"
 #include "game/board/ClientManager.h"
 #include "game/board/Game.h"
 #include "game/board/Kill.h"
@@ -17,6 +16,9 @@
 #include "game/board/PlayerTurnTimer.h"
 #include "game/board/Win.h"
 #include "media/Audio.h"
+#include "net/realtime/Network.h"
+#include "online/ServerManager.h"
+#include "presentation/PresentationSeams.h"
 #include "scene/BoardStyle.h"
 #include "ui/Animator.h"
 #include "ui/Canvas.h"
@@ -440,11 +442,12 @@ void BuildBoardScreen(int blocks, const std::vector<JumpSpec>* jumpsIn) {
     if (g) g->GoBackToRegistration();
   });
   shareBtn->onClick.AddListener(game, [] {
-    if (auto& share = BoardLinks::ShareScreenshot()) share();
+    seams::ShareScreenshot::Share.Call();
   });
 
   // --- the room component's board side ---
   auto* cmObj = GameObject::Create("ClientManager");
+  cmObj->AddComponent<realtime::NetworkView>(kClientManagerViewId);  // before the component that registers on it
   auto* cm = cmObj->AddComponent<ClientManager>();
   cm->gameScriptRef = game;
   cm->boardGameHolder = holderObj;

@@ -5,6 +5,7 @@
 #include "game/board/ReloadMainScene.h"
 #include "scene/BoardScreen.h"
 #include "scene/ContentScreens.h"
+#include "scene/LobbyScreens.h"
 #include "scene/QuizScreen.h"
 #include "ui/Canvas.h"
 #include "ui/EventSystem.h"
@@ -77,9 +78,10 @@ void RegisterScenes() {
   });
   engine::SceneManager::RegisterScene(kMainSceneName, [] {
     AddEventSystem();
-    AddTitle(BuildCanvas(), "quiz board race");
+    BuildCanvas();
     BuildBoardScreen();
     BuildQuizScreen();
+    BuildLobbyScreens();
     BuildContentScreens();
   });
 }

@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <asio/io_context.hpp>
+#include <boost/asio/io_context.hpp>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -38,7 +38,7 @@ long RssKiB(pid_t pid) {
 
 [[noreturn]] void RunServer(int portPipe) {
   services::SetLogSink([](services::LogLevel, std::string_view) {});
-  asio::io_context io;
+  boost::asio::io_context io;
   services::RealtimeConfig config;
   config.port = 0;
   config.maxClients = 100000;

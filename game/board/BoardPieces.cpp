@@ -4,9 +4,9 @@
 
 #include "engine/GameObject.h"
 #include "engine/Log.h"
-#include "game/board/BoardLinks.h"
 #include "game/board/ClientManager.h"
 #include "game/board/Game.h"
+#include "game/content/UITextHolder.h"
 #include "ui/Text.h"
 
 namespace zorvik {
@@ -96,7 +96,7 @@ void PlayerListDetails::FillData(const PlayerListDetails& d) {
   }
   if (auto* left = block->FindChild("GameLeftTxt")) {
     if (auto* t = left->GetComponent<ui::Text>()) {
-      const std::string s = BoardLinks::UIText("gameRoomLeftTxt");
+      const std::string s = UITextHolder::TextOf("gameRoomLeftTxt");
       if (!s.empty()) t->text = s;
     }
     left->SetActive(rec.didLeftGame);

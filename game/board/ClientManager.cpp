@@ -8,7 +8,6 @@
 #include "core/Bus.h"
 #include "engine/Log.h"
 #include "engine/Templates.h"
-#include "game/board/BoardLinks.h"
 #include "game/board/BoardPieces.h"
 #include "game/board/Game.h"
 #include "game/board/Kill.h"
@@ -16,6 +15,7 @@
 #include "game/board/Player.h"
 #include "game/board/Win.h"
 #include "json/Json.h"
+#include "online/RoomSeams.h"
 #include "ui/Layout.h"
 #include "ui/Selectable.h"
 
@@ -54,9 +54,13 @@ text::Color RandomPinColor() {
 void ClientManager::Awake() {
   if (!Instance) Instance = this;
   RegisterMethod("CheckActivePlayerCount", [this] { CheckActivePlayerCount(); });
+  RegisterRoomCalls();
 }
 
-void ClientManager::Start() { InvokeRepeating("CheckActivePlayerCount", 1.0f, 2.0f); }
+void ClientManager::Start() {
+  SubscribeRoomBus();
+  InvokeRepeating("CheckActivePlayerCount", 1.0f, 2.0f);
+}
 
 void ClientManager::OnDestroy() {
   if (Instance.get() == this) Instance.reset();
@@ -94,7 +98,7 @@ engine::Routine ClientManager::EnableBoardGameUI() {
   if (!gameScriptRef && boardGameCanvas) gameScriptRef = boardGameCanvas->GetComponent<Game>();
   co_await engine::Seconds(0.5);
   co_await CreatePlayersData(lp.size() > 1 ? std::stoi(lp[1]) : 0);
-  if (!BoardLinks::CurrentRoom().isMasterClient) co_await engine::Seconds(0.5);
+  if (!CurrentRoom().isMasterClient) co_await engine::Seconds(0.5);
   InstantiatePins();
 }
 
@@ -108,7 +112,7 @@ engine::Routine ClientManager::CreatePlayersData(int totalPlayers) {
     if (win) win->winVerifierList.push_back(false);
   }
   Log::Error("Empty Players Added!!!");
-  if (BoardLinks::CurrentRoom().isMasterClient) GenerateColorHexaCode();
+  if (CurrentRoom().isMasterClient) GenerateColorHexaCode();
   co_await engine::NextFrame();
 }
 
@@ -132,7 +136,7 @@ void ClientManager::InstantiatePins() {
   if (!game || !boardGameCanvas) return;
   Log::Error("Kesto Canvas Name : " + boardGameCanvas->name());
   const int own = game->OwnNumber();
-  const std::string ownNick = BoardLinks::CurrentRoom().localNickName;
+  const std::string ownNick = CurrentRoom().localNickName;
   if (PinPlayers* rec = game->Record(own - 1)) {
     engine::GameObject* obj = MakePinObject(own);
     playerPinsObj = obj;
@@ -159,7 +163,7 @@ void ClientManager::InstantiatePins() {
   }
   game->StartRoutine(game->SetPlayerPinsBtnReferences());
   game->AssignPinsData();
-  if (BoardLinks::CurrentRoom().isMasterClient) SendPinColorData();
+  if (CurrentRoom().isMasterClient) SendPinColorData();
   // The master's list is already here; its own copy of the broadcast would colour the same way.
   game->AssignPinColors();
   StartRoutine(RelocatePins());
@@ -221,7 +225,7 @@ void ClientManager::CheckActivePlayerCount() {
   try {
     Game* game = gameScriptRef.get();
     if (!game || game->sessionTimeOut || !game->isGamePlayStarted) return;
-    const auto room = BoardLinks::CurrentRoom();
+    const auto room = CurrentRoom();
     // Outside a room there is nobody to compare with (the lobby ends the game then).
     if (!room.inRoom) return;
     if (activePlayerList.size() == room.playerNickNames.size()) return;

@@ -2,20 +2,25 @@
 // The room component's board side: the set-up when a game starts, the presence check, the players panel,
 // and the board's handling of the calls the other devices send (moves, colours, the finishing list).
 #include <any>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/BoardPayloads.h"
 #include "core/BoardRecords.h"
 #include "engine/Component.h"
+#include "core/User.h"
+#include "engine/Event.h"
 #include "engine/Ref.h"
+#include "net/realtime/Network.h"
 #include "ui/Text.h"
 
 namespace zorvik {
 
 class Game;
 
-class ClientManager : public engine::Component {
+class ClientManager : public realtime::NetworkBehaviour {
  public:
   static engine::Ref<ClientManager> Instance;
 
@@ -42,7 +47,10 @@ class ClientManager : public engine::Component {
 
   void Awake() override;
   void Start() override;
+  void OnEnable() override;
+  void OnDisable() override;
   void OnDestroy() override;
+  void OnNetworkSerializeView(realtime::Stream&, const realtime::MessageInfo&) override {}
 
   // Set-up for the room's player count (an int); anything else is ignored, and so is a second set-up.
   void SetupBoardGameData(const std::any& num);
@@ -63,6 +71,33 @@ class ClientManager : public engine::Component {
   void ReceiveLastPlayerFinishRequest();
   void ReceiveKillPlayerData(const std::string& killJson);
 
+  // --- the room protocol (online/ClientManagerRoom.cpp) ---
+  engine::Ref<realtime::NetworkView> serverRoomView;
+  engine::Ref<engine::GameObject> askStartGameGO;
+  int playersWaitTimeInRoom = 90;
+  // Set on every device when the board starts; a second start is refused from then on.
+  bool m_IsGameStarted = false;
+  // The channel the room chat takes (the room's name once the master answered).
+  std::string chatChannelName;
+  const User& m_Player() const { return *m_Player_; }
+
+  void SendIFinishedGame(const WinPlayerData& data);
+  void SendFinalUserDataToServer(const User& user);
+  void SendServerToLoadBoardGame();
+  void AskMasterClientTimerStatus();
+  void AskMasterClientToGiveRoomName();
+  void StartTimerOnClient(int time);
+  void StopTimerOnClient();
+  void StartTimerAtNewJoinedUser(int time);
+  void TimerFinish();
+  void AskToStartGameOnMasterClient();
+  void WaitMoreOnContinue(bool val);
+  void LoadBoardGameData();
+  void ReceiveRestartTurnTimerRequest();
+  void ReceiveOpponentAnsweringQuestionStatus();
+  void ReceiveRoomName(std::optional<std::string> roomName, std::optional<std::string> nickName);
+  void UpdateChatChannel(const std::string& name);
+
   // The own player number from the room list: the full network nickname first (unique by its suffix),
   // the typed name only when the nickname is not listed. 0 when not found.
   static int FindOwnNumber(const std::vector<std::string>& roomList, const std::string& ownNickName,
@@ -71,6 +106,11 @@ class ClientManager : public engine::Component {
  private:
   bool setUp_ = false;
   engine::GameObject* MakePinObject(int number);
+  void RegisterRoomCalls();
+  void SubscribeRoomBus();
+  std::shared_ptr<User> m_Player_ = std::make_shared<User>();
+  engine::EventHandlerId timerFinishedId_{};
+  bool timerJoined_ = false;
 };
 
 // A random opaque colour: hue, saturation and value each uniform in [0, 1].

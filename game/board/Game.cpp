@@ -11,12 +11,17 @@
 #include "engine/Preferences.h"
 #include "engine/SceneManager.h"
 #include "engine/Templates.h"
-#include "game/board/BoardLinks.h"
+#include "chat/ChatSeams.h"
 #include "game/board/BoardPieces.h"
 #include "game/board/ClientManager.h"
 #include "game/board/Manager.h"
 #include "game/board/Player.h"
 #include "game/board/Win.h"
+#include "game/content/QuizLoader.h"
+#include "game/quiz/QuizMngr.h"
+#include "game/quiz/SFXManager.h"
+#include "online/RoomSeams.h"
+#include "presentation/PresentationSeams.h"
 #include "ui/Layout.h"
 #include "ui/Selectable.h"
 
@@ -52,7 +57,7 @@ void Game::Start() {
   if (Dice) diceFace = Dice->GetComponent<ui::Image>();
   if (diceFace && startingDiceFaceID >= 0 && startingDiceFaceID < static_cast<int>(diceImagesList.size()))
     diceFace->sprite = diceImagesList[startingDiceFaceID];
-  BoardLinks::SetGameStartTime(BoardClock::now());
+  if (QuizMngr* quiz = QuizMngr::Instance.get()) quiz->gameStartTime = std::chrono::system_clock::now();
   isGamePlayStarted = true;
   if (rulesTutorialHolder) rulesTutorialHolder->SetActive(true);
 }
@@ -235,30 +240,33 @@ engine::Routine Game::DelayDice() {
 }
 
 void Game::SendMessageToAskQuestion() {
-  const auto categories = BoardLinks::CategoryCount();
-  auto& ids = BoardLinks::ShuffledIds();
-  if (!categories || *categories <= 0 || ids.empty()) {
+  QuizMngr* quiz = QuizMngr::Instance.get();
+  const QuizLoader* loader = QuizLoader::Instance.get();
+  if (!quiz || !loader || loader->categoryTexturesList.empty() || quiz->shuffledID.empty()) {
     // Nothing to ask: the roll is spent and the die comes back, no move is allowed.
     Log::Error("No category to ask a question of, so changing turn");
     StartRoutine(WaitBeforeTurnChange());
     return;
   }
   ShuffleItems();
+  const auto& ids = quiz->shuffledID;
   const int v = ids[Random(0, static_cast<int>(ids.size()))];
   questionPending = true;
   moveEarned = false;
   PublishBus<MSG_ID::CC_SEND_USER_ANSWERING_A_QUESTION_STATUS>(this);
-  BoardLinks::PlayImageScanSound();
+  if (SFXManager* sfx = SFXManager::Instance.get()) sfx->PlayOneShotSound(SFXManager::SoundTrack::ImageScan, false);
   auto q = std::make_shared<QuestionRecvFormat>();
   q->categoryID = v;
   // The drawn category's own code: codes can have gaps (1, 2, 4, 5), so the position plus one may name no
   // category at all.
-  q->categoryCode = BoardLinks::CategoryCodeAt(v).value_or(v + 1);
+  q->categoryCode = loader->CategoryCodeAt(v).value_or(v + 1);
   PublishBus<MSG_ID::SEND_SELECTED_QUESTION_DETAILS>(this, q);
 }
 
 void Game::ShuffleItems() {
-  auto& ids = BoardLinks::ShuffledIds();
+  QuizMngr* quiz = QuizMngr::Instance.get();
+  if (!quiz) return;
+  auto& ids = quiz->shuffledID;
   for (int k = static_cast<int>(ids.size()) - 1; k >= 1; --k) std::swap(ids[k], ids[Random(0, k)]);
 }
 
@@ -519,7 +527,7 @@ engine::Routine Game::ShowSessionEndPanel() {
   if (starSheetObj) starSheetObj->SetActive(true);
   if (gameWinAudio && gameWinAudio->isActiveAndEnabled()) gameWinAudio->Play();
   co_await engine::Seconds(1);
-  if (auto& hide = BoardLinks::HideChatCanvas()) hide();
+  seams::ChatManager::HideChatCanvas.Call();
   co_await GenerateLeaderboardUserData();
   if (endSessionUIObj) endSessionUIObj->SetActive(true);
   if (playerLeaderboardGridObj)
@@ -542,8 +550,7 @@ engine::Routine Game::GenerateLeaderboardUserData() {
     if (!row) continue;
     RectOf(row)->localScale = {1, 1, 1};
     if (arabic)
-      if (auto& attach = BoardLinks::AttachArabicTranslator())
-        if (auto* t = row->FindChild("PlayerNameTxt")) attach(t->GetComponent<ui::Text>());
+      if (auto* t = row->FindChild("PlayerNameTxt")) seams::ArabicTranslatorCtrl::AttachTo.Call(t->GetComponent<ui::Text>());
     rows.push_back(row);
   }
   if (auto* grid = playerLeaderboardGridObj->GetComponent<ui::GridLayoutGroup>()) {
@@ -568,7 +575,8 @@ engine::Routine Game::GenerateLeaderboardUserData() {
 
 void Game::SendUserDataToClientManager() {
   Log::Error("Inside SendUserDataToClientManager -> Game");
-  PublishBus<MSG_ID::SEND_ADDED_USER_FINAL_DATA>(this, BoardLinks::OwnUserRecord());
+  QuizMngr* quiz = QuizMngr::Instance.get();
+  if (quiz && quiz->userInGameDetails) PublishBus<MSG_ID::SEND_ADDED_USER_FINAL_DATA>(this, quiz->userInGameDetails);
 }
 
 void Game::LeaveCurrentRoomGame() {
@@ -597,12 +605,12 @@ void Game::QuitApplicationBtnClick() {
 
 engine::Routine Game::DisconnectAndLoad(bool isQuitting) {
   Log::Error("---------------------------------- Trying to leave the room ----------------------------------");
-  if (auto& f = BoardLinks::UninitializeVoiceClient()) f();
-  if (auto& f = BoardLinks::DestroyVoiceInstance()) f();
-  BoardLinks::LeaveRoom();
+  seams::VoiceChatManager::UninitializeVoiceClient.Call();
+  seams::VoiceChatManager::DestroyVoiceInstance.Call();
+  LeaveRoom();
   // A stalled leave must not keep the player on the board for good.
   const double giveUpAt = engine::Time::unscaledTimeAsDouble() + leaveRoomTimeout;
-  while (BoardLinks::CurrentRoom().inRoom) {
+  while (CurrentRoom().inRoom) {
     if (engine::Time::unscaledTimeAsDouble() >= giveUpAt) {
       Log::Error("Room still not left after " + std::to_string(static_cast<int>(leaveRoomTimeout)) +
                  " s, going on");
@@ -610,13 +618,10 @@ engine::Routine Game::DisconnectAndLoad(bool isQuitting) {
     }
     co_await engine::NextFrame();
   }
-  if (auto& f = BoardLinks::DisconnectChat()) f();
+  seams::ChatManager::DisconnectChat.Call();
   if (isQuitting) {
     Log::Error("---------------------------------- Quiting Application ----------------------------------");
-    if (auto& quit = BoardLinks::QuitApplication())
-      quit();
-    else
-      engine::Quit();
+    engine::Quit();
   } else {
     Log::Error("---------------------------------- Loading Registration Scene ----------------------------------");
     engine::SceneManager::LoadSceneAsync(engine::SceneManager::GetActiveScene().buildIndex);

@@ -4,7 +4,6 @@
 
 #include "core/Bus.h"
 #include "engine/Log.h"
-#include "game/board/BoardLinks.h"
 #include "game/board/Game.h"
 #include "game/board/Manager.h"
 #include "game/board/Player.h"

@@ -2,10 +2,11 @@
 
 #include "core/Bus.h"
 #include "engine/Log.h"
-#include "game/board/BoardLinks.h"
 #include "game/board/ClientManager.h"
 #include "game/board/Game.h"
 #include "game/board/Player.h"
+#include "game/content/UITextHolder.h"
+#include "online/RoomSeams.h"
 
 namespace zorvik {
 
@@ -16,7 +17,7 @@ Manager::Manager() : listplayer{"", ""} {}
 void Manager::Start() {
   SubscribeBus(this, BusHandlers().On<MSG_ID::CC_RECEIVE_OPPONENT_ANSWERING_A_QUESTION_STATUS>(
                                       [this] { QuestionStatusNotificationStatus(); }));
-  const int count = static_cast<int>(BoardLinks::CurrentRoom().playerNickNames.size());
+  const int count = static_cast<int>(CurrentRoom().playerNickNames.size());
   listplayer = {"VSPer", std::to_string(count)};
   totalNumofPlayers = count;
   if (auto* cm = ClientManager::Instance.get())
@@ -108,10 +109,10 @@ void Manager::TurnStatusNotification() {
   turnStatusText->text.clear();
   const int own = player ? player->pl_ID : 0;
   if (playerTurnID == own) {
-    const std::string s = BoardLinks::UIText("yourTurnText");
+    const std::string s = UITextHolder::TextOf("yourTurnText");
     if (!s.empty()) turnStatusText->text = s;
   } else {
-    const std::string s = BoardLinks::UIText("opponentTurnText");
+    const std::string s = UITextHolder::TextOf("opponentTurnText");
     std::string name;
     if (auto* cm = ClientManager::Instance.get())
       if (playerTurnID >= 1 && playerTurnID <= static_cast<int>(cm->InGamePlayersList.size()))
@@ -128,7 +129,7 @@ void Manager::QuestionStatusNotificationStatus() {
   std::string name;
   if (game)
     if (const PinPlayers* rec = game->Record(playerTurnID - 1)) name = NameBeforeUnderscore(rec->playerName.value_or(""));
-  const std::string s = BoardLinks::UIText("opponentAnsweringText");
+  const std::string s = UITextHolder::TextOf("opponentAnsweringText");
   if (!s.empty()) turnStatusText->text = name + " " + s;
 }
 
@@ -143,7 +144,7 @@ void Manager::CheckPlayerDisconnectedTurn() {
     return;
   }
   Log::Error("/////////// No player Found -> Change the Turn ///////////");
-  if (BoardLinks::CurrentRoom().isMasterClient && player) player->SkipTurn();
+  if (CurrentRoom().isMasterClient && player) player->SkipTurn();
 }
 
 }  // namespace zorvik

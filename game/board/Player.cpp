@@ -2,10 +2,11 @@
 
 #include "core/Bus.h"
 #include "engine/Log.h"
-#include "game/board/BoardLinks.h"
 #include "game/board/ClientManager.h"
 #include "game/board/Game.h"
 #include "game/board/Manager.h"
+#include "game/quiz/QuizMngr.h"
+#include "online/RoomSeams.h"
 #include "ui/Selectable.h"
 
 namespace zorvik {
@@ -18,12 +19,13 @@ void Player::Start() {
 }
 
 engine::Routine Player::SetPlayerData() {
-  const User& user = BoardLinks::OwnUser();
+  QuizMngr* quiz = QuizMngr::Instance.get();
+  const User user = quiz && quiz->userInGameDetails ? *quiz->userInGameDetails : User();
   pl_name = user.username.value_or("");
   ClientManager* cm = ClientManager::Instance.get();
   const std::vector<std::string> list = cm ? cm->InGamePlayersList : std::vector<std::string>{};
   // The full network nickname is unique by its suffix; the typed name is not.
-  pl_ID = ClientManager::FindOwnNumber(list, BoardLinks::CurrentRoom().localNickName, pl_name);
+  pl_ID = ClientManager::FindOwnNumber(list, CurrentRoom().localNickName, pl_name);
   for (int i = 0; i < static_cast<int>(list.size()); ++i) {
     Log::Error(list[i] + "\tPl_Name : " + pl_name);
     if (list[i].empty()) continue;

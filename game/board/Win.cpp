@@ -6,11 +6,13 @@
 #include "core/Bus.h"
 #include "engine/GameObject.h"
 #include "engine/Log.h"
-#include "game/board/BoardLinks.h"
 #include "game/board/ClientManager.h"
 #include "game/board/Game.h"
 #include "game/board/Manager.h"
 #include "game/board/Player.h"
+#include "game/content/QuizLoader.h"
+#include "game/quiz/QuizMngr.h"
+#include "online/RoomSeams.h"
 #include "json/Json.h"
 
 namespace zorvik {
@@ -95,10 +97,13 @@ float Win::Score(float m, int c, int a, int q) {
 }
 
 float Win::CalculateQuizScores() {
-  const auto now = BoardClock::now();
-  BoardLinks::SetGameEndTime(now);
-  User& user = BoardLinks::OwnUser();
-  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now - BoardLinks::GameStartTime()).count();
+  const auto now = std::chrono::system_clock::now();
+  QuizMngr* quiz = QuizMngr::Instance.get();
+  User noQuiz;  // without a quiz nothing was answered
+  User& user = quiz && quiz->userInGameDetails ? *quiz->userInGameDetails : noQuiz;
+  if (quiz) quiz->gameEndTime = now;
+  const auto started = quiz ? quiz->gameStartTime : now;
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now - started).count();
   user.playTime = Game::FormatPlayTime(seconds);
   int c = 0;
   for (const auto& a : user.answersResponseStats)
@@ -106,10 +111,11 @@ float Win::CalculateQuizScores() {
   const int a = static_cast<int>(user.answersResponseStats.size());
   ClientManager* cm = ClientManager::Instance.get();
   const int n = cm ? static_cast<int>(cm->winPlayerFinishList.playerData.size()) : 0;
-  const int room = static_cast<int>(BoardLinks::CurrentRoom().playerNickNames.size());
+  const int room = static_cast<int>(CurrentRoom().playerNickNames.size());
   const int atStart = game && game->manager ? game->manager->totalNumofPlayers : 0;
   const float m = Multiplier(n, room, atStart, game && game->isMyGameOver);
-  const int q = BoardLinks::QuestionBankSize().value_or(1);
+  const QuizLoader* loader = QuizLoader::Instance.get();
+  const int q = loader && loader->quiz ? static_cast<int>(loader->quiz->questionList.size()) : 1;
   Log::Error("!!!!!!!!!!!!! totalQuestionsNum: " + std::to_string(q));
   const float score = Score(m, c, a, q);
   Log::Error("!!!!!!!!!!!!! _tempScore: " + json::Write(score));

@@ -4,10 +4,11 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 #include "engine/Log.h"
 #include "engine/Resources.h"
-#include "game/content/ContentManagerLink.h"
+#include "content/ContentSeams.h"
 #include "game/content/ContentStore.h"
 #include "game/quiz/QuizMngr.h"
 #include "json/Json.h"
@@ -79,12 +80,13 @@ bool QuizLoader::ParseQuiz(const std::string& text, const std::string& source) {
     return false;
   }
   quiz = std::make_shared<Quiz>(std::move(*parsed));
-  Log::Error("Read Questions : " + text);
+  // The text itself marks every correct answer, so only its size is logged.
+  Log::Error("Read Questions : " + std::to_string(quiz->questionList.size()) + " questions, " +
+             std::to_string(text.size()) + " bytes (not logged: it holds the answers)");
   return true;
 }
 
 engine::Routine QuizLoader::QuestionStep(bool* parsed) {
-  auto& link = ContentManagerLink::Get();
   const auto path = ContentStore::SelectionFile(ContentStore::QuestionsPath(), "Question.json");
   const bool fileExists = path && Exists(*path);
   const bool apiJson = Exists(ContentStore::ApiJsonPath());
@@ -94,13 +96,11 @@ engine::Routine QuizLoader::QuestionStep(bool* parsed) {
   if (fileExists) {
     Log::Error("Reading Questions from Persistent Data Path -> " + ContentStore::SelectedLanguage());
     if (!Exists(ContentStore::QuestionImagesPath())) {
-      imgCounter = (link.hasCampaignList && link.hasCampaignList() && link.countQuestionImageLinks)
-                       ? link.countQuestionImageLinks()
-                       : 0;
+      imgCounter = seams::HasCampaignList() ? seams::UpdateDataParser::countQuestionImageLinks.Call().value_or(0) : 0;
       if (imgCounter > 0) {
-        if (link.showExtraDownloadingScreen) link.showExtraDownloadingScreen();
-        if (link.saveQuestionsToJsonFile) co_await link.saveQuestionsToJsonFile();
-        if (link.closeExtraDownloadingScreen) link.closeExtraDownloadingScreen();
+        seams::UpdateAPIManager::showExtraDownloadingScreen.Call();
+        if (auto save = seams::UpdateAPIManager::saveQuestionsToJsonFile.Call()) co_await std::move(*save);
+        seams::UpdateAPIManager::closeExtraDownloadingScreen.Call();
       }
     }
     text = ReadFile(*path);
@@ -110,10 +110,10 @@ engine::Routine QuizLoader::QuestionStep(bool* parsed) {
     text = ReadBuiltInBank();
   } else {
     Log::Error("Questions Directory Not Found ---- Now Saving Question from apijson.json File");
-    if (link.showExtraDownloadingScreen) link.showExtraDownloadingScreen();
-    if (link.hasCampaignList && link.hasCampaignList() && link.saveQuestionsToJsonFile)
-      co_await link.saveQuestionsToJsonFile();
-    if (link.closeExtraDownloadingScreen) link.closeExtraDownloadingScreen();
+    seams::UpdateAPIManager::showExtraDownloadingScreen.Call();
+    if (seams::HasCampaignList())
+      if (auto save = seams::UpdateAPIManager::saveQuestionsToJsonFile.Call()) co_await std::move(*save);
+    seams::UpdateAPIManager::closeExtraDownloadingScreen.Call();
     if (path) text = ReadFile(*path);
     fromStore = true;
   }
@@ -125,17 +125,18 @@ engine::Routine QuizLoader::QuestionStep(bool* parsed) {
   }
   if (ParseQuiz(*text, fromStore ? *path : defaultQuestionsJsonFilePath)) {
     *parsed = true;
-    co_return;
+    // A stored bank without questions (a null or empty list) would leave no category to ask.
+    if (!fromStore || !quiz->questionList.empty()) co_return;
+    Log::Error("Question bank from " + *path + " holds no questions");
   }
-  // A corrupt stored file must not leave the game without questions: the built-in bank stands in.
+  // A corrupt or empty stored file must not leave the game without questions: the built-in bank stands in.
   if (fromStore) {
     Log::Error("Reading Questions from Resources Path");
-    *parsed = ParseQuiz(ReadBuiltInBank(), defaultQuestionsJsonFilePath);
+    *parsed = ParseQuiz(ReadBuiltInBank(), defaultQuestionsJsonFilePath) || *parsed;
   }
 }
 
 engine::Routine QuizLoader::CategoryStep() {
-  auto& link = ContentManagerLink::Get();
   const bool apiJson = Exists(ContentStore::ApiJsonPath());
   enum class Next { Download, Stored, Defaults } next;
 
@@ -162,13 +163,13 @@ engine::Routine QuizLoader::CategoryStep() {
   }
 
   if (next == Next::Download) {
-    if (link.hasCampaignList && link.hasCampaignList() && link.downloadCharacterImages)
-      co_await link.downloadCharacterImages();
+    if (seams::HasCampaignList())
+      if (auto download = seams::UpdateAPIManager::downloadCharacterImages.Call()) co_await std::move(*download);
     next = Next::Stored;
   }
   if (next == Next::Stored) {
     // Without the stored-picture loader there is nothing to build from: the default pictures stand in.
-    const bool notInList = link.loadCharacterImages ? link.loadCharacterImages() : true;
+    const bool notInList = seams::UpdateAPIManager::loadCharacterImages.Call().value_or(true);
     if (!notInList) co_return;
   }
   LoadDefaultCharacters();

@@ -1,5 +1,6 @@
 #include "game/content/UITextHolder.h"
 
+#include <utility>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -7,7 +8,7 @@
 
 #include "engine/Log.h"
 #include "engine/Resources.h"
-#include "game/content/ContentManagerLink.h"
+#include "content/ContentSeams.h"
 #include "game/content/ContentStore.h"
 #include "json/Json.h"
 
@@ -31,16 +32,15 @@ void UITextHolder::StartLoad() { StartRoutine("LoadUITextFromJson", LoadUITextFr
 engine::Routine UITextHolder::LoadUITextFromJson() { return Load(false); }
 
 engine::Routine UITextHolder::Load(bool rebuildTried) {
-  auto& link = ContentManagerLink::Get();
   uIInterfaceText = UIInterfaceText{};
   std::string text;
   const auto path = ContentStore::SelectionFile(ContentStore::UITextPath(), "UIText.json");
   std::error_code ec;
   const bool rebuild = fs::exists(ContentStore::ApiJsonPath(), ec) && !fs::exists(ContentStore::UITextPath(), ec) &&
-                       link.hasCampaignList && link.hasCampaignList();
+                       seams::HasCampaignList();
   if (rebuild && !rebuildTried) {
     Log::Error("UIText Directory Not Found ---- Now Downloading from apijson.json File");
-    if (link.saveUITextToJsonFile) co_await link.saveUITextToJsonFile();
+    if (auto save = seams::UpdateAPIManager::saveUITextToJsonFile.Call()) co_await std::move(*save);
     // One more load reads what the writer made; it does not rebuild again, so a writer that made nothing
     // ends in the stored or built-in table instead of a load per frame.
     co_await Load(true);
@@ -63,8 +63,9 @@ engine::Routine UITextHolder::Load(bool rebuildTried) {
       tableLoaded_ = true;
       Log::Error("Read UIText File : " + text);
       UpdateTextComponents();
-      if (link.needToShowContentUpdMsg && link.needToShowContentUpdMsg() && link.showHideCampaignContentLoadedMessage)
-        StartRoutine(link.showHideCampaignContentLoadedMessage(ContentStore::SelectedCampaign()));
+      if (seams::UpdateAPIManager::needToShowContentUpdMsg.Call().value_or(false))
+        if (auto message = seams::UpdateAPIManager::showHideCampaignContentLoadedMessage.Call(ContentStore::SelectedCampaign()))
+          StartRoutine(std::move(*message));
     } else {
       Log::Error("UIText is not readable: " + error);
     }
@@ -95,6 +96,11 @@ int UITextHolder::IndexOf(std::string_view identifier) const {
   for (std::size_t i = 0; i < allText.size(); ++i)
     if (allText[i].uiTextIdentifiers == identifier) return static_cast<int>(i);
   return -1;
+}
+
+std::string UITextHolder::TextOf(std::string_view identifier) {
+  const UITextHolder* holder = Instance.get();
+  return holder ? holder->GetUITextByIndentifier(identifier) : "";
 }
 
 std::string UITextHolder::GetUITextByIndentifier(std::string_view identifier) const {

@@ -44,6 +44,8 @@ class UITextHolder : public engine::Component {
   void UpdateTextComponents();
   // "" when no slot has the identifier or its entry is null or empty.
   std::string GetUITextByIndentifier(std::string_view identifier) const;
+  // The live holder's text of that identifier; "" when there is no holder.
+  static std::string TextOf(std::string_view identifier);
   // Position of the first slot with that identifier, -1 when none.
   int IndexOf(std::string_view identifier) const;
   bool tableLoaded() const { return tableLoaded_; }

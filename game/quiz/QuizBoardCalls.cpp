@@ -1,19 +1,12 @@
-// The quiz's calls into the board, kept in one place. A build without the board leaves them out.
+// The quiz's calls into the board, kept in one place.
 #include "engine/GameObject.h"
-#include "game/quiz/QuizMngr.h"
-
-#if __has_include("game/board/Manager.h")
 #include "game/board/Game.h"
 #include "game/board/Manager.h"
 #include "game/board/Player.h"
-#define ZORVIK_QUIZ_HAS_BOARD 1
-#endif
+#include "game/quiz/QuizMngr.h"
 
 namespace zorvik {
 
-#ifndef ZORVIK_QUIZ_HAS_BOARD
-void QuizMngr::TellBoard(BoardStep) {}
-#else
 void QuizMngr::TellBoard(BoardStep step) {
   Manager* manager = managerRef.get();
   if (!manager) {
@@ -36,7 +29,5 @@ void QuizMngr::TellBoard(BoardStep step) {
     case BoardStep::DisableHighlight: game->DisablePinHighlighter(own); break;
   }
 }
-
-#endif
 
 }  // namespace zorvik

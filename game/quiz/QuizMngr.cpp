@@ -6,14 +6,14 @@
 #include <filesystem>
 #include <utility>
 
+#include "content/ContentSeams.h"
 #include "core/Bus.h"
 #include "engine/Log.h"
-#include "game/content/ContentManagerLink.h"
 #include "game/content/QuizLoader.h"
-#include "game/quiz/PresentationLink.h"
 #include "game/quiz/QuestionTimer.h"
 #include "game/quiz/QuizRandom.h"
 #include "game/quiz/SFXManager.h"
+#include "presentation/PresentationSeams.h"
 #include "text/TextLayout.h"
 #include "text/Utf8.h"
 #include "tween/UiTweens.h"
@@ -298,8 +298,7 @@ void QuizMngr::CheckQuestionImageVideo() {
     } else if (std::filesystem::exists(videoPath, ec)) {
       Log::Error("Video Avaialable");
       videoPlays = true;
-      auto& link = ContentManagerLink::Get();
-      if (link.playQuizVideo) link.playQuizVideo(_quizMediaPlayer ? _quizMediaPlayer->gameObject() : nullptr, videoPath);
+      seams::CheckUpdateVideo::PlayQuizVideo.Call(_quizMediaPlayer ? _quizMediaPlayer->gameObject() : nullptr, videoPath);
       if (auto* view = quizVideoViewer.get()) view->SetActive(true);
     } else {
       if (auto* view = quizVideoViewer.get()) view->SetActive(false);
@@ -575,8 +574,7 @@ engine::Routine QuizMngr::ShowQuestionExplanation() {
   if (haveExplanation) {
     if (popup) popup->SetActive(true);
     co_await engine::Seconds(20);
-    auto& link = PresentationLink::Get();
-    if (link.hidePopupAnim && questionExplanationPopupGO) link.hidePopupAnim(questionExplanationPopupGO.get());
+    if (questionExplanationPopupGO) seams::UIAnimController::HidePopupAnim.Call(questionExplanationPopupGO.get());
     co_await engine::Seconds(1);
   } else if (!(popup && popup->activeSelf())) {
     if (!explanationPopupClosedManually)

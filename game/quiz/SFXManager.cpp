@@ -2,7 +2,7 @@
 
 #include "engine/Log.h"
 #include "engine/Preferences.h"
-#include "game/quiz/VoiceChatLink.h"
+#include "chat/ChatSeams.h"
 
 namespace zorvik {
 
@@ -19,12 +19,12 @@ void SFXManager::Awake() {
 }
 
 void SFXManager::OnEnable() {
-  voiceChatHandler_ = VoiceChatLink::changeBackgroundMusicState().Subscribe(
+  voiceChatHandler_ = seams::VoiceChatManager::changeBackgroundMusicState.Subscribe(
       this, [this](bool state) { ChangeBackgroundMusicOnOff(state); });
 }
 
 void SFXManager::OnDisable() {
-  if (voiceChatHandler_) VoiceChatLink::changeBackgroundMusicState().Unsubscribe(voiceChatHandler_);
+  if (voiceChatHandler_) seams::VoiceChatManager::changeBackgroundMusicState.Unsubscribe(voiceChatHandler_);
   voiceChatHandler_ = 0;
 }
 

@@ -7,7 +7,7 @@
 #include "engine/Log.h"
 #include "engine/Paths.h"
 #include "engine/Preferences.h"
-#include "game/content/ContentManagerLink.h"
+#include "content/ContentSeams.h"
 #include "game/content/SafePath.h"
 #include "game/quiz/QuizRandom.h"
 #include "http/Request.h"
@@ -121,12 +121,11 @@ void VoicesCtrl::OnDestroy() {
 }
 
 engine::Routine VoicesCtrl::StartRoutineBody() {
-  auto& link = ContentManagerLink::Get();
   PlayerAnswersOngoingStatistics::onAnswerStateChanged.Subscribe(
       this, [this](AnswersStatOngoingStates s, int n) { OnAnswerStateChanged(s, n); });
-  link.onUpdateFinished.Subscribe(
+  seams::UpdateDataParser::onUpdateFinished.Subscribe(
       this, [this](bool ok, const std::string& reply) { VoicesDownloadDemandAfterCampaignUpdate(ok, reply); });
-  link.onLangChanged.Subscribe(this, [this](const std::string& lang) { UpdateVoicesOnLangChanged(lang); });
+  seams::UpdateAPIManager::onLangChanged.Subscribe(this, [this](const std::string& lang) { UpdateVoicesOnLangChanged(lang); });
   Log::Error("VOICE voicesBundlesStorageFolderPath: " + voicesBundlesStorageFolderPath);
   Log::Error("VOICE default voices folder: " + voicesBundlesStorageFolderPath + "en");
   co_await DownloadVoicesBundle();
@@ -168,10 +167,9 @@ engine::Routine VoicesCtrl::DownloadVoicesBundle() {
   co_await engine::Seconds(5);
   if (Preferences::HasKey("NeedToDownloadVoices")) {
     const std::string lang = Preferences::GetString("SelectedLanguagePrefs");
-    auto& content = ContentManagerLink::Get();
-    std::string link;
-    if (content.voicesBundleLinkOf)
-      link = content.voicesBundleLinkOf(Preferences::GetString("SelectedCampaignPrefs")).value_or("");
+    const std::string link = seams::UpdateDataParser::voicesBundleLinkOf.Call(Preferences::GetString("SelectedCampaignPrefs"))
+                                 .value_or(std::nullopt)
+                                 .value_or("");
     std::string address;
     if (!link.empty()) {
       if (IsSafePathPart(lang))
@@ -267,9 +265,10 @@ engine::Routine VoicesCtrl::LoadBundle(std::string path) {
 }
 
 void VoicesCtrl::VoicesDownloadDemandAfterCampaignUpdate(bool updateSuccesful, const std::string&) {
-  auto& content = ContentManagerLink::Get();
-  if (updateSuccesful && content.campaignCount && content.campaignCount() > 0 && content.voicesBundleLinkOf) {
-    const auto link = content.voicesBundleLinkOf(Preferences::GetString("SelectedCampaignPrefs"));
+  if (updateSuccesful && seams::UpdateDataParser::campaignCount.Call().value_or(0) > 0 &&
+      seams::UpdateDataParser::voicesBundleLinkOf.IsBound()) {
+    const auto link = seams::UpdateDataParser::voicesBundleLinkOf.Call(Preferences::GetString("SelectedCampaignPrefs"))
+                          .value_or(std::nullopt);
     if (link && !link->empty()) Preferences::SetInt("NeedToDownloadVoices", 1);
   }
   // A failed run keeps the stored bundle: deleting it would lose good data with no replacement due.

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <ctime>
 #include <deque>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <mutex>
@@ -19,7 +20,9 @@ struct Sink {
   std::mutex mu;
   std::deque<LogLine> captured;
   bool echo = true;
+  LogLevel terminalLevel = LogLevel::Info;
   std::ofstream file;
+  std::string filePath;
 };
 
 Sink& S() {
@@ -50,6 +53,18 @@ std::string Timestamp() {
   return buf;
 }
 
+// A many-line text (a whole file logged with its name) as one terminal line.
+std::string Condensed(std::string_view text, const std::string& filePath) {
+  const auto nl = text.find('\n');
+  if (nl == std::string_view::npos) return std::string(text);
+  std::size_t more = 0;
+  for (std::size_t i = nl; i < text.size(); ++i) more += text[i] == '\n' && i + 1 < text.size();
+  std::string out(text.substr(0, nl));
+  out += " ... (" + std::to_string(more) + " more lines";
+  out += filePath.empty() ? std::string(")") : " in " + filePath + ")";
+  return out;
+}
+
 }  // namespace
 
 void Log::Info(std::string_view text) { Write(LogLevel::Info, text); }
@@ -61,7 +76,10 @@ void Log::Write(LogLevel level, std::string_view text) {
   std::lock_guard lock(s.mu);
   s.captured.push_back({level, std::string(text)});
   if (s.captured.size() > kCaptureLimit) s.captured.pop_front();
-  if (s.echo) std::cerr << '[' << LevelTag(level) << "] " << text << '\n';
+  if (s.echo && level >= s.terminalLevel) {
+    if (s.terminalLevel == LogLevel::Info) std::cerr << '[' << LevelTag(level) << "] " << text << '\n';
+    else std::cerr << '[' << LevelTag(level) << "] " << Condensed(text, s.filePath) << '\n';
+  }
   if (s.file.is_open()) s.file << Timestamp() << ' ' << LevelTag(level) << ' ' << text << std::endl;
 }
 
@@ -97,11 +115,21 @@ void Log::SetEcho(bool on) {
   S().echo = on;
 }
 
-bool Log::SetFile(const std::string& path) {
+void Log::SetTerminalLevel(LogLevel level) {
+  std::lock_guard lock(S().mu);
+  S().terminalLevel = level;
+}
+
+bool Log::SetFile(const std::string& path, std::size_t rotateBytes) {
   std::lock_guard lock(S().mu);
   if (S().file.is_open()) S().file.close();
+  S().filePath.clear();
   if (path.empty()) return true;
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(path, ec);
+  if (!ec && size > rotateBytes) std::filesystem::rename(path, path + ".1", ec);
   S().file.open(path, std::ios::app);
+  if (S().file.is_open()) S().filePath = path;
   return S().file.is_open();
 }
 

@@ -31,8 +31,12 @@ class Log {
 
   // stderr echo is on by default; tests may switch it off to keep output short.
   static void SetEcho(bool on);
-  // Also append every line, with a UTC timestamp and level, to this file ("" stops it).
-  static bool SetFile(const std::string& path);
+  // The terminal shows lines at or above this level (all by default; the game shows warnings and errors
+  // unless --verbose). Below Info it shows a many-line text as its first line and a count of the rest.
+  static void SetTerminalLevel(LogLevel level);
+  // Also append every line, with a UTC timestamp and level, to this file ("" stops it). A file grown past
+  // `rotateBytes` is moved to "<path>.1" first, so the log never grows without end.
+  static bool SetFile(const std::string& path, std::size_t rotateBytes = 8u << 20);
 };
 
 }  // namespace engine

@@ -99,7 +99,7 @@ struct ChatServer::Impl {
     // Defer the free: we may be inside this connection's own handler.
     auto owned = std::move(it->second);
     conns.erase(it);
-    asio::post(runner.io(), [o = std::shared_ptr<ChatConn>(std::move(owned))] {});
+    boost::asio::post(runner.io(), [o = std::shared_ptr<ChatConn>(std::move(owned))] {});
   }
 
   void send(ChatConn& c, const json& j) { c.line->send(Dump(j)); }

@@ -4,12 +4,12 @@
 
 namespace services {
 
-LineConnection::LineConnection(asio::ip::tcp::socket socket, Limits limits)
+LineConnection::LineConnection(boost::asio::ip::tcp::socket socket, Limits limits)
     : socket_(std::move(socket)), limits_(limits), readBuf_(64 * 1024) {
-  asio::error_code ec;
+  boost::system::error_code ec;
   auto ep = socket_.remote_endpoint(ec);
   peer_ = ec ? std::string("?") : ep.address().to_string() + ":" + std::to_string(ep.port());
-  socket_.set_option(asio::ip::tcp::no_delay(true), ec);
+  socket_.set_option(boost::asio::ip::tcp::no_delay(true), ec);
 }
 
 void LineConnection::start(LineHandler onLine, CloseHandler onClose) {
@@ -21,17 +21,17 @@ void LineConnection::start(LineHandler onLine, CloseHandler onClose) {
 void LineConnection::readMore() {
   if (!open_ || silent_ || reading_) return;
   reading_ = true;
-  socket_.async_read_some(asio::buffer(readBuf_),
-                          [self = shared_from_this()](const asio::error_code& ec, size_t n) {
+  socket_.async_read_some(boost::asio::buffer(readBuf_),
+                          [self = shared_from_this()](const boost::system::error_code& ec, size_t n) {
                             self->reading_ = false;
                             self->onRead(ec, n);
                           });
 }
 
-void LineConnection::onRead(const asio::error_code& ec, size_t n) {
+void LineConnection::onRead(const boost::system::error_code& ec, size_t n) {
   if (!open_) return;
   if (ec) {
-    finish(ec == asio::error::eof ? "closed by peer" : "socket error: " + ec.message());
+    finish(ec == boost::asio::error::eof ? "closed by peer" : "socket error: " + ec.message());
     return;
   }
   if (silent_) return;
@@ -79,7 +79,7 @@ void LineConnection::send(Line line) {
 void LineConnection::scheduleWrite() {
   if (writing_ || writeScheduled_) return;
   writeScheduled_ = true;
-  asio::post(socket_.get_executor(), [self = shared_from_this()] {
+  boost::asio::post(socket_.get_executor(), [self = shared_from_this()] {
     self->writeScheduled_ = false;
     self->writeMore();
   });
@@ -113,10 +113,10 @@ void LineConnection::writeMore() {
   }
   gather_.clear();
   size_t n = 0;
-  for (; n < queue_.size() && n < 64; ++n) gather_.push_back(asio::buffer(*queue_[n].line));
+  for (; n < queue_.size() && n < 64; ++n) gather_.push_back(boost::asio::buffer(*queue_[n].line));
   inFlight_ = n;
   writing_ = true;
-  asio::async_write(socket_, gather_, [self = shared_from_this()](const asio::error_code& ec, size_t bytes) {
+  boost::asio::async_write(socket_, gather_, [self = shared_from_this()](const boost::system::error_code& ec, size_t bytes) {
     self->writing_ = false;
     if (!self->open_) return;
     if (ec) {
@@ -151,8 +151,8 @@ void LineConnection::goSilent() {
 void LineConnection::finish(const std::string& reason) {
   if (!open_) return;
   open_ = false;
-  asio::error_code ec;
-  socket_.shutdown(asio::ip::tcp::socket::shutdown_both, ec);
+  boost::system::error_code ec;
+  socket_.shutdown(boost::asio::ip::tcp::socket::shutdown_both, ec);
   socket_.close(ec);
   auto cb = std::move(onClose_);
   onClose_ = nullptr;
@@ -228,7 +228,7 @@ bool LoopThread::run(const std::function<void()>& fn) {
   }
   auto done = std::make_shared<std::promise<void>>();
   auto f = done->get_future();
-  asio::post(io_, [fn, done] {
+  boost::asio::post(io_, [fn, done] {
     fn();
     done->set_value();
   });
@@ -243,22 +243,22 @@ void LineListener::listen(const std::string& service, const std::string& host, u
                           LineConnection::Limits limits, AcceptHandler onAccept) {
   limits_ = limits;
   onAccept_ = std::move(onAccept);
-  asio::error_code ec;
-  auto addr = asio::ip::make_address(host, ec);
-  asio::ip::tcp::endpoint ep(addr, port);
+  boost::system::error_code ec;
+  auto addr = boost::asio::ip::make_address(host, ec);
+  boost::asio::ip::tcp::endpoint ep(addr, port);
   if (!ec) acceptor_.open(ep.protocol(), ec);
-  if (!ec) acceptor_.set_option(asio::socket_base::reuse_address(true), ec);
+  if (!ec) acceptor_.set_option(boost::asio::socket_base::reuse_address(true), ec);
   if (!ec) acceptor_.bind(ep, ec);
-  if (!ec) acceptor_.listen(asio::socket_base::max_listen_connections, ec);
+  if (!ec) acceptor_.listen(boost::asio::socket_base::max_listen_connections, ec);
   if (ec) throw std::runtime_error(service + ": cannot listen on " + host + ":" + std::to_string(port) + ": " + ec.message());
   port_ = acceptor_.local_endpoint().port();
   acceptNext();
 }
 
 void LineListener::acceptNext() {
-  acceptor_.async_accept([this](const asio::error_code& ec, asio::ip::tcp::socket s) {
+  acceptor_.async_accept([this](const boost::system::error_code& ec, boost::asio::ip::tcp::socket s) {
     if (ec) {
-      if (ec != asio::error::operation_aborted && acceptor_.is_open()) acceptNext();
+      if (ec != boost::asio::error::operation_aborted && acceptor_.is_open()) acceptNext();
       return;
     }
     onAccept_(std::make_shared<LineConnection>(std::move(s), limits_));
@@ -267,7 +267,7 @@ void LineListener::acceptNext() {
 }
 
 void LineListener::close() {
-  asio::error_code ec;
+  boost::system::error_code ec;
   acceptor_.close(ec);
 }
 
@@ -280,7 +280,7 @@ void Ticker::start(std::chrono::milliseconds period, std::function<void()> fn) {
 
 void Ticker::arm() {
   timer_.expires_after(period_);
-  timer_.async_wait([this](const asio::error_code& ec) {
+  timer_.async_wait([this](const boost::system::error_code& ec) {
     if (ec || !active_) return;
     fn_();
     arm();

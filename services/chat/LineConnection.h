@@ -5,7 +5,7 @@
 // A standard header first: asio picks its allocator from libstdc++'s config macros, and every
 // translation unit must see the same choice.
 #include <cstddef>
-#include <asio.hpp>
+#include <boost/asio.hpp>
 
 #include <chrono>
 #include <cstdint>
@@ -32,7 +32,7 @@ class LineConnection : public std::enable_shared_from_this<LineConnection> {
     size_t maxQueued = 1 << 20;  // bytes of undroppable lines waiting for the peer
   };
 
-  LineConnection(asio::ip::tcp::socket socket, Limits limits);
+  LineConnection(boost::asio::ip::tcp::socket socket, Limits limits);
 
   // Starts reading. onLine gets each line without its newline; onClose is called exactly once.
   void start(LineHandler onLine, CloseHandler onClose);
@@ -64,12 +64,12 @@ class LineConnection : public std::enable_shared_from_this<LineConnection> {
     uint64_t key;  // 0 = undroppable
   };
   void readMore();
-  void onRead(const asio::error_code& ec, size_t n);
+  void onRead(const boost::system::error_code& ec, size_t n);
   void writeMore();
   void scheduleWrite();
   void finish(const std::string& reason);
 
-  asio::ip::tcp::socket socket_;
+  boost::asio::ip::tcp::socket socket_;
   Limits limits_;
   std::string peer_;
   LineHandler onLine_;
@@ -78,7 +78,7 @@ class LineConnection : public std::enable_shared_from_this<LineConnection> {
   std::string pending_;
   std::deque<Out> queue_;
   size_t inFlight_ = 0;  // entries at the queue's front being written
-  std::vector<asio::const_buffer> gather_;
+  std::vector<boost::asio::const_buffer> gather_;
   size_t queuedBytes_ = 0;
   uint64_t bytesWritten_ = 0;
   std::string closeReason_;
@@ -101,7 +101,7 @@ namespace services {
 // An io_context served by one thread, plus a blocking "run this on the loop" for admin calls.
 class LoopThread {
  public:
-  asio::io_context& io() { return io_; }
+  boost::asio::io_context& io() { return io_; }
   void start();
   void stop();
   bool running() const { return thread_.joinable(); }
@@ -112,8 +112,8 @@ class LoopThread {
   double cpuSeconds() const;
 
  private:
-  asio::io_context io_;
-  std::optional<asio::executor_work_guard<asio::io_context::executor_type>> guard_;
+  boost::asio::io_context io_;
+  std::optional<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> guard_;
   std::thread thread_;
   std::thread::id loopId_;
 };
@@ -126,7 +126,7 @@ namespace services {
 class LineListener {
  public:
   using AcceptHandler = std::function<void(std::shared_ptr<LineConnection>)>;
-  explicit LineListener(asio::io_context& io) : acceptor_(io) {}
+  explicit LineListener(boost::asio::io_context& io) : acceptor_(io) {}
   // Throws std::runtime_error naming the service when the address cannot be bound.
   void listen(const std::string& service, const std::string& host, uint16_t port, LineConnection::Limits limits,
               AcceptHandler onAccept);
@@ -135,7 +135,7 @@ class LineListener {
 
  private:
   void acceptNext();
-  asio::ip::tcp::acceptor acceptor_;
+  boost::asio::ip::tcp::acceptor acceptor_;
   LineConnection::Limits limits_;
   AcceptHandler onAccept_;
   uint16_t port_ = 0;
@@ -144,13 +144,13 @@ class LineListener {
 // Calls fn every period on the loop until cancelled.
 class Ticker {
  public:
-  explicit Ticker(asio::io_context& io) : timer_(io) {}
+  explicit Ticker(boost::asio::io_context& io) : timer_(io) {}
   void start(std::chrono::milliseconds period, std::function<void()> fn);
   void cancel();
 
  private:
   void arm();
-  asio::steady_timer timer_;
+  boost::asio::steady_timer timer_;
   std::chrono::milliseconds period_{100};
   std::function<void()> fn_;
   bool active_ = false;
@@ -163,7 +163,7 @@ namespace services {
 // A loopback admin port: one command a line, one answer line each (the service's own hooks).
 class AdminPort {
  public:
-  explicit AdminPort(asio::io_context& io) : listener_(io) {}
+  explicit AdminPort(boost::asio::io_context& io) : listener_(io) {}
   void listen(const std::string& service, uint16_t port, std::function<std::string(const std::string&)> handler);
   uint16_t port() const { return listener_.port(); }
   void close();

@@ -50,7 +50,7 @@ class LineServiceRunner {
  public:
   using Command = std::function<std::string(const std::vector<std::string>& words)>;
 
-  asio::io_context& io() { return loop_.io(); }
+  boost::asio::io_context& io() { return loop_.io(); }
   // Binds (throws std::runtime_error when it cannot), then starts the loop thread. `accept`,
   // `tick` and `command` run on the loop.
   void start(LineServiceConfig config, LineListener::AcceptHandler accept, std::function<void()> tick, Command command);

@@ -42,7 +42,7 @@ void ContentDaemonService::AddFlags(FlagSet& flags) {
   flags.AddString("content", &folder_, "content folder served by the web content service");
   flags.AddString("public-url", &publicUrl_, "base of the campaign list's links, http://host[:port] (default: from the request)");
   flags.AddString("reports", &reports_, "SQLite file that stores posted game reports (:memory: keeps none)");
-  flags.AddBool("test-hooks", &hooks_, "serve the content service's /_admin/ test hooks (loopback only)");
+  flags.AddBool("test-hooks", &hooks_, "(test-only) serve the content service's /_admin/ test hooks (loopback only)");
   flags.AddString("check-content", &checkContent_, "check a content folder, print the findings and exit (0 clean, 1 not)");
   flags.AddBool("list-reports", &listReports_, "print the reports stored in --reports and exit");
 }

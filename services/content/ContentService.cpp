@@ -1,7 +1,8 @@
 #include "content/ContentService.h"
 
 #include <fcntl.h>
-#include <poll.h>
+#include <signal.h>
+#include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,13 +16,24 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sstream>
+#include <mutex>
+#include <set>
 #include <stdexcept>
 #include <thread>
 
-#include <httplib.h>
+#include <boost/asio/bind_executor.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/http/error.hpp>
+#include <boost/beast/http/parser.hpp>
+#include <boost/beast/http/read.hpp>
+#include <boost/beast/http/status.hpp>
+#include <boost/beast/http/string_body.hpp>
 #include <nlohmann/json.hpp>
 
 #include "content/BaseAddress.h"
@@ -31,6 +43,9 @@
 namespace services {
 
 namespace fs = std::filesystem;
+namespace net = boost::asio;
+namespace http = boost::beast::http;
+using tcp = net::ip::tcp;
 using Clock = std::chrono::steady_clock;
 
 namespace {
@@ -42,6 +57,16 @@ constexpr const char* kReportPath = "/api/v1/session_result";
 constexpr const char* kAdminPrefix = "/_admin/";
 constexpr size_t kMaxBody = 1024 * 1024;
 constexpr size_t kMaxJsonDepth = 64;
+constexpr size_t kMaxRequestLine = 8 * 1024;
+constexpr size_t kMaxHeader = 16 * 1024;
+constexpr int kMaxRequestsPerConnection = 100;
+constexpr size_t kMaxConnections = 8192;
+constexpr int kListenBacklog = 1024;
+constexpr int kLoopThreads = 2;
+constexpr auto kIdleTimeout = std::chrono::seconds(5);
+constexpr auto kRequestDeadline = std::chrono::seconds(5);  // the whole request, first byte to last
+constexpr auto kWriteTimeout = std::chrono::seconds(5);     // without progress
+constexpr auto kStopGrace = std::chrono::seconds(2);
 
 struct Mount {
   const char* prefix;
@@ -53,24 +78,64 @@ constexpr Mount kMounts[] = {
     {"/privacypolicy/", "privacypolicy"},
 };
 
-// Per-request state shared by the routing hook, the handlers and the logger, which all run on the worker
-// thread that owns the connection.
-struct RequestState {
-  int64_t seq = 0;
-  bool admin = false;
-  bool closed = false;  // dropped or closed without a complete reply
-  int64_t bytes = 0;
-  Clock::time_point start;
-};
-thread_local RequestState tState;
-thread_local int tSocket = -1;
-
-void CloseCurrentConnection() {
-  if (tSocket >= 0) ::shutdown(tSocket, SHUT_RDWR);
-  tState.closed = true;
+std::string Lower(std::string s) {
+  for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
 }
 
-// An open file served as a body (streamed, never read whole).
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// %XX decoded once; a malformed escape stays as it is. `plusIsSpace` for query values.
+std::string PercentDecode(std::string_view s, bool plusIsSpace) {
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '%' && i + 2 < s.size() + 0 && HexDigit(s[i + 1]) >= 0 && HexDigit(s[i + 2]) >= 0) {
+      out += static_cast<char>(HexDigit(s[i + 1]) * 16 + HexDigit(s[i + 2]));
+      i += 2;
+    } else if (plusIsSpace && s[i] == '+') {
+      out += ' ';
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
+// The decoded value of the first `key=` in a raw query, "" when absent.
+std::string QueryValue(const std::string& query, std::string_view key) {
+  size_t at = 0;
+  while (at <= query.size()) {
+    const size_t amp = std::min(query.find('&', at), query.size());
+    const std::string_view pair(query.data() + at, amp - at);
+    const size_t eq = pair.find('=');
+    if (PercentDecode(pair.substr(0, eq), true) == key) {
+      return eq == std::string_view::npos ? "" : PercentDecode(pair.substr(eq + 1), true);
+    }
+    at = amp + 1;
+  }
+  return "";
+}
+
+// One parsed request, as the routes see it.
+struct HttpRequest {
+  std::string method;
+  std::string path;   // decoded, without the query
+  std::string query;  // raw
+  std::string body;
+  const http::request<http::string_body>* raw = nullptr;
+  std::string Header(std::string_view name) const {
+    const auto it = raw->find(boost::beast::string_view(name.data(), name.size()));
+    return it == raw->end() ? std::string() : std::string(it->value());
+  }
+};
+
+// An open file served as a body (sent from the file, never read whole).
 struct FileBody {
   int fd = -1;
   off_t offset = 0;
@@ -85,7 +150,7 @@ struct Reply {
   std::string type = kTextType;
   std::string body;
   std::shared_ptr<FileBody> file;
-  httplib::Headers headers;
+  std::vector<std::pair<std::string, std::string>> headers;
 };
 
 Reply Error(int status, const std::string& text) {
@@ -93,11 +158,6 @@ Reply Error(int status, const std::string& text) {
   r.status = status;
   r.body = "ERROR " + text;
   return r;
-}
-
-std::string Lower(std::string s) {
-  for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
 }
 
 std::string TypeForPath(const std::string& path) {
@@ -115,16 +175,6 @@ std::string TypeForPath(const std::string& path) {
   if (ext == "wav") return "audio/wav";
   if (ext == "ogg") return "audio/ogg";
   return "application/octet-stream";
-}
-
-std::string RawQuery(const httplib::Request& req) {
-  const auto q = req.target.find('?');
-  return q == std::string::npos ? "" : req.target.substr(q + 1);
-}
-
-bool HasBody(const httplib::Request& req) {
-  return req.has_header("Transfer-Encoding") ||
-         (req.has_header("Content-Length") && req.get_header_value("Content-Length") != "0");
 }
 
 bool ParseCount(const std::string& s, uint64_t& out) {
@@ -149,120 +199,24 @@ std::optional<std::pair<uint64_t, uint64_t>> ParseByteRange(const std::string& r
   return std::make_pair(first, std::min(last, size - 1));
 }
 
-// Socket stream with a small read buffer (the request parser reads line by line).
-class ConnectionStream final : public httplib::Stream {
- public:
-  ConnectionStream(int fd, time_t readSec, time_t writeSec) : fd_(fd), readMs_(readSec * 1000), writeMs_(writeSec * 1000) {}
+class Session;
 
-  bool HasBuffered() const { return pos_ < len_; }
-  bool is_readable() const override { return HasBuffered() || Poll(POLLIN, readMs_); }
-  bool is_writable() const override { return Poll(POLLOUT, writeMs_); }
-
-  ssize_t read(char* ptr, size_t size) override {
-    if (!HasBuffered()) {
-      if (!Poll(POLLIN, readMs_)) return -1;
-      ssize_t n;
-      do {
-        n = ::recv(fd_, buf_, sizeof buf_, 0);
-      } while (n < 0 && errno == EINTR);
-      if (n <= 0) return n;
-      pos_ = 0;
-      len_ = static_cast<size_t>(n);
-    }
-    const size_t take = std::min(size, len_ - pos_);
-    std::memcpy(ptr, buf_ + pos_, take);
-    pos_ += take;
-    return static_cast<ssize_t>(take);
+// sendfile has no MSG_NOSIGNAL: the loop threads block SIGPIPE, and one raised by a send to a peer that left
+// is taken off the thread here rather than left pending.
+void BlockPipeSignal() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+void ConsumePipeSignal() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGPIPE);
+  const timespec none{0, 0};
+  while (sigtimedwait(&set, nullptr, &none) > 0) {
   }
-
-  ssize_t write(const char* ptr, size_t size) override {
-    size_t done = 0;
-    while (done < size) {
-      if (!Poll(POLLOUT, writeMs_)) return -1;
-      const ssize_t n = ::send(fd_, ptr + done, size - done, MSG_NOSIGNAL);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return -1;
-      done += static_cast<size_t>(n);
-    }
-    return static_cast<ssize_t>(size);
-  }
-
-  void get_remote_ip_and_port(std::string& ip, int& port) const override { Address(true, ip, port); }
-  void get_local_ip_and_port(std::string& ip, int& port) const override { Address(false, ip, port); }
-  socket_t socket() const override { return fd_; }
-
- private:
-  bool Poll(short events, int64_t ms) const {
-    pollfd p{fd_, events, 0};
-    int r;
-    do {
-      r = ::poll(&p, 1, static_cast<int>(ms));
-    } while (r < 0 && errno == EINTR);
-    return r > 0 && (p.revents & (events | POLLHUP | POLLERR)) != 0;
-  }
-  void Address(bool peer, std::string& ip, int& port) const {
-    sockaddr_storage ss{};
-    socklen_t len = sizeof ss;
-    auto* sa = reinterpret_cast<sockaddr*>(&ss);
-    if ((peer ? ::getpeername(fd_, sa, &len) : ::getsockname(fd_, sa, &len)) != 0) return;
-    char text[INET6_ADDRSTRLEN] = {};
-    if (ss.ss_family == AF_INET) {
-      auto* in = reinterpret_cast<sockaddr_in*>(&ss);
-      ::inet_ntop(AF_INET, &in->sin_addr, text, sizeof text);
-      port = ntohs(in->sin_port);
-    } else if (ss.ss_family == AF_INET6) {
-      auto* in6 = reinterpret_cast<sockaddr_in6*>(&ss);
-      ::inet_ntop(AF_INET6, &in6->sin6_addr, text, sizeof text);
-      port = ntohs(in6->sin6_port);
-    }
-    ip = text;
-  }
-
-  int fd_;
-  int64_t readMs_;
-  int64_t writeMs_;
-  char buf_[4096];
-  size_t pos_ = 0;
-  size_t len_ = 0;
-};
-
-// The HTTP server with our own connection loop, so a handler can close its connection without a reply
-// (stalled requests at shutdown, dropped transfers).
-class ConnectionServer final : public httplib::Server {
- private:
-  bool process_and_close_socket(socket_t sock) override {
-    tSocket = sock;
-    // Headers and body go out in separate writes; without this, delayed ACKs stall every keep-alive reply.
-    int one = 1;
-    ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    ConnectionStream stream(sock, read_timeout_sec_, write_timeout_sec_);
-    size_t left = keep_alive_max_count_;
-    bool ok = false;
-    while (left > 0 && WaitForRequest(sock, stream)) {
-      bool closed = false;
-      ok = process_request(stream, left == 1, closed, {});
-      if (!ok || closed) break;
-      --left;
-    }
-    ::shutdown(sock, SHUT_RDWR);
-    ::close(sock);
-    tSocket = -1;
-    return ok;
-  }
-
-  // Idle keep-alive wait; gives up when the server stops.
-  bool WaitForRequest(int sock, const ConnectionStream& stream) {
-    if (stream.HasBuffered()) return true;
-    const auto deadline = Clock::now() + std::chrono::seconds(keep_alive_timeout_sec_);
-    while (svr_sock_ != INVALID_SOCKET && Clock::now() < deadline) {
-      pollfd p{sock, POLLIN, 0};
-      const int r = ::poll(&p, 1, 100);
-      if (r > 0) return true;
-      if (r < 0 && errno != EINTR) return false;
-    }
-    return false;
-  }
-};
+}
 
 }  // namespace
 
@@ -272,6 +226,13 @@ bool IsLoopbackAddress(const std::string& address) {
   return ::inet_pton(AF_INET, address.c_str(), &a) == 1 && (ntohl(a.s_addr) >> 24) == 127;
 }
 
+// What a route decided for one request, and how the connection goes on after it.
+struct Answer {
+  Reply reply;
+  bool drop = false;      // send the headers and half the body, then close
+  bool closeNow = false;  // close without any reply (a stall cut by the stop)
+};
+
 class ContentService::Impl {
  public:
   explicit Impl(ContentOptions o) : opt(std::move(o)) {}
@@ -279,31 +240,35 @@ class ContentService::Impl {
   int Start();
   void Stop();
   std::string ListenUrl() const;
+  void ClearFaults();
 
   ContentOptions opt;
   ReportStore store;
   FaultSet faults;
   RequestLog log;
-  std::unique_ptr<ConnectionServer> server;
-  std::thread listener;
   int port = 0;
   std::atomic<bool> stopping{false};
-  std::atomic<bool> hardStop{false};
+
+  // Called by sessions on their strand.
+  bool IsAdmin(const HttpRequest& req) const { return opt.hooks && req.path.rfind(kAdminPrefix, 0) == 0; }
+  // The answer to a request, under the fault that matched it (a stall is already over), or none.
+  Answer Serve(const HttpRequest& req, const AppliedFault* fault);
+  void Logged(const std::string& method, const std::string& path, int64_t seq, int status, int64_t bytes,
+              Clock::time_point start);
+  bool EnterStall();
+  void LeaveStall();
+  void Track(const std::shared_ptr<Session>& s);
+  void Untrack(Session* s);
 
  private:
-  void Install();
-  httplib::Server::HandlerResponse PreRoute(const httplib::Request& req, httplib::Response& res);
-  void HandleReportPost(const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader);
-  void HandleAdminPost(const httplib::Request& req, httplib::Response& res);
-  Reply Route(const httplib::Request& req);
-  Reply ServeList(const httplib::Request& req);
-  Reply ServeStatic(const std::string& folder, const std::string& rest, const httplib::Request& req);
-  Reply StoreReport(const httplib::Request& req, const std::string& body, bool keep);
-  Reply Admin(const httplib::Request& req);
-  Reply FaultReply(const AppliedFault& f, const httplib::Request& req);
-  std::string BaseFor(const httplib::Request& req) const;
-  void Emit(Reply reply, const httplib::Request& req, httplib::Response& res, bool drop);
-  void Logged(const httplib::Request& req, const httplib::Response& res);
+  void Accept();
+  Reply Route(const HttpRequest& req);
+  Reply ServeList(const HttpRequest& req);
+  Reply ServeStatic(const std::string& folder, const std::string& rest, const HttpRequest& req);
+  Reply StoreReport(const HttpRequest& req, const std::string& body, bool keep);
+  Reply Admin(const HttpRequest& req);
+  Reply FaultReply(const AppliedFault& f, const HttpRequest& req);
+  std::string BaseFor(const HttpRequest& req) const;
   void WarnIfListBroken(const std::string& text, const fs::path& file);
   void Log(const std::string& line) const {
     if (opt.log) {
@@ -312,12 +277,295 @@ class ContentService::Impl {
       std::fprintf(stderr, "%s\n", line.c_str());
     }
   }
-  // Applies a matching fault rule. Returns true when the request is answered (or closed) by the fault.
-  bool ApplyFault(const httplib::Request& req, httplib::Response& res, bool& drop, bool& dropAfterStore);
 
+  std::unique_ptr<net::io_context> io_;
+  std::unique_ptr<tcp::acceptor> acceptor_;
+  std::vector<std::thread> threads_;
+  std::mutex sessionsMutex_;
+  std::set<std::shared_ptr<Session>> sessions_;
+  std::atomic<int> stalled_{0};
   std::mutex warnMutex_;
   std::optional<std::pair<uintmax_t, fs::file_time_type>> warnedFor_;
+  // The list with its base filled in, per base, for one version of the file.
+  std::mutex listMutex_;
+  struct ListVersion {
+    uintmax_t size = 0;
+    int64_t mtimeNs = 0;
+    ino_t inode = 0;
+    bool operator==(const ListVersion&) const = default;
+  };
+  std::optional<ListVersion> listVersion_;
+  std::vector<std::pair<std::string, std::string>> listByBase_;
 };
+
+namespace {
+
+// One client connection: waits for a request (idle timeout), reads it whole under one deadline, answers it
+// with every queued byte in one gathered write (file bodies by sendfile), then waits for the next. Everything
+// of one session runs on its own strand.
+class Session : public std::enable_shared_from_this<Session> {
+ public:
+  Session(tcp::socket socket, ContentService::Impl& svc)
+      : socket_(std::move(socket)), timer_(socket_.get_executor()), stallTimer_(socket_.get_executor()), svc_(svc) {}
+
+  void Begin() {
+    net::dispatch(socket_.get_executor(), [self = shared_from_this()] {
+      boost::system::error_code ec;
+      self->socket_.set_option(tcp::no_delay(true), ec);
+      self->socket_.native_non_blocking(true, ec);
+      self->WaitForRequest();
+    });
+  }
+
+  // From any thread.
+  void ReleaseStall() {
+    net::post(socket_.get_executor(), [self = shared_from_this()] { self->stallTimer_.cancel(); });
+  }
+  void CloseIfIdle() {
+    net::post(socket_.get_executor(), [self = shared_from_this()] {
+      if (self->idle_) self->Close();
+    });
+  }
+  void CloseNow() {
+    net::post(socket_.get_executor(), [self = shared_from_this()] { self->Close(); });
+  }
+
+ private:
+  using Parser = http::request_parser<http::string_body>;
+
+  // Closes the socket when the phase's time runs out; a new Arm or Disarm replaces it.
+  void Arm(Clock::duration d) {
+    timer_.expires_after(d);
+    timer_.async_wait([self = shared_from_this()](const boost::system::error_code& ec) {
+      if (!ec) self->Close();
+    });
+  }
+  void Disarm() { timer_.cancel(); }
+
+  void Close() {
+    if (closed_) return;
+    closed_ = true;
+    boost::system::error_code ec;
+    socket_.shutdown(tcp::socket::shutdown_both, ec);
+    socket_.close(ec);
+    timer_.cancel();
+    stallTimer_.cancel();
+    if (stalled_) {
+      stalled_ = false;
+      svc_.LeaveStall();
+    }
+    svc_.Untrack(this);
+  }
+
+  void WaitForRequest() {
+    if (closed_) return;
+    if (svc_.stopping) return Close();
+    if (buffer_.size() > 0) return ReadRequest();
+    idle_ = true;
+    Arm(kIdleTimeout);
+    socket_.async_wait(tcp::socket::wait_read, [self = shared_from_this()](const boost::system::error_code& ec) {
+      self->idle_ = false;
+      if (ec || self->closed_) return self->Close();
+      self->ReadRequest();
+    });
+  }
+
+  void ReadRequest() {
+    parser_.emplace();
+    parser_->header_limit(kMaxHeader);
+    parser_->body_limit(kMaxBody);
+    Arm(kRequestDeadline);
+    http::async_read(socket_, buffer_, *parser_,
+                     [self = shared_from_this()](const boost::system::error_code& ec, size_t) { self->OnRead(ec); });
+  }
+
+  void OnRead(const boost::system::error_code& ec) {
+    Disarm();
+    if (closed_) return;
+    if (!ec) return OnRequest();
+    if (ec == http::error::body_limit) return Refuse(413, "body too large");
+    if (ec == http::error::header_limit || ec == http::error::buffer_overflow) {
+      return Refuse(RequestLineTooLong() ? 414 : 400, RequestLineTooLong() ? "request line too long" : "bad request");
+    }
+    // A peer that closes, times out or is closed mid-request gets nothing more; a malformed request a 400.
+    if (ec.category() != boost::system::error_code(http::error::bad_target).category() || ec == http::error::end_of_stream ||
+        ec == http::error::partial_message) {
+      return Close();
+    }
+    Refuse(400, "bad request");
+  }
+
+  bool RequestLineTooLong() const {
+    const auto data = static_cast<const char*>(buffer_.data().data());
+    const std::string_view text(data, buffer_.size());
+    const auto eol = text.find("\r\n");
+    return (eol == std::string_view::npos ? text.size() : eol) > kMaxRequestLine;
+  }
+
+  // A request the parser could not take: answered, then the connection closes (nothing after it is read).
+  void Refuse(int status, const std::string& text) {
+    keepAlive_ = false;
+    request_ = HttpRequest{};
+    if (parser_ && parser_->is_header_done()) {
+      const auto& raw = parser_->get();
+      request_.method = std::string(raw.method_string());
+      SplitTarget(std::string(raw.target()));
+      if (!request_.path.empty()) seq_ = svc_.log.Begin(request_.method, request_.path, request_.query);
+    }
+    start_ = Clock::now();
+    early_ = true;
+    Answer a;
+    a.reply = Error(status, text);
+    Send(std::move(a));
+  }
+
+  void SplitTarget(const std::string& target) {
+    const auto q = target.find('?');
+    request_.path = PercentDecode(std::string_view(target).substr(0, q), false);
+    request_.query = q == std::string::npos ? "" : target.substr(q + 1);
+  }
+
+  void OnRequest() {
+    const auto& raw = parser_->get();
+    request_ = HttpRequest{};
+    request_.raw = &raw;
+    seq_ = 0;
+    early_ = false;
+    start_ = Clock::now();
+    if (raw.target().size() > kMaxRequestLine) return Refuse(414, "request line too long");
+    request_.method = std::string(raw.method_string());
+    SplitTarget(std::string(raw.target()));
+    request_.body = raw.body();
+    keepAlive_ = raw.keep_alive() && ++served_ < kMaxRequestsPerConnection && !svc_.stopping;
+    admin_ = svc_.IsAdmin(request_);
+    if (admin_) return Send(svc_.Serve(request_, nullptr));
+    seq_ = svc_.log.Begin(request_.method, request_.path, request_.query);
+    const auto fault = svc_.faults.Match(request_.method, request_.path);
+    if (!fault) return Send(svc_.Serve(request_, nullptr));
+    svc_.log.SetFault(seq_, fault->id);
+    if (fault->rule.action != "stall") return Send(svc_.Serve(request_, &*fault));
+    if (!svc_.EnterStall()) {
+      Answer a;
+      a.reply = Error(503, "too many stalled requests");
+      return Send(std::move(a));
+    }
+    stalled_ = true;
+    if (fault->rule.ms > 0) {
+      stallTimer_.expires_after(std::chrono::milliseconds(fault->rule.ms));
+    } else {
+      stallTimer_.expires_at(Clock::time_point::max());
+    }
+    stallTimer_.async_wait([self = shared_from_this()](const boost::system::error_code&) {
+      if (!self->stalled_) return;  // closed meanwhile
+      self->stalled_ = false;
+      self->svc_.LeaveStall();
+      if (self->svc_.stopping) {
+        // Held requests end without a reply when the service stops.
+        self->svc_.Logged(self->request_.method, self->request_.path, self->seq_, 0, 0, self->start_);
+        return self->Close();
+      }
+      self->Send(self->svc_.Serve(self->request_, nullptr));
+    });
+  }
+
+  void Send(Answer a) {
+    if (closed_) return;
+    answer_ = std::move(a);
+    Reply& r = answer_.reply;
+    const bool head = request_.method == "HEAD";
+    const size_t total = r.file ? r.file->length : r.body.size();
+    const size_t limit = answer_.drop ? total / 2 : total;
+    sentBytes_ = head ? 0 : static_cast<int64_t>(limit);
+    header_ = "HTTP/1.1 " + std::to_string(r.status) + " " + std::string(http::obsolete_reason(http::int_to_status(static_cast<unsigned>(r.status)))) + "\r\n";
+    header_ += "Content-Type: " + r.type + "\r\nContent-Length: " + std::to_string(total) + "\r\n";
+    for (const auto& [k, v] : r.headers) header_ += k + ": " + v + "\r\n";
+    if (!keepAlive_ || answer_.drop) header_ += "Connection: close\r\n";
+    header_ += "\r\n";
+    fileLeft_ = (r.file && !head) ? limit : 0;
+    fileOffset_ = r.file ? r.file->offset : 0;
+    std::vector<net::const_buffer> out{net::buffer(header_)};
+    if (!r.file && !head && limit > 0) out.push_back(net::buffer(r.body.data(), limit));
+    Arm(kWriteTimeout);
+    net::async_write(socket_, out, [self = shared_from_this()](const boost::system::error_code& ec, size_t) {
+      if (ec) return self->Finish(false);
+      self->SendFile();
+    });
+  }
+
+  // The rest of a file body straight from the file to the socket.
+  void SendFile() {
+    while (fileLeft_ > 0) {
+      const ssize_t n = ::sendfile(socket_.native_handle(), answer_.reply.file->fd, &fileOffset_, fileLeft_);
+      if (n > 0) {
+        fileLeft_ -= static_cast<size_t>(n);
+        Arm(kWriteTimeout);
+        continue;
+      }
+      if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+        socket_.async_wait(tcp::socket::wait_write, [self = shared_from_this()](const boost::system::error_code& ec) {
+          if (ec) return self->Finish(false);
+          self->SendFile();
+        });
+        return;
+      }
+      if (n < 0 && errno == EPIPE) ConsumePipeSignal();
+      return Finish(false);  // the file shrank under us or the peer left: a short body
+    }
+    Finish(true);
+  }
+
+  void Finish(bool sent) {
+    Disarm();
+    if (!admin_) {
+      const int status = (answer_.drop || !sent) ? 0 : answer_.reply.status;
+      if (seq_ > 0 || early_) svc_.Logged(request_.method, request_.path, seq_, status, sentBytes_, start_);
+    }
+    const bool drop = answer_.drop;
+    answer_ = Answer{};
+    if (!sent || drop) return Close();
+    if (!keepAlive_) return Linger();
+    WaitForRequest();
+  }
+
+  // Stop sending, then read and drop what the peer still sends, so it reads our reply before the close.
+  void Linger() {
+    boost::system::error_code ec;
+    socket_.shutdown(tcp::socket::shutdown_send, ec);
+    Arm(std::chrono::seconds(1));
+    Drain();
+  }
+  void Drain() {
+    socket_.async_read_some(net::buffer(scratch_), [self = shared_from_this()](const boost::system::error_code& ec, size_t) {
+      if (ec) return self->Close();
+      self->Drain();
+    });
+  }
+
+  tcp::socket socket_;
+  net::steady_timer timer_;
+  net::steady_timer stallTimer_;
+  ContentService::Impl& svc_;
+  boost::beast::flat_buffer buffer_;
+  std::optional<Parser> parser_;
+  HttpRequest request_;
+  Answer answer_;
+  std::string header_;
+  size_t fileLeft_ = 0;
+  off_t fileOffset_ = 0;
+  int64_t sentBytes_ = 0;
+  int64_t seq_ = 0;
+  Clock::time_point start_;
+  int served_ = 0;
+  bool keepAlive_ = true;
+  bool admin_ = false;
+  bool early_ = false;
+  bool idle_ = false;
+  bool stalled_ = false;
+  bool closed_ = false;
+  char scratch_[4096];
+};
+
+}  // namespace
 
 ContentService::ContentService(ContentOptions options) : impl_(std::make_unique<Impl>(std::move(options))) {}
 ContentService::~ContentService() { Stop(); }
@@ -326,7 +574,7 @@ void ContentService::Stop() { impl_->Stop(); }
 int ContentService::Port() const { return impl_->port; }
 std::string ContentService::ListenUrl() const { return impl_->ListenUrl(); }
 int ContentService::AddFault(const FaultRule& rule) { return impl_->faults.Add(rule); }
-void ContentService::ClearFaults() { impl_->faults.Clear(); }
+void ContentService::ClearFaults() { impl_->ClearFaults(); }
 std::vector<RequestEntry> ContentService::Requests() const { return impl_->log.Entries(); }
 std::vector<std::pair<std::string, int64_t>> ContentService::Counts() const { return impl_->log.Counts(); }
 void ContentService::ClearRequests() { impl_->log.Clear(); }
@@ -339,7 +587,7 @@ std::string ContentService::Impl::ListenUrl() const {
 }
 
 int ContentService::Impl::Start() {
-  if (server) throw std::runtime_error("content service already started");
+  if (acceptor_) throw std::runtime_error("content service already started");
   std::error_code ec;
   if (!fs::is_regular_file(fs::path(opt.folder) / "campaigns.json", ec)) {
     throw std::runtime_error("content folder " + opt.folder + " has no campaigns.json");
@@ -350,139 +598,179 @@ int ContentService::Impl::Start() {
   if (opt.hooks && !IsLoopbackAddress(opt.bind)) {
     throw std::runtime_error("--test-hooks needs a loopback bind address, not " + opt.bind);
   }
+  boost::system::error_code aec;
+  const auto address = net::ip::make_address(opt.bind == "localhost" ? "127.0.0.1" : opt.bind, aec);
+  if (aec) throw std::runtime_error("content service cannot listen on " + opt.bind + ": not an IP address");
   store.Open(opt.reportsPath);
-  server = std::make_unique<ConnectionServer>();
-  Install();
-  const int bound = opt.port == 0 ? server->bind_to_any_port(opt.bind) : (server->bind_to_port(opt.bind, opt.port) ? opt.port : -1);
-  if (bound < 0) {
-    server.reset();
+  io_ = std::make_unique<net::io_context>(kLoopThreads);
+  acceptor_ = std::make_unique<tcp::acceptor>(*io_);
+  const tcp::endpoint endpoint(address, static_cast<uint16_t>(opt.port));
+  acceptor_->open(endpoint.protocol(), aec);
+  // Plain SO_REUSEADDR: never share a port with another listener.
+  if (!aec) acceptor_->set_option(tcp::acceptor::reuse_address(true), aec);
+  if (!aec) acceptor_->bind(endpoint, aec);
+  if (!aec) acceptor_->listen(kListenBacklog, aec);
+  if (aec) {
+    acceptor_.reset();
+    io_.reset();
     store.Close();
     throw std::runtime_error("content service cannot listen on " + opt.bind + ":" + std::to_string(opt.port) +
                              " (address in use or not available)");
   }
-  port = bound;
+  port = acceptor_->local_endpoint().port();
   stopping = false;
-  hardStop = false;
-  faults.Resume();
-  listener = std::thread([this] { server->listen_after_bind(); });
-  // Stop() only reaches a server that is running, so return once it is.
-  for (int i = 0; i < 2000 && !server->is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  if (!server->is_running()) {
-    server->stop();
-    listener.join();
-    server.reset();
-    store.Close();
-    throw std::runtime_error("content service did not start listening on " + opt.bind + ":" + std::to_string(port));
-  }
+  Accept();
+  for (int i = 0; i < kLoopThreads; ++i) threads_.emplace_back([this] {
+    BlockPipeSignal();
+    io_->run();
+  });
   return port;
 }
 
-void ContentService::Impl::Stop() {
-  if (!server) return;
-  stopping = true;
-  faults.BeginStop();
-  server->stop();
-  // Requests in flight may finish for up to 2 s; then streamed bodies are cut.
-  std::thread cutter([this] {
-    const auto deadline = Clock::now() + std::chrono::seconds(2);
-    while (!hardStop && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    hardStop = true;
+void ContentService::Impl::Accept() {
+  acceptor_->async_accept(net::make_strand(*io_), [this](const boost::system::error_code& ec, tcp::socket socket) {
+    if (ec == net::error::operation_aborted || stopping) return;
+    if (!ec) {
+      bool full;
+      {
+        std::lock_guard lock(sessionsMutex_);
+        full = sessions_.size() >= kMaxConnections;
+      }
+      if (full) {
+        boost::system::error_code ignored;
+        socket.close(ignored);  // over the connection cap: refused at once, never queued
+      } else {
+        auto session = std::make_shared<Session>(std::move(socket), *this);
+        Track(session);
+        session->Begin();
+      }
+    }
+    Accept();
   });
-  if (listener.joinable()) listener.join();
-  hardStop = true;
-  cutter.join();
-  server.reset();
+}
+
+void ContentService::Impl::Track(const std::shared_ptr<Session>& s) {
+  std::lock_guard lock(sessionsMutex_);
+  sessions_.insert(s);
+}
+
+void ContentService::Impl::Untrack(Session* s) {
+  std::shared_ptr<Session> last;  // released outside the lock
+  std::lock_guard lock(sessionsMutex_);
+  for (auto it = sessions_.begin(); it != sessions_.end(); ++it) {
+    if (it->get() == s) {
+      last = *it;
+      sessions_.erase(it);
+      break;
+    }
+  }
+}
+
+bool ContentService::Impl::EnterStall() {
+  int now = stalled_.load();
+  do {
+    if (now >= FaultSet::kMaxStalled) return false;
+  } while (!stalled_.compare_exchange_weak(now, now + 1));
+  return true;
+}
+
+void ContentService::Impl::LeaveStall() { --stalled_; }
+
+void ContentService::Impl::ClearFaults() {
+  faults.Clear();
+  std::lock_guard lock(sessionsMutex_);
+  for (const auto& s : sessions_) s->ReleaseStall();
+}
+
+void ContentService::Impl::Stop() {
+  if (!acceptor_) return;
+  stopping = true;
+  net::post(*io_, [this] {
+    boost::system::error_code ec;
+    acceptor_->close(ec);
+  });
+  {
+    // Stalled requests end without a reply; idle keep-alive connections close; requests in flight finish.
+    std::lock_guard lock(sessionsMutex_);
+    for (const auto& s : sessions_) {
+      s->ReleaseStall();
+      s->CloseIfIdle();
+    }
+  }
+  const auto deadline = Clock::now() + kStopGrace;
+  for (;;) {
+    {
+      std::lock_guard lock(sessionsMutex_);
+      if (sessions_.empty()) break;
+      if (Clock::now() >= deadline) {
+        for (const auto& s : sessions_) s->CloseNow();
+        break;
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  // Let the closes run, then end the loop.
+  for (int i = 0; i < 200; ++i) {
+    {
+      std::lock_guard lock(sessionsMutex_);
+      if (sessions_.empty()) break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  io_->stop();
+  for (auto& t : threads_) t.join();
+  threads_.clear();
+  {
+    std::lock_guard lock(sessionsMutex_);
+    sessions_.clear();
+  }
+  acceptor_.reset();
+  io_.reset();
   store.Close();
 }
 
-void ContentService::Impl::Install() {
-  auto& s = *server;
-  s.new_task_queue = [] { return new httplib::ThreadPool(32); };
-  s.set_keep_alive_max_count(100);
-  s.set_keep_alive_timeout(5);
-  s.set_read_timeout(5, 0);
-  s.set_write_timeout(5, 0);
-  s.set_payload_max_length(kMaxBody);
-  s.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) { return PreRoute(req, res); });
-  // Plain SO_REUSEADDR: never share a port with another listener.
-  s.set_socket_options([](socket_t sock) {
-    int yes = 1;
-    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-  });
-  s.Post(kReportPath, [this](const httplib::Request& req, httplib::Response& res,
-                             const httplib::ContentReader& reader) { HandleReportPost(req, res, reader); });
-  s.Post("/_admin/faults", [this](const httplib::Request& req, httplib::Response& res) { HandleAdminPost(req, res); });
-  s.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
-    if (!res.body.empty() || res.content_provider_) return httplib::Server::HandlerResponse::Unhandled;
-    std::string text;
-    switch (res.status) {
-      case 400: text = "bad request"; break;
-      case 404: text = "not found"; break;
-      case 413: text = "body too large"; break;
-      case 414: text = "request line too long"; break;
-      case 416: text = "range not satisfiable"; break;
-      default: text = "request failed"; break;
+Answer ContentService::Impl::Serve(const HttpRequest& req, const AppliedFault* fault) {
+  Answer a;
+  if (IsAdmin(req)) {
+    a.reply = Admin(req);
+    return a;
+  }
+  bool afterStore = false;
+  if (fault) {
+    const auto& action = fault->rule.action;
+    if (action == "status" || action == "body") {
+      a.reply = FaultReply(*fault, req);
+      return a;
     }
-    res.set_content("ERROR " + text, kTextType);
-    return httplib::Server::HandlerResponse::Handled;
-  }));
-  s.set_logger([this](const httplib::Request& req, const httplib::Response& res) { Logged(req, res); });
-}
-
-httplib::Server::HandlerResponse ContentService::Impl::PreRoute(const httplib::Request& req,
-                                                                httplib::Response& res) {
-  tState = RequestState{};
-  tState.start = Clock::now();
-  tState.admin = opt.hooks && req.path.rfind(kAdminPrefix, 0) == 0;
-  if (!tState.admin) tState.seq = log.Begin(req.method, req.path, RawQuery(req));
-  // The two bodies we read are left to the POST handlers (the HTTP layer reads and caps them).
-  if (req.method == "POST" && (req.path == kReportPath || (tState.admin && req.path == "/_admin/faults"))) {
-    return httplib::Server::HandlerResponse::Unhandled;
+    if (action == "drop") {
+      a.drop = true;
+      afterStore = fault->rule.afterStore;
+    }
   }
-  if (tState.admin) {
-    Emit(Admin(req), req, res, false);
+  if (req.method == "POST" && req.path == kReportPath) {
+    a.reply = StoreReport(req, req.body, !a.drop || afterStore);
   } else {
-    bool drop = false, afterStore = false;
-    if (!ApplyFault(req, res, drop, afterStore)) Emit(Route(req), req, res, drop);
+    a.reply = Route(req);
   }
-  // An unread request body would be taken for the next request.
-  if (HasBody(req)) res.set_header("Connection", "close");
-  return httplib::Server::HandlerResponse::Handled;
+  return a;
 }
 
-bool ContentService::Impl::ApplyFault(const httplib::Request& req, httplib::Response& res, bool& drop,
-                                      bool& dropAfterStore) {
-  const auto fault = faults.Match(req.method, req.path);
-  if (!fault) return false;
-  log.SetFault(tState.seq, fault->id);
-  const auto& rule = fault->rule;
-  if (rule.action == "status" || rule.action == "body") {
-    Emit(FaultReply(*fault, req), req, res, false);
-    return true;
+void ContentService::Impl::Logged(const std::string& method, const std::string& rawPath, int64_t seq, int status,
+                                  int64_t bytes, Clock::time_point start) {
+  if (seq > 0) log.Finish(seq, status, bytes);
+  if (!opt.accessLog) return;
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+  char line[160];
+  std::snprintf(line, sizeof line, " %d %lldB %lldms", status, static_cast<long long>(bytes), static_cast<long long>(ms));
+  // Decoded paths may hold control characters; keep the log one line per request.
+  std::string path = rawPath.empty() ? "-" : rawPath;
+  for (auto& ch : path) {
+    if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7f) ch = '?';
   }
-  if (rule.action == "drop") {
-    drop = true;
-    dropAfterStore = rule.afterStore;
-    return false;
-  }
-  // stall
-  switch (faults.Stall(rule.ms)) {
-    case StallEnd::TooMany:
-      Emit(Error(503, "too many stalled requests"), req, res, false);
-      return true;
-    case StallEnd::Stopping:
-      CloseCurrentConnection();
-      res.status = 503;
-      res.set_content("", kTextType);
-      return true;
-    case StallEnd::Elapsed:
-    case StallEnd::Cleared:
-      return false;
-  }
-  return false;
+  Log("content " + (method.empty() ? std::string("-") : method) + " " + path + line);
 }
 
-Reply ContentService::Impl::FaultReply(const AppliedFault& f, const httplib::Request& req) {
+Reply ContentService::Impl::FaultReply(const AppliedFault& f, const HttpRequest& req) {
   Reply r;
   if (f.rule.action == "status") {
     r.status = f.rule.status;
@@ -494,42 +782,11 @@ Reply ContentService::Impl::FaultReply(const AppliedFault& f, const httplib::Req
   return r;
 }
 
-void ContentService::Impl::HandleReportPost(const httplib::Request& req, httplib::Response& res,
-                                            const httplib::ContentReader& reader) {
-  // The body is read here so that a chunked body is capped while it arrives, like a declared length.
-  std::string body;
-  bool tooLarge = false;
-  const bool read = reader([&](const char* data, size_t n) {
-    if (body.size() + n > kMaxBody) {
-      tooLarge = true;
-      return false;
-    }
-    body.append(data, n);
-    return true;
-  });
-  if (!read) {
-    res.set_header("Connection", "close");
-    Emit(tooLarge || res.status == 413 ? Error(413, "body too large") : Error(400, "bad request"), req, res, false);
-    return;
-  }
-  bool drop = false, afterStore = false;
-  if (ApplyFault(req, res, drop, afterStore)) return;
-  Emit(StoreReport(req, body, !drop || afterStore), req, res, drop);
-}
-
-void ContentService::Impl::HandleAdminPost(const httplib::Request& req, httplib::Response& res) {
-  if (!tState.admin) {
-    Emit(Error(404, "not found"), req, res, false);
-    return;
-  }
-  Emit(Admin(req), req, res, false);
-}
-
-Reply ContentService::Impl::Route(const httplib::Request& req) {
+Reply ContentService::Impl::Route(const HttpRequest& req) {
   const bool get = req.method == "GET" || req.method == "HEAD";
   auto notAllowed = [](const char* allow) {
     Reply r = Error(405, "method not allowed");
-    r.headers.emplace("Allow", allow);
+    r.headers.emplace_back("Allow", allow);
     return r;
   };
   if (req.path == kListPath) return get ? ServeList(req) : notAllowed("GET, HEAD");
@@ -543,17 +800,14 @@ Reply ContentService::Impl::Route(const httplib::Request& req) {
   return Error(404, "not found");
 }
 
-std::string ContentService::Impl::BaseFor(const httplib::Request& req) const {
+std::string ContentService::Impl::BaseFor(const HttpRequest& req) const {
   if (!opt.publicUrl.empty()) return opt.publicUrl;
-  if (req.has_header("Host")) {
-    const std::string host = req.get_header_value("Host");
-    if (IsValidAuthority(host)) return "http://" + host;
-  }
+  if (const std::string host = req.Header("Host"); !host.empty() && IsValidAuthority(host)) return "http://" + host;
   return ListenUrl();
 }
 
-Reply ContentService::Impl::ServeList(const httplib::Request& req) {
-  const std::string gameId = req.has_param("gameId") ? req.get_param_value("gameId") : "";
+Reply ContentService::Impl::ServeList(const HttpRequest& req) {
+  const std::string gameId = QueryValue(req.query, "gameId");
   const char* first = gameId.data();
   const char* last = first + gameId.size();
   const bool decimal = !gameId.empty() && std::all_of(gameId.begin() + (gameId[0] == '-' ? 1 : 0), gameId.end(),
@@ -573,7 +827,7 @@ Reply ContentService::Impl::ServeList(const httplib::Request& req) {
   Reply r;
   r.type = kJsonType;
   r.body = SubstituteBase(text, BaseFor(req));
-  r.headers.emplace("Cache-Control", "no-store");
+  r.headers.emplace_back("Cache-Control", "no-store");
   WarnIfListBroken(r.body, file);
   return r;
 }
@@ -594,7 +848,7 @@ void ContentService::Impl::WarnIfListBroken(const std::string& text, const fs::p
 }
 
 Reply ContentService::Impl::ServeStatic(const std::string& folder, const std::string& rest,
-                                        const httplib::Request& req) {
+                                        const HttpRequest& req) {
   const auto target = ResolveUnderMount(fs::path(opt.folder) / folder, rest);
   if (!target) return Error(404, "not found");
   auto body = std::make_shared<FileBody>();
@@ -606,29 +860,29 @@ Reply ContentService::Impl::ServeStatic(const std::string& folder, const std::st
   r.type = TypeForPath(*target);
   r.file = body;
   body->length = size;
-  r.headers.emplace("Accept-Ranges", "bytes");
+  r.headers.emplace_back("Accept-Ranges", "bytes");
 
   // One byte range is honoured; a multi-range request gets the whole file.
-  const std::string range = req.get_header_value("Range");
+  const std::string range = req.Header("Range");
   if (range.rfind("bytes=", 0) == 0 && range.find(',') == std::string::npos) {
     const auto span = ParseByteRange(range.substr(6), size);
     if (!span) {
       Reply bad = Error(416, "range not satisfiable");
-      bad.headers.emplace("Content-Range", "bytes */" + std::to_string(size));
+      bad.headers.emplace_back("Content-Range", "bytes */" + std::to_string(size));
       return bad;
     }
     r.status = 206;
     body->offset = static_cast<off_t>(span->first);
     body->length = span->second - span->first + 1;
-    r.headers.emplace("Content-Range", "bytes " + std::to_string(span->first) + "-" + std::to_string(span->second) +
+    r.headers.emplace_back("Content-Range", "bytes " + std::to_string(span->first) + "-" + std::to_string(span->second) +
                                            "/" + std::to_string(size));
   }
   return r;
 }
 
-Reply ContentService::Impl::StoreReport(const httplib::Request& req, const std::string& body, bool keep) {
+Reply ContentService::Impl::StoreReport(const HttpRequest& req, const std::string& body, bool keep) {
   const std::string receivedAt = UtcTimestampNow();
-  std::string type = req.get_header_value("Content-Type");
+  std::string type = req.Header("Content-Type");
   type = Lower(type.substr(0, type.find(';')));
   type.erase(0, type.find_first_not_of(" \t"));
   type.erase(type.find_last_not_of(" \t") + 1);
@@ -665,7 +919,7 @@ Reply JsonReply(const nlohmann::ordered_json& j) {
 
 }  // namespace
 
-Reply ContentService::Impl::Admin(const httplib::Request& req) {
+Reply ContentService::Impl::Admin(const HttpRequest& req) {
   const std::string& p = req.path;
   const std::string& m = req.method;
   if (p == "/_admin/faults" && m == "POST") {
@@ -676,7 +930,7 @@ Reply ContentService::Impl::Admin(const httplib::Request& req) {
     return JsonReply({{"id", faults.Add(*rule)}});
   }
   if (p == "/_admin/faults" && m == "DELETE") {
-    faults.Clear();
+    ClearFaults();
     return JsonReply(nlohmann::ordered_json::object());
   }
   if (p == "/_admin/requests" && (m == "GET" || m == "HEAD")) {
@@ -701,71 +955,6 @@ Reply ContentService::Impl::Admin(const httplib::Request& req) {
     return JsonReply({{"reports", std::move(list)}});
   }
   return Error(404, "not found");
-}
-
-void ContentService::Impl::Emit(Reply reply, const httplib::Request& req, httplib::Response& res, bool drop) {
-  res.status = reply.status;
-  for (const auto& [k, v] : reply.headers) res.set_header(k, v);
-  // Ranges are applied here, never again by the HTTP layer.
-  const_cast<httplib::Request&>(req).ranges.clear();
-  const bool head = req.method == "HEAD";
-  std::shared_ptr<FileBody> file = reply.file;
-  const size_t total = file ? file->length : reply.body.size();
-  tState.bytes = head ? 0 : static_cast<int64_t>(drop ? total / 2 : total);
-  if (drop && !head) {
-    tState.closed = true;
-    if (total / 2 == 0) {
-      CloseCurrentConnection();
-      res.set_content("", reply.type);
-      return;
-    }
-  }
-  if (file && total > 0) {
-    const size_t limit = drop ? total / 2 : total;
-    res.set_content_provider(total, reply.type, [this, file, limit](size_t offset, size_t length, httplib::DataSink& sink) {
-      if (offset >= limit || hardStop) return false;  // a drop ends the transfer half-way
-      char buf[64 * 1024];
-      const size_t want = std::min({length, sizeof buf, limit - offset});
-      const ssize_t n = ::pread(file->fd, buf, want, file->offset + static_cast<off_t>(offset));
-      if (n <= 0) return false;  // the file shrank under us: the client sees a short body
-      return sink.write(buf, static_cast<size_t>(n));
-    });
-    return;
-  }
-  if (drop) {
-    auto body = std::make_shared<std::string>(std::move(reply.body));
-    res.set_content_provider(total, reply.type, [body](size_t offset, size_t, httplib::DataSink& sink) {
-      const size_t half = body->size() / 2;
-      if (offset >= half) return false;
-      return sink.write(body->data() + offset, half - offset);
-    });
-    return;
-  }
-  res.set_content(std::move(reply.body), reply.type);
-}
-
-void ContentService::Impl::Logged(const httplib::Request& req, const httplib::Response& res) {
-  const RequestState state = tState;
-  tState = RequestState{};
-  if (state.admin) return;
-  int64_t seq = state.seq;
-  const bool early = seq == 0;  // answered by the HTTP layer before routing (bad request line, oversized body...)
-  const int status = state.closed ? 0 : res.status;
-  const int64_t bytes = early ? static_cast<int64_t>(res.body.size()) : state.bytes;
-  if (early && !req.path.empty()) seq = log.Begin(req.method, req.path, RawQuery(req));
-  if (seq > 0) log.Finish(seq, status, bytes);
-  if (opt.accessLog) {
-    const auto ms = early ? 0
-                          : std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - state.start).count();
-    char line[160];
-    std::snprintf(line, sizeof line, " %d %lldB %lldms", status, static_cast<long long>(bytes), static_cast<long long>(ms));
-    // Decoded paths may hold control characters; keep the log one line per request.
-    std::string path = req.path.empty() ? "-" : req.path;
-    for (auto& ch : path) {
-      if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7f) ch = '?';
-    }
-    Log("content " + (req.method.empty() ? std::string("-") : req.method) + " " + path + line);
-  }
 }
 
 }  // namespace services

@@ -1,6 +1,6 @@
 #pragma once
 // The web content service: serves a content folder (campaign list, media, terms, voice-over bundles) and stores
-// posted game reports. Runs on its own threads so it never blocks the daemon's other services.
+// posted game reports. Runs its own event loop (two threads) so it never blocks the daemon's other services.
 
 #include <cstdint>
 #include <functional>

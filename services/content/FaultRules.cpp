@@ -102,19 +102,6 @@ int FaultSet::Add(FaultRule rule) {
 void FaultSet::Clear() {
   std::lock_guard lock(mutex_);
   rules_.clear();
-  ++generation_;
-  released_.notify_all();
-}
-
-void FaultSet::BeginStop() {
-  std::lock_guard lock(mutex_);
-  stopping_ = true;
-  released_.notify_all();
-}
-
-void FaultSet::Resume() {
-  std::lock_guard lock(mutex_);
-  stopping_ = false;
 }
 
 std::optional<AppliedFault> FaultSet::Match(const std::string& method, const std::string& path) {
@@ -131,25 +118,6 @@ std::optional<AppliedFault> FaultSet::Match(const std::string& method, const std
     return AppliedFault{e.id, e.rule};
   }
   return std::nullopt;
-}
-
-StallEnd FaultSet::Stall(int64_t ms) {
-  std::unique_lock lock(mutex_);
-  if (stopping_) return StallEnd::Stopping;
-  if (stalled_ >= kMaxStalled) return StallEnd::TooMany;
-  ++stalled_;
-  const uint64_t gen = generation_;
-  auto released = [&] { return stopping_ || generation_ != gen; };
-  bool early;
-  if (ms > 0) {
-    early = released_.wait_for(lock, std::chrono::milliseconds(ms), released);
-  } else {
-    released_.wait(lock, released);
-    early = true;
-  }
-  --stalled_;
-  if (stopping_) return StallEnd::Stopping;
-  return early ? StallEnd::Cleared : StallEnd::Elapsed;
 }
 
 }  // namespace services

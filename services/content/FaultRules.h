@@ -2,7 +2,6 @@
 // Fault rules for the game's failure tests: answer a path with a status, stall it, drop the connection
 // half-way, or replace its body.
 
-#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -33,22 +32,15 @@ struct AppliedFault {
   FaultRule rule;
 };
 
-enum class StallEnd { Elapsed, Cleared, Stopping, TooMany };
-
 class FaultSet {
  public:
-  static constexpr int kMaxStalled = 16;
+  static constexpr int kMaxStalled = 16;  // held stall requests at once; more get a 503
 
   int Add(FaultRule rule);
-  // Removes every rule and releases every stalled request.
+  // Removes every rule (the service releases the requests they hold).
   void Clear();
   // The first live rule whose path and method match counts this request; it applies once past its `after`.
   std::optional<AppliedFault> Match(const std::string& method, const std::string& path);
-  // Holds the calling request for a stall rule until its time passes, the rules are cleared or Stop begins.
-  StallEnd Stall(int64_t ms);
-  // Releases every stall until Resume: the service is stopping.
-  void BeginStop();
-  void Resume();
 
  private:
   struct Entry {
@@ -59,12 +51,8 @@ class FaultSet {
     bool live = true;
   };
   std::mutex mutex_;
-  std::condition_variable released_;
   std::vector<Entry> rules_;
   int nextId_ = 1;
-  uint64_t generation_ = 0;  // bumped by Clear
-  int stalled_ = 0;
-  bool stopping_ = false;
 };
 
 bool PathMatches(const std::string& pattern, const std::string& path);

@@ -1,10 +1,11 @@
 #include "daemon/Daemon.h"
 
-#include <asio/post.hpp>
-#include <asio/signal_set.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/signal_set.hpp>
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -42,9 +43,22 @@ bool WritePortsFile(const std::string& path, const std::map<std::string, uint16_
   return true;
 }
 
+constexpr const char* kAbout =
+    "zorvik-services: the stand-in services of zorvik on one event loop: realtime rooms, chat, voice and\n"
+    "the web content service. The terminal shows warnings and errors; --log-file keeps every line.\n";
+
+std::string DefaultLogFile() {
+  namespace fs = std::filesystem;
+  fs::path base;
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) base = xdg;
+  else if (const char* home = std::getenv("HOME"); home && *home) base = fs::path(home) / ".local" / "share";
+  else return "";
+  return (base / "zorvik-services" / "zorvik-services.log").string();
+}
+
 }  // namespace
 
-Daemon::Daemon() = default;
+Daemon::Daemon() : logFile_(DefaultLogFile()) {}
 
 void Daemon::Add(std::unique_ptr<Service> service) { services_.push_back(std::move(service)); }
 
@@ -53,15 +67,25 @@ int Daemon::Prepare(const std::vector<std::string>& args, std::string& output) {
   flags.AddAddress("address", &address_, "address every service listens on");
   flags.AddString("ports-file", &portsFile_,
                   "once every service listens, write their ports here as JSON ({\"realtime\":47310,...})");
+  flags.AddBool("verbose", &verbose_, "show every log line on the terminal, not only warnings and errors");
+  flags.AddString("log-file", &logFile_, "append every log line to this file (\"\" = none)");
   for (auto& s : services_) s->AddFlags(flags);
   std::string error;
   if (!flags.Parse(args, error)) {
-    output = "zorvik-services: " + error + "\n" + flags.Usage("zorvik-services");
+    output = "zorvik-services: " + error + "\n" + flags.Usage("zorvik-services", kAbout);
     return 2;
   }
   if (flags.helpRequested()) {
-    output = flags.Usage("zorvik-services");
+    output = flags.Usage("zorvik-services", kAbout);
     return -1;
+  }
+  if (ownsLog_) {  // the program's own run; tests that drive Prepare keep their log as it is
+    SetTerminalLevel(verbose_ ? LogLevel::Info : LogLevel::Warning);
+    if (!logFile_.empty()) {
+      std::error_code ec;
+      std::filesystem::create_directories(std::filesystem::path(logFile_).parent_path(), ec);
+      if (!SetLogFile(logFile_)) LogWarning("zorvik-services: cannot write the log file " + logFile_);
+    }
   }
   DaemonContext context{io_, address_, [this] { RequestStop(); }, admin_, ports_, flags};
   auto fail = [&](const std::string& why) {
@@ -78,7 +102,7 @@ int Daemon::Prepare(const std::vector<std::string>& args, std::string& output) {
 }
 
 void Daemon::RequestStop() {
-  asio::post(io_, [this] {
+  boost::asio::post(io_, [this] {
     StopServices();
     io_.stop();
   });
@@ -93,6 +117,7 @@ void Daemon::StopServices() {
 int Daemon::Run(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   std::string output;
+  ownsLog_ = true;
   int rc = Prepare(args, output);
   if (rc == -1) {
     std::fputs(output.c_str(), stdout);
@@ -103,8 +128,8 @@ int Daemon::Run(int argc, char** argv) {
     return rc;
   }
   std::signal(SIGPIPE, SIG_IGN);
-  asio::signal_set signals(io_, SIGINT, SIGTERM);
-  signals.async_wait([this](const std::error_code& ec, int sig) {
+  boost::asio::signal_set signals(io_, SIGINT, SIGTERM);
+  signals.async_wait([this](const boost::system::error_code& ec, int sig) {
     if (ec) return;
     LogInfo("zorvik-services: signal " + std::to_string(sig) + ", stopping");
     RequestStop();

@@ -1,6 +1,6 @@
 #pragma once
 // The zorvik-services daemon: one event loop, a set of services, shared flags and signal handling.
-#include <asio/io_context.hpp>
+#include <boost/asio/io_context.hpp>
 
 #include <cstdint>
 #include <map>
@@ -25,19 +25,22 @@ class Daemon {
   // Parse and start without running the loop (tests drive io() themselves).
   int Prepare(const std::vector<std::string>& args, std::string& output);
   void RequestStop();
-  asio::io_context& io() { return io_; }
+  boost::asio::io_context& io() { return io_; }
   // The ports the started services are bound to, by name ("realtime", "chat", "voice", "content", "admin").
   const std::map<std::string, uint16_t>& ports() const { return ports_; }
 
  private:
   void StopServices();
 
-  asio::io_context io_;
+  boost::asio::io_context io_;
   AdminCommands admin_;  // outlives the services whose handlers it holds
   std::vector<std::unique_ptr<Service>> services_;
   std::string address_ = "127.0.0.1";
   std::string portsFile_;
   std::map<std::string, uint16_t> ports_;
+  bool verbose_ = false;
+  bool ownsLog_ = false;
+  std::string logFile_;
   bool stopped_ = false;
 };
 

@@ -1,6 +1,6 @@
 #include "daemon/Flags.h"
 
-#include <asio/ip/address.hpp>
+#include <boost/asio/ip/address.hpp>
 
 #include <charconv>
 #include <stdexcept>
@@ -38,8 +38,8 @@ void FlagSet::AddString(std::string name, std::string* target, std::string help)
 
 void FlagSet::AddAddress(std::string name, std::string* target, std::string help) {
   Add({name, std::move(help), *target, false, [target, name](std::string_view v, std::string& error) {
-         std::error_code ec;
-         asio::ip::make_address(std::string(v), ec);
+         boost::system::error_code ec;
+         boost::asio::ip::make_address(std::string(v), ec);
          if (ec) {
            error = "--" + name + ": '" + std::string(v) + "' is not an IP address";
            return false;
@@ -136,14 +136,14 @@ std::optional<std::string> FlagSet::Given(std::string_view name) const {
   return it->second;
 }
 
-std::string FlagSet::Usage(std::string_view program) const {
-  std::string out = "usage: " + std::string(program) + " [flags]\n";
+std::string FlagSet::Usage(std::string_view program, std::string_view about) const {
+  std::string out = "usage: " + std::string(program) + " [flags]\n" + std::string(about);
   for (const auto& f : flags_) {
     out += "  --" + f.name + (f.isBool ? "" : " <value>") + "  " + f.help;
     if (!f.defaultText.empty()) out += " (default " + f.defaultText + ")";
     out += "\n";
   }
-  out += "  --help  show this text\n";
+  out += "  -h, --help  show this text\n";
   return out;
 }
 

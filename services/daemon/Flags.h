@@ -25,7 +25,8 @@ class FlagSet {
   bool helpRequested() const { return help_; }
   // The text given for --name on the command line (the last one wins), or nullopt when it was not given.
   std::optional<std::string> Given(std::string_view name) const;
-  std::string Usage(std::string_view program) const;
+  // `about` (what the program does) goes between the usage line and the flags.
+  std::string Usage(std::string_view program, std::string_view about = {}) const;
 
  private:
   struct Flag {

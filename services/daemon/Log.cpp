@@ -18,6 +18,16 @@ LogSink& Sink() {
   return sink;
 }
 
+LogLevel& TerminalLevel() {
+  static LogLevel level = LogLevel::Info;
+  return level;
+}
+
+std::FILE*& File() {
+  static std::FILE* file = nullptr;
+  return file;
+}
+
 void Write(LogLevel level, std::string_view line) {
   std::lock_guard lock(LogMutex());
   if (Sink()) {
@@ -32,9 +42,12 @@ void Write(LogLevel level, std::string_view line) {
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%S", &tm);
   const char* tag = level == LogLevel::Info ? "info" : level == LogLevel::Warning ? "warning" : "error";
-  std::fprintf(stderr, "%s.%03dZ %s %.*s\n", stamp, static_cast<int>(ms), tag, static_cast<int>(line.size()),
-               line.data());
-  std::fflush(stderr);
+  for (std::FILE* out : {level >= TerminalLevel() ? stderr : nullptr, File()}) {
+    if (!out) continue;
+    std::fprintf(out, "%s.%03dZ %s %.*s\n", stamp, static_cast<int>(ms), tag, static_cast<int>(line.size()),
+                 line.data());
+    std::fflush(out);
+  }
 }
 
 }  // namespace
@@ -42,6 +55,18 @@ void Write(LogLevel level, std::string_view line) {
 void LogInfo(std::string_view line) { Write(LogLevel::Info, line); }
 void LogWarning(std::string_view line) { Write(LogLevel::Warning, line); }
 void LogError(std::string_view line) { Write(LogLevel::Error, line); }
+
+void SetTerminalLevel(LogLevel level) {
+  std::lock_guard lock(LogMutex());
+  TerminalLevel() = level;
+}
+
+bool SetLogFile(const std::string& path) {
+  std::lock_guard lock(LogMutex());
+  if (File()) std::fclose(File());
+  File() = path.empty() ? nullptr : std::fopen(path.c_str(), "a");
+  return path.empty() || File();
+}
 
 void SetLogSink(LogSink sink) {
   std::lock_guard lock(LogMutex());

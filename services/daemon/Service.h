@@ -1,7 +1,7 @@
 #pragma once
 // One service hosted by the daemon. A service adds its flags, then is started on the daemon's
 // event loop (it may also run threads of its own, e.g. an HTTP server) and stopped at exit.
-#include <asio/io_context.hpp>
+#include <boost/asio/io_context.hpp>
 
 #include <cstdint>
 #include <functional>
@@ -14,7 +14,7 @@
 namespace services {
 
 struct DaemonContext {
-  asio::io_context& io;
+  boost::asio::io_context& io;
   std::string address;                 // --address: where every service listens unless it has its own flag
   std::function<void()> requestStop;   // stops the whole daemon (admin "shutdown", signals)
   AdminCommands& admin;                // register "<prefix> ..." commands for the daemon's admin port

@@ -1,6 +1,6 @@
 #include "realtime/RealtimeServer.h"
 
-#include <asio.hpp>
+#include <boost/asio.hpp>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -22,7 +22,7 @@
 namespace services {
 namespace {
 
-using asio::ip::tcp;
+using boost::asio::ip::tcp;
 using json = nlohmann::json;
 using Clock = std::chrono::steady_clock;
 using Line = std::shared_ptr<const std::string>;
@@ -141,11 +141,11 @@ struct Partition;
 struct Room;
 
 struct Conn {
-  Conn(tcp::socket s, asio::io_context& io) : sock(std::move(s)), timer(io), closeTimer(io) {}
+  Conn(tcp::socket s, boost::asio::io_context& io) : sock(std::move(s)), timer(io), closeTimer(io) {}
   uint64_t id = 0;
   tcp::socket sock;
-  asio::steady_timer timer;       // latency hold-back of outgoing lines
-  asio::steady_timer closeTimer;  // bounds the flush before a close
+  boost::asio::steady_timer timer;       // latency hold-back of outgoing lines
+  boost::asio::steady_timer closeTimer;  // bounds the flush before a close
   std::string peer;
   std::array<char, 16 * 1024> buf{};
   std::string in;
@@ -197,14 +197,14 @@ struct Partition {
 };
 
 struct RealtimeServer::Impl : std::enable_shared_from_this<RealtimeServer::Impl> {
-  Impl(asio::io_context& io, RealtimeConfig cfg)
+  Impl(boost::asio::io_context& io, RealtimeConfig cfg)
       : io(io), config(std::move(cfg)), acceptor(io), adminAcceptor(io), tickTimer(io), rng(std::random_device{}()) {}
 
-  asio::io_context& io;
+  boost::asio::io_context& io;
   RealtimeConfig config;
   tcp::acceptor acceptor;
   tcp::acceptor adminAcceptor;
-  asio::steady_timer tickTimer;
+  boost::asio::steady_timer tickTimer;
   std::mt19937_64 rng;
   std::map<uint64_t, ConnPtr> conns;
   std::unordered_map<std::string, Conn*> users;
@@ -220,7 +220,7 @@ struct RealtimeServer::Impl : std::enable_shared_from_this<RealtimeServer::Impl>
     if (io.get_executor().running_in_this_thread() || io.stopped()) return f();
     std::packaged_task<decltype(f())()> task(std::move(f));
     auto result = task.get_future();
-    asio::post(io, [&task] { task(); });
+    boost::asio::post(io, [&task] { task(); });
     return result.get();
   }
 
@@ -228,8 +228,8 @@ struct RealtimeServer::Impl : std::enable_shared_from_this<RealtimeServer::Impl>
 
   void Accept() {
     auto self = shared_from_this();
-    acceptor.async_accept([self](const std::error_code& ec, tcp::socket sock) {
-      if (self->stopped || ec == asio::error::operation_aborted) return;
+    acceptor.async_accept([self](const boost::system::error_code& ec, tcp::socket sock) {
+      if (self->stopped || ec == boost::asio::error::operation_aborted) return;
       if (!ec) self->NewConn(std::move(sock));
       else LogWarning("realtime: accept failed: " + ec.message());
       self->Accept();
@@ -239,7 +239,7 @@ struct RealtimeServer::Impl : std::enable_shared_from_this<RealtimeServer::Impl>
   void NewConn(tcp::socket sock) {
     auto c = std::make_shared<Conn>(std::move(sock), io);
     c->id = ++nextId;
-    std::error_code ec;
+    boost::system::error_code ec;
     auto ep = c->sock.remote_endpoint(ec);
     c->peer = ec ? std::string("?") : ep.address().to_string() + ":" + std::to_string(ep.port());
     c->sock.set_option(tcp::no_delay(true), ec);
@@ -258,10 +258,10 @@ struct RealtimeServer::Impl : std::enable_shared_from_this<RealtimeServer::Impl>
   void Read(const ConnPtr& c) {
     if (!c->open || c->closing || c->silent) return;
     auto self = shared_from_this();
-    c->sock.async_read_some(asio::buffer(c->buf), [self, c](const std::error_code& ec, size_t n) {
+    c->sock.async_read_some(boost::asio::buffer(c->buf), [self, c](const boost::system::error_code& ec, size_t n) {
       if (!c->open || c->closing || c->silent) return;
       if (ec) {
-        self->Close(c, ec == asio::error::eof ? "closed by peer" : "read failed: " + ec.message(), false);
+        self->Close(c, ec == boost::asio::error::eof ? "closed by peer" : "read failed: " + ec.message(), false);
         return;
       }
       c->lastRecv = Clock::now();
@@ -298,7 +298,7 @@ struct RealtimeServer::Impl : std::enable_shared_from_this<RealtimeServer::Impl>
       // Closed from the loop, not here: a send happens in the middle of room and lobby updates.
       c->overflowed = true;
       auto self = shared_from_this();
-      asio::post(io, [self, cp = Ptr(c)] {
+      boost::asio::post(io, [self, cp = Ptr(c)] {
         if (cp) self->Close(cp, "slow reader: " + std::to_string(cp->outBytes) + " bytes waiting", false);
       });
       return;
@@ -320,23 +320,23 @@ struct RealtimeServer::Impl : std::enable_shared_from_this<RealtimeServer::Impl>
       c->timerArmed = true;
       c->timer.expires_at(c->out.front().due);
       auto self = shared_from_this();
-      c->timer.async_wait([self, c](const std::error_code&) {
+      c->timer.async_wait([self, c](const boost::system::error_code&) {
         c->timerArmed = false;
         self->Flush(c);
       });
       return;
     }
-    std::vector<asio::const_buffer> bufs;
+    std::vector<boost::asio::const_buffer> bufs;
     size_t bytes = 0;
     for (const auto& o : c->out) {
       if (o.due > now || bufs.size() >= 64 || bytes >= (1u << 20)) break;
-      bufs.emplace_back(asio::buffer(*o.line));
+      bufs.emplace_back(boost::asio::buffer(*o.line));
       bytes += o.line->size();
     }
     c->writing = true;
     c->writingCount = bufs.size();
     auto self = shared_from_this();
-    asio::async_write(c->sock, bufs, [self, c](const std::error_code& ec, size_t) {
+    boost::asio::async_write(c->sock, bufs, [self, c](const boost::system::error_code& ec, size_t) {
       c->writing = false;
       if (!c->open) return;
       if (ec) {
@@ -364,7 +364,7 @@ struct RealtimeServer::Impl : std::enable_shared_from_this<RealtimeServer::Impl>
     if (flush && !c->out.empty() && !c->silent) {
       c->closeTimer.expires_after(std::chrono::seconds(2));
       auto self = shared_from_this();
-      c->closeTimer.async_wait([self, c](const std::error_code& ec) {
+      c->closeTimer.async_wait([self, c](const boost::system::error_code& ec) {
         if (!ec) self->FinalClose(c);
       });
       Flush(c);
@@ -378,7 +378,7 @@ struct RealtimeServer::Impl : std::enable_shared_from_this<RealtimeServer::Impl>
     if (!c->closing) RemoveSession(*c);
     c->closing = true;
     c->open = false;
-    std::error_code ec;
+    boost::system::error_code ec;
     c->sock.shutdown(tcp::socket::shutdown_both, ec);
     c->sock.close(ec);
     c->timer.cancel();
@@ -735,7 +735,7 @@ struct RealtimeServer::Impl : std::enable_shared_from_this<RealtimeServer::Impl>
   void Tick() {
     tickTimer.expires_after(config.tick);
     auto self = shared_from_this();
-    tickTimer.async_wait([self](const std::error_code& ec) {
+    tickTimer.async_wait([self](const boost::system::error_code& ec) {
       if (ec || self->stopped) return;
       auto now = Clock::now();
       std::vector<ConnPtr> all;
@@ -820,23 +820,23 @@ struct RealtimeServer::Impl : std::enable_shared_from_this<RealtimeServer::Impl>
 
   void AdminAccept() {
     auto self = shared_from_this();
-    adminAcceptor.async_accept([self](const std::error_code& ec, tcp::socket sock) {
-      if (self->stopped || ec == asio::error::operation_aborted) return;
+    adminAcceptor.async_accept([self](const boost::system::error_code& ec, tcp::socket sock) {
+      if (self->stopped || ec == boost::asio::error::operation_aborted) return;
       if (!ec)
-        self->AdminRead(std::make_shared<tcp::socket>(std::move(sock)), std::make_shared<asio::streambuf>(kAdminMaxLine));
+        self->AdminRead(std::make_shared<tcp::socket>(std::move(sock)), std::make_shared<boost::asio::streambuf>(kAdminMaxLine));
       self->AdminAccept();
     });
   }
 
-  void AdminRead(std::shared_ptr<tcp::socket> sock, std::shared_ptr<asio::streambuf> buf) {
+  void AdminRead(std::shared_ptr<tcp::socket> sock, std::shared_ptr<boost::asio::streambuf> buf) {
     auto self = shared_from_this();
-    asio::async_read_until(*sock, *buf, '\n', [self, sock, buf](const std::error_code& ec, size_t n) {
+    boost::asio::async_read_until(*sock, *buf, '\n', [self, sock, buf](const boost::system::error_code& ec, size_t n) {
       if (ec || self->stopped) return;
-      std::string lineText(asio::buffers_begin(buf->data()), asio::buffers_begin(buf->data()) + n);
+      std::string lineText(boost::asio::buffers_begin(buf->data()), boost::asio::buffers_begin(buf->data()) + n);
       buf->consume(n);
       while (!lineText.empty() && (lineText.back() == '\n' || lineText.back() == '\r')) lineText.pop_back();
       auto reply = std::make_shared<std::string>(self->AdminCommand(lineText) + "\n");
-      asio::async_write(*sock, asio::buffer(*reply), [self, sock, buf, reply](const std::error_code& wec, size_t) {
+      boost::asio::async_write(*sock, boost::asio::buffer(*reply), [self, sock, buf, reply](const boost::system::error_code& wec, size_t) {
         if (!wec) self->AdminRead(sock, buf);
       });
     });
@@ -853,25 +853,25 @@ struct RealtimeServer::Impl : std::enable_shared_from_this<RealtimeServer::Impl>
       if (c->hello) Send(c.get(), notice);
     CloseAcceptors();
     for (auto& c : all) Close(c, "server shutdown", true);
-    AfterFlush(std::make_shared<asio::steady_timer>(io), Clock::now() + std::chrono::seconds(2));
+    AfterFlush(std::make_shared<boost::asio::steady_timer>(io), Clock::now() + std::chrono::seconds(2));
   }
 
   // Calls onShutdown once the notices are out (every connection closed) or the time is up.
-  void AfterFlush(std::shared_ptr<asio::steady_timer> timer, Clock::time_point deadline) {
+  void AfterFlush(std::shared_ptr<boost::asio::steady_timer> timer, Clock::time_point deadline) {
     if (conns.empty() || Clock::now() >= deadline) {
       if (onShutdown) onShutdown();
       return;
     }
     timer->expires_after(std::chrono::milliseconds(10));
     auto self = shared_from_this();
-    timer->async_wait([self, timer, deadline](const std::error_code& ec) {
+    timer->async_wait([self, timer, deadline](const boost::system::error_code& ec) {
       if (!ec) self->AfterFlush(timer, deadline);
     });
   }
 
   void CloseAcceptors() {
     stopped = true;
-    std::error_code ec;
+    boost::system::error_code ec;
     acceptor.close(ec);
     adminAcceptor.close(ec);
     tickTimer.cancel();
@@ -886,9 +886,9 @@ struct RealtimeServer::Impl : std::enable_shared_from_this<RealtimeServer::Impl>
     std::string notice = *MakeLine(json{{"op", "kicked"}, {"cause", "DisconnectByServerReasons"}});
     for (auto& c : all) {
       if (notify && c->open && c->hello && !c->silent && !c->writing && c->out.empty()) {
-        std::error_code ec;
+        boost::system::error_code ec;
         c->sock.non_blocking(true, ec);
-        c->sock.write_some(asio::buffer(notice), ec);
+        c->sock.write_some(boost::asio::buffer(notice), ec);
       }
       FinalClose(c);
     }
@@ -897,7 +897,7 @@ struct RealtimeServer::Impl : std::enable_shared_from_this<RealtimeServer::Impl>
   }
 };
 
-RealtimeServer::RealtimeServer(asio::io_context& io, RealtimeConfig config)
+RealtimeServer::RealtimeServer(boost::asio::io_context& io, RealtimeConfig config)
     : impl_(std::make_shared<Impl>(io, std::move(config))) {}
 
 RealtimeServer::~RealtimeServer() { Stop(); }
@@ -905,8 +905,8 @@ RealtimeServer::~RealtimeServer() { Stop(); }
 bool RealtimeServer::Start(std::string& error) {
   auto& impl = *impl_;
   auto listen = [&](tcp::acceptor& acc, const std::string& address, uint16_t port, uint16_t& bound) {
-    std::error_code ec;
-    auto addr = asio::ip::make_address(address, ec);
+    boost::system::error_code ec;
+    auto addr = boost::asio::ip::make_address(address, ec);
     if (ec) {
       error = "bad address '" + address + "'";
       return false;
@@ -915,7 +915,7 @@ bool RealtimeServer::Start(std::string& error) {
     acc.open(ep.protocol(), ec);
     if (!ec) acc.set_option(tcp::acceptor::reuse_address(true), ec);
     if (!ec) acc.bind(ep, ec);
-    if (!ec) acc.listen(asio::socket_base::max_listen_connections, ec);
+    if (!ec) acc.listen(boost::asio::socket_base::max_listen_connections, ec);
     if (ec) {
       error = "cannot listen on " + address + ":" + std::to_string(port) + ": " + ec.message();
       return false;
@@ -925,7 +925,7 @@ bool RealtimeServer::Start(std::string& error) {
   };
   if (!listen(impl.acceptor, impl.config.address, impl.config.port, port_)) return false;
   if (impl.config.adminEnabled && !listen(impl.adminAcceptor, "127.0.0.1", impl.config.adminPort, adminPort_)) {
-    std::error_code ec;
+    boost::system::error_code ec;
     impl.acceptor.close(ec);
     return false;
   }

@@ -2,7 +2,7 @@
 // The realtime room server: partitions by app id and game version, a lobby with room lists,
 // rooms with join sequence numbers and a master client, relayed remote calls and state streams.
 // Everything runs on one event loop, so every ordering guarantee follows from input order.
-#include <asio/io_context.hpp>
+#include <boost/asio/io_context.hpp>
 
 #include <chrono>
 #include <cstdint>
@@ -30,7 +30,7 @@ struct RealtimeConfig {
 
 class RealtimeServer {
  public:
-  RealtimeServer(asio::io_context& io, RealtimeConfig config);
+  RealtimeServer(boost::asio::io_context& io, RealtimeConfig config);
   ~RealtimeServer();
   RealtimeServer(const RealtimeServer&) = delete;
   RealtimeServer& operator=(const RealtimeServer&) = delete;

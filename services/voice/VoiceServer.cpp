@@ -107,7 +107,7 @@ struct VoiceServer::Impl {
     endSession(c);
     auto owned = std::shared_ptr<VConn>(std::move(it->second));
     conns.erase(it);
-    asio::post(runner.io(), [owned] {});
+    boost::asio::post(runner.io(), [owned] {});
   }
 
   // Leaves every channel and forgets the session's names (it may still be flushing a last line).

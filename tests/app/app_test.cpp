@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -143,7 +144,7 @@ class AppProcess : public ::testing::Test {
 
 TEST_F(AppProcess, HeadlessRunLoadsTheMainSceneAndExitsCleanly) {
   const auto shot = (dir / "frame.png").string();
-  const Outcome r = Start({"--headless", "--frames", "30", "--screenshot", shot});
+  const Outcome r = Start({"--headless", "--verbose", "--frames", "30", "--screenshot", shot});
   ASSERT_TRUE(WIFEXITED(r.status)) << r.output;
   EXPECT_EQ(WEXITSTATUS(r.status), 0) << r.output;
   EXPECT_NE(r.output.find("scene Torvane_MainGame loaded"), std::string::npos) << r.output;
@@ -160,7 +161,7 @@ TEST_F(AppProcess, HeadlessRunLoadsTheMainSceneAndExitsCleanly) {
 }
 
 TEST_F(AppProcess, SigtermStopsItCleanly) {
-  const Outcome r = Start({"--headless"}, SIGTERM, 1.0);
+  const Outcome r = Start({"--headless", "--verbose"}, SIGTERM, 1.0);
   ASSERT_TRUE(WIFEXITED(r.status)) << r.output;
   EXPECT_EQ(WEXITSTATUS(r.status), 0);
   EXPECT_NE(r.output.find("signal received"), std::string::npos) << r.output;
@@ -216,6 +217,32 @@ TEST_F(AppProcess, LosingTheDisplayEndsItWithAnErrorAndNoHang) {
   ASSERT_TRUE(WIFEXITED(r.status)) << r.output;
   EXPECT_NE(WEXITSTATUS(r.status), 0) << r.output;
   EXPECT_NE(r.output.find("the display connection was lost"), std::string::npos) << r.output;
+}
+
+TEST_F(AppProcess, AFirstStartIsQuietAndLogsEveryLineToTheDataFolder) {
+  const Outcome r = Start({"--headless", "--frames", "30"});
+  ASSERT_TRUE(WIFEXITED(r.status)) << r.output;
+  EXPECT_EQ(WEXITSTATUS(r.status), 0) << r.output;
+  const auto lines = std::count(r.output.begin(), r.output.end(), '\n');
+  EXPECT_LT(lines, 20) << r.output;
+  EXPECT_EQ(r.output.find("[I]"), std::string::npos) << r.output;
+  std::ifstream in(dir / "data" / "zorvik.log");
+  const std::string log{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  EXPECT_NE(log.find(" I zorvik: scene Torvane_MainGame loaded"), std::string::npos);
+  EXPECT_NE(log.find(" I zorvik: stopped"), std::string::npos);
+}
+
+TEST_F(AppProcess, HelpSaysWhatEachFlagDoesAndMarksTheTestOnlyOnes) {
+  for (const char* flag : {"--help", "-h"}) {
+    const Outcome r = Start({flag});
+    ASSERT_TRUE(WIFEXITED(r.status));
+    EXPECT_EQ(WEXITSTATUS(r.status), 0);
+    for (const char* name : {"--verbose", "--headless", "--data-dir", "--content-host", "--realtime-port"})
+      EXPECT_NE(r.output.find(name), std::string::npos) << name;
+    for (const char* testOnly : {"--frames N             (test-only)", "--quit-after SECONDS   (test-only)",
+                                 "--screenshot FILE.png  (test-only)"})
+      EXPECT_NE(r.output.find(testOnly), std::string::npos) << testOnly;
+  }
 }
 
 TEST_F(AppProcess, ABadOptionExitsWithUsage) {

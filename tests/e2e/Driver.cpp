@@ -1,6 +1,7 @@
 #include "e2e/Driver.h"
 
 #include <algorithm>
+#include <optional>
 #include <any>
 #include <thread>
 
@@ -16,6 +17,7 @@
 #include "net/realtime/Client.h"
 #include "rx/MessageBroker.h"
 #include "ui/EventSystem.h"
+#include "ui/RectTransform.h"
 #include "ui/Selectable.h"
 #include "ui/Text.h"
 
@@ -57,11 +59,36 @@ bool TextShows(const std::string& path, const std::string& want) {
   return false;
 }
 
-// Whether a tap at the object's centre reaches it (it is shown and nothing covers it).
-bool Tappable(engine::GameObject* go) {
-  if (!go || !go->activeInHierarchy()) return false;
-  engine::GameObject* hit = SceneDriver::HitAt(SceneDriver::CenterOf(*go));
-  return hit && hit->IsChildOf(go);
+// A point where a tap reaches the object, as a person taps the part of it they can see: its centre when
+// nothing covers that, else the first uncovered point of a grid over its rect; none when it is hidden.
+std::optional<ui::Vector2> VisiblePoint(engine::GameObject* go) {
+  if (!go || !go->activeInHierarchy()) return std::nullopt;
+  auto reaches = [go](ui::Vector2 p) {
+    engine::GameObject* hit = SceneDriver::HitAt(p);
+    return hit && hit->IsChildOf(go);
+  };
+  const ui::Vector2 centre = SceneDriver::CenterOf(*go);
+  if (reaches(centre)) return centre;
+  auto* rt = go->GetComponent<ui::RectTransform>();
+  if (!rt) return std::nullopt;
+  ui::Vector2 c[4];
+  rt->GetWorldCorners(c);
+  for (int i = 1; i < 8; ++i)
+    for (int j = 1; j < 8; ++j) {
+      const ui::Vector2 p{c[0].x + (c[2].x - c[0].x) * i / 8.0f, c[0].y + (c[2].y - c[0].y) * j / 8.0f};
+      if (reaches(p)) return p;
+    }
+  return std::nullopt;
+}
+
+bool Tappable(engine::GameObject* go) { return VisiblePoint(go).has_value(); }
+
+// Taps the object where it can be seen; false (and no tap) when it cannot.
+bool TapVisible(support::SceneDriver& scene, engine::GameObject* go) {
+  const auto p = VisiblePoint(go);
+  if (!p) return false;
+  scene.TapAt(*p);
+  return true;
 }
 
 zorvik::Game* LiveGame() { return zorvik::Game::instance.get(); }
@@ -97,12 +124,8 @@ engine::GameObject* ButtonFor(bool correct) {
 // explanation closed, the lit own pin tapped, the free die rolled. Returns whether it did something.
 bool TakeTurnStep(Driver& d, bool correct) {
   for (const char* close : {"MyKestoCanvas/RulesPanel/Panel/CloseBtn", "QuizCanvas/QuestionExplanationPopup/CloseButton"})
-    if (engine::GameObject* go = SceneDriver::Find(close); Tappable(go)) {
-      d.scene().Tap(*go);
-      return true;
-    }
-  if (engine::GameObject* b = ButtonFor(correct)) {
-    d.scene().Tap(*b);
+    if (TapVisible(d.scene(), SceneDriver::Find(close))) return true;
+  if (engine::GameObject* b = ButtonFor(correct); TapVisible(d.scene(), b)) {
     d.log().Emit("answer", {{"correct", correct}});
     return true;
   }
@@ -112,18 +135,14 @@ bool TakeTurnStep(Driver& d, bool correct) {
   if (zorvik::PinPlayers* rec = game->Record(own - 1); rec && rec->pinToMove) {
     // The hand points at the own pin once a right answer earned the walk.
     engine::GameObject* hand = rec->pinToMove->FindChild("handPointer");
-    if (hand && hand->activeInHierarchy() && game->moveEarned && Tappable(rec->pinToMove.get())) {
-      d.scene().Tap(*rec->pinToMove);
+    if (hand && hand->activeInHierarchy() && game->moveEarned && TapVisible(d.scene(), rec->pinToMove.get()))
       return true;
-    }
   }
   engine::GameObject* die = SceneDriver::Find("MyKestoCanvas/SidePanel/DiceButton");
   auto* button = die && die->activeInHierarchy() ? die->GetComponent<ui::Button>() : nullptr;
   if (game->canBounceDice && !game->questionPending && game->localWalksRunning == 0 && button &&
-      button->IsActiveAndInteractable() && Tappable(die)) {
-    d.scene().Tap(*die);
+      button->IsActiveAndInteractable() && TapVisible(d.scene(), die))
     return true;
-  }
   return false;
 }
 
@@ -200,7 +219,7 @@ void Answer(Driver& d, const ScriptLine& l) {
   engine::GameObject* button = nullptr;
   d.WaitUntil([&] { return (button = ButtonFor(correct)) != nullptr; }, Number(l, 1, "timeout", 30),
               std::string("a question with a ") + (correct ? "correct" : "wrong") + " answer to tap");
-  if (!d.scene().Tap(*button)) throw ScriptError("answer: the answer button is covered");
+  if (!TapVisible(d.scene(), button)) throw ScriptError("answer: the answer button is covered");
   d.log().Emit("answer", {{"correct", correct}});
 }
 
@@ -255,10 +274,32 @@ void StartLocalGame(Driver& d, const ScriptLine& l) {
   d.WaitUntil([] { return LiveGame() && LiveGame()->OwnNumber() > 0; }, timeout, "the board to set up");
 }
 
+// What the own turn waits for, for the message of a game that stopped moving.
+std::string TurnState() {
+  zorvik::Game* game = LiveGame();
+  if (!game) return "no board";
+  auto flag = [](const char* name, bool on) { return std::string(name) + (on ? " yes" : " no"); };
+  std::string s = flag("die free", game->canBounceDice) + ", " + flag("question pending", game->questionPending) +
+                  ", " + flag("move earned", game->moveEarned) + ", walks " + std::to_string(game->localWalksRunning) +
+                  ", " + flag("quiz shown", SceneDriver::IsActive("QuizCanvas"));
+  if (zorvik::PinPlayers* rec = game->Record(game->OwnNumber() - 1); rec && rec->pinToMove) {
+    engine::GameObject* hand = rec->pinToMove->FindChild("handPointer");
+    s += ", " + flag("hand shown", hand && hand->activeInHierarchy());
+    engine::GameObject* hit = SceneDriver::HitAt(SceneDriver::CenterOf(*rec->pinToMove));
+    s += ", a tap on the pin hits " + (hit ? "\"" + hit->name() + "\"" : std::string("nothing"));
+  }
+  if (engine::GameObject* die = SceneDriver::Find("MyKestoCanvas/SidePanel/DiceButton")) {
+    engine::GameObject* hit = SceneDriver::HitAt(SceneDriver::CenterOf(*die));
+    s += ", a tap on the die hits " + (hit ? "\"" + hit->name() + "\"" : std::string("nothing"));
+  }
+  return s;
+}
+
 // Plays this device's turns (answering `correct` or `wrong`) until its own game is over.
 void PlayToFinish(Driver& d, const ScriptLine& l) {
   const bool correct = WantCorrect(l, 0);
-  d.WaitUntil(
+  try {
+    d.WaitUntil(
       [&] {
         zorvik::Game* game = LiveGame();
         if (game && game->isMyGameOver) return true;
@@ -266,6 +307,9 @@ void PlayToFinish(Driver& d, const ScriptLine& l) {
         return false;
       },
       Number(l, 1, "timeout", 120), "the own game to end");
+  } catch (const ScriptError& e) {
+    throw ScriptError(std::string(e.what()) + " (" + TurnState() + ")");
+  }
 }
 
 void Positions(Driver& d, const ScriptLine&) { d.EmitPositions(); }
@@ -392,7 +436,7 @@ void Driver::TapOrFail(const std::string& path) {
   engine::GameObject* go = SceneDriver::Find(path);
   if (!go) throw ScriptError("no object at " + path);
   if (!go->activeInHierarchy()) throw ScriptError(path + " is not shown");
-  if (!scene_.Tap(*go)) {
+  if (!TapVisible(scene_, go)) {
     engine::GameObject* hit = SceneDriver::HitAt(SceneDriver::CenterOf(*go));
     throw ScriptError(path + " cannot be tapped: " + (hit ? "\"" + hit->name() + "\" covers it" : "nothing there takes a tap"));
   }
@@ -421,8 +465,9 @@ bool Driver::Run(const std::vector<ScriptLine>& lines) {
       log_.Emit("action", {{"line", line.number}, {"verb", line.verb}});
     } catch (const std::exception& e) {
       log_.Emit("error", {{"line", line.number}, {"verb", line.verb}, {"message", e.what()}});
-      std::fprintf(stderr, "zorvik-e2e-driver: line %d (%s): %s\nthe scene has:\n%s", line.number, line.verb.c_str(),
-                   e.what(), SceneDriver::Dump().c_str());
+      std::fprintf(stderr, "the scene has:\n%szorvik-e2e-driver: line %d (%s): %s\n", SceneDriver::Dump().c_str(),
+                   line.number, line.verb.c_str(), e.what());
+      if (!shotOnError.empty()) SceneDriver::Screenshot(shotOnError);
       ok = false;
       break;
     }

@@ -51,6 +51,8 @@ class Driver {
   // Runs the lines in order and stops at the first that fails (after its "error" event). Ends with a
   // "positions" and an "end" event either way.
   bool Run(const std::vector<ScriptLine>& lines);
+  // Where Run writes a picture of the screen when a line fails ("" = none).
+  std::string shotOnError;
 
   static const std::map<std::string, Action>& Verbs();
 
@@ -61,7 +63,8 @@ class Driver {
   void WaitUntil(const std::function<bool()>& done, double seconds, const std::string& what);
   // One frame.
   void Frame() { scene_.Frames(1); }
-  // Taps the object at `path`; a ScriptError when it is missing, inactive or covered.
+  // Taps the object at `path` where it can be seen (its centre, else an uncovered part); a ScriptError
+  // when it is missing, inactive or covered all over.
   void TapOrFail(const std::string& path);
   // Emits "positions" with every pin's block (empty before a game).
   void EmitPositions();

@@ -127,7 +127,7 @@ Services::Services(const std::string& folder, const std::vector<std::string>& ex
   std::vector<std::string> argv = {ZORVIK_SERVICES_BIN, "--address", "127.0.0.1", "--realtime-port", "0",
                                    "--realtime-admin", "--chat-port", "0", "--voice-port", "0", "--content-port",
                                    "0", "--content", ZORVIK_SAMPLE_CONTENT, "--reports", ":memory:", "--ports-file",
-                                   portsFile};
+                                   portsFile, "--log-file", folder_ + "/services.log"};
   argv.insert(argv.end(), extraFlags.begin(), extraFlags.end());
   child_ = std::make_unique<Child>(argv, folder_ + "/stdout.txt", folder_ + "/stderr.txt");
   const auto end = After(15);
@@ -157,7 +157,9 @@ std::vector<std::string> Services::GameFlags() const {
           "--content-host",  "http://127.0.0.1:" + std::to_string(port("content"))};
 }
 
-std::string Services::StderrTail() const { return Tail(ReadAll(folder_ + "/stderr.txt"), 20); }
+std::string Services::StderrTail() const {
+  return Tail(ReadAll(folder_ + "/stderr.txt"), 10) + Tail(ReadAll(folder_ + "/services.log"), 10);
+}
 
 // ---------------------------------------------------------------- Device
 
@@ -169,9 +171,10 @@ Device::Device(std::string name, const std::string& folder, const std::string& s
   std::ofstream(scriptPath, std::ios::binary) << script;
   std::ostringstream scale;
   scale << options.timeScale;
-  std::vector<std::string> argv = {ZORVIK_E2E_DRIVER, "--script",   scriptPath, "--events",     eventsPath_,
-                                   "--clock",         options.clock, "--data-dir", dataDir_,     "--time-scale",
-                                   scale.str()};
+  std::vector<std::string> argv = {ZORVIK_E2E_DRIVER, "--script",   scriptPath,    "--events",
+                                   eventsPath_,       "--clock",    options.clock, "--data-dir",
+                                   dataDir_,          "--time-scale", scale.str(), "--shot-on-error",
+                                   folder_ + "/error.png"};
   argv.insert(argv.end(), flags.begin(), flags.end());
   argv.insert(argv.end(), options.extraArgs.begin(), options.extraArgs.end());
   child_ = std::make_unique<Child>(argv, folder_ + "/stdout.txt", folder_ + "/stderr.txt");
@@ -223,12 +226,13 @@ std::string Device::Describe() {
   if (auto rc = ExitCode()) s << "exit " << *rc;
   else s << "running";
   if (killedAtDeadline_) s << ", killed at the deadline";
-  if (auto e = Error()) s << ", error: " << *e;
+  if (auto e = Error()) s << ", error: " << *e << " (the screen then: " << folder_ << "/error.png)";
   s << "\n  last events:\n";
   const auto events = Events();
   for (std::size_t i = events.size() > 8 ? events.size() - 8 : 0; i < events.size(); ++i)
     s << "    " << events[i].dump() << "\n";
-  s << "  last log lines:\n" << Tail(ReadAll(folder_ + "/stderr.txt"), 12) << "\n";
+  s << "  last game log lines:\n" << Tail(ReadAll(dataDir_ + "/zorvik.log"), 12);
+  s << "  driver output:\n" << Tail(ReadAll(folder_ + "/stderr.txt"), 6) << "\n";
   return s.str();
 }
 

@@ -2,7 +2,8 @@
 // settings, the start scene that opens the main scene), headless, and plays a script; what it saw goes to
 // --events as JSON lines. Exit code 0 when every line passed, 1 when one failed, 2 for bad arguments.
 //
-//   zorvik-e2e-driver --script FILE [--events FILE] [--clock manual|wall] [game flags: --data-dir DIR,
+//   zorvik-e2e-driver --script FILE [--events FILE] [--clock manual|wall] [--shot-on-error FILE.png]
+//                     [game flags: --data-dir DIR,
 //                     --realtime-port N, --content-host URL, --time-scale S, ...]
 #include <SDL.h>
 
@@ -23,7 +24,8 @@ namespace {
 
 int Usage(const std::string& error) {
   std::cerr << "zorvik-e2e-driver: " << error
-            << "\nusage: zorvik-e2e-driver --script FILE [--events FILE] [--clock manual|wall] [game flags]\n"
+            << "\nusage: zorvik-e2e-driver --script FILE [--events FILE] [--clock manual|wall] [--shot-on-error FILE.png]"
+               " [game flags]\n"
             << zorvik::app::Usage();
   return 2;
 }
@@ -31,7 +33,7 @@ int Usage(const std::string& error) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string scriptPath, eventsPath, clock = "manual";
+  std::string scriptPath, eventsPath, clock = "manual", shot;
   std::vector<std::string> gameArgs;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -40,8 +42,9 @@ int main(int argc, char** argv) {
       into = argv[++i];
       return true;
     };
-    if (a == "--script" || a == "--events" || a == "--clock") {
-      if (!value(a == "--script" ? scriptPath : a == "--events" ? eventsPath : clock)) return Usage(a + " needs a value");
+    if (a == "--script" || a == "--events" || a == "--clock" || a == "--shot-on-error") {
+      std::string& into = a == "--script" ? scriptPath : a == "--events" ? eventsPath : a == "--clock" ? clock : shot;
+      if (!value(into)) return Usage(a + " needs a value");
     } else {
       gameArgs.push_back(a);
     }
@@ -63,6 +66,7 @@ int main(int argc, char** argv) {
   setenv("SDL_AUDIODRIVER", "dummy", 0);
   if (!options.dataDir.empty()) engine::Paths::SetDataDir(options.dataDir);
   const std::string dataDir = engine::Paths::PersistentDataPath();
+  zorvik::app::StartLog(options, dataDir);
   std::vector<std::string> warnings;
   const auto settings = zorvik::app::LoadSettings(options, dataDir, warnings);
   for (const auto& w : warnings) engine::Log::Warning("zorvik: " + w);
@@ -73,6 +77,7 @@ int main(int argc, char** argv) {
   int rc = 1;
   {
     e2e::Driver driver(log, clock == "wall");
+    driver.shotOnError = shot;
     log.Emit("start", {{"dataDir", dataDir}, {"clock", clock}, {"timeScale", settings.at("timeScale").value}});
     if (!zorvik::app::StartGame(settings)) {
       log.Emit("error", {{"line", 0}, {"verb", ""}, {"message", "the start scene cannot be built"}});

@@ -1,6 +1,6 @@
 #include "net/realtime/Client.h"
 
-#include <asio.hpp>
+#include <boost/asio.hpp>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -11,7 +11,7 @@
 namespace realtime {
 
 using json = nlohmann::json;
-using asio::ip::tcp;
+using boost::asio::ip::tcp;
 using Clock = std::chrono::steady_clock;
 
 namespace {
@@ -42,16 +42,16 @@ bool ValidUtf8(std::string_view s) {
 
 // The socket side. Asio handlers only record results here; pump() turns them into state changes.
 struct Client::Net {
-  asio::io_context io;
+  boost::asio::io_context io;
   tcp::resolver resolver{io};
   tcp::socket sock{io};
   bool connecting = false;
   bool connected = false;  // TCP established, hello sent
   bool welcomed = false;
   bool connectDone = false;
-  std::error_code connectError;
+  boost::system::error_code connectError;
   bool eof = false;
-  std::error_code readError;
+  boost::system::error_code readError;
   std::string in;
   std::string out;
   Clock::time_point started;
@@ -61,7 +61,7 @@ struct Client::Net {
   uint64_t generation = 0;  // handlers of an earlier connection attempt see a newer value and stop
 
   void Close() {
-    std::error_code ec;
+    boost::system::error_code ec;
     ++generation;
     resolver.cancel();
     sock.shutdown(tcp::socket::shutdown_both, ec);
@@ -206,12 +206,12 @@ void Client::Send(const json& msg) {
 
 void Client::Flush() {
   if (!net_->connected || net_->out.empty()) return;
-  std::error_code ec;
-  size_t n = net_->sock.write_some(asio::buffer(net_->out), ec);
+  boost::system::error_code ec;
+  size_t n = net_->sock.write_some(boost::asio::buffer(net_->out), ec);
   if (!ec) net_->out.erase(0, n);
-  else if (ec != asio::error::would_block && ec != asio::error::try_again && !net_->readError)
+  else if (ec != boost::asio::error::would_block && ec != boost::asio::error::try_again && !net_->readError)
     net_->readError = ec;  // reported by the next pump
-  if (net_->out.size() > kMaxOutBytes && !net_->readError) net_->readError = asio::error::no_buffer_space;
+  if (net_->out.size() > kMaxOutBytes && !net_->readError) net_->readError = boost::asio::error::no_buffer_space;
 }
 
 // ---- operations ----------------------------------------------------------------------------------
@@ -229,14 +229,14 @@ bool Client::connectUsingSettings() {
   uint64_t gen = net->generation;
   net->resolver.async_resolve(
       settings_.host, std::to_string(settings_.port),
-      [net, gen](const std::error_code& ec, tcp::resolver::results_type results) {
+      [net, gen](const boost::system::error_code& ec, tcp::resolver::results_type results) {
         if (gen != net->generation) return;
         if (ec) {
           net->connectDone = true;
           net->connectError = ec;
           return;
         }
-        asio::async_connect(net->sock, results, [net, gen](const std::error_code& cec, const tcp::endpoint&) {
+        boost::asio::async_connect(net->sock, results, [net, gen](const boost::system::error_code& cec, const tcp::endpoint&) {
           if (gen != net->generation) return;
           net->connectDone = true;
           net->connectError = cec;
@@ -391,7 +391,7 @@ void Client::pump() {
     if (!net.welcomed || disconnecting_) return;
   }
 
-  std::error_code ec;
+  boost::system::error_code ec;
   net.io.poll();
   if (net.connecting && net.connectDone) {
     net.connecting = false;
@@ -416,9 +416,9 @@ void Client::pump() {
   if (net.connected) {
     char buf[64 * 1024];
     for (;;) {
-      size_t n = net.sock.read_some(asio::buffer(buf), ec);
-      if (ec == asio::error::would_block || ec == asio::error::try_again) break;
-      if (ec == asio::error::eof) {
+      size_t n = net.sock.read_some(boost::asio::buffer(buf), ec);
+      if (ec == boost::asio::error::would_block || ec == boost::asio::error::try_again) break;
+      if (ec == boost::asio::error::eof) {
         net.eof = true;
         break;
       }

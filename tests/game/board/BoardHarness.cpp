@@ -2,7 +2,11 @@
 
 #include <cmath>
 
+#include "RoomDouble.h"
 #include "core/Bus.h"
+#include "game/content/QuizLoader.h"
+#include "game/content/UITextHolder.h"
+#include "game/quiz/QuizMngr.h"
 #include "json/Json.h"
 #include "rx/MessageBroker.h"
 #include "scene/BoardScreen.h"
@@ -36,6 +40,25 @@ class BusProbe : public engine::Component {
   }
 };
 
+// The quiz's components with what the board reads of them, switched off so the tests answer for the quiz.
+void BuildQuizComponents(engine::GameObject& holder, int categories, int questions) {
+  auto* quiz = holder.AddComponent<QuizMngr>();
+  quiz->SetEnabled(false);
+  for (int i = 0; i < categories; ++i) quiz->shuffledID.push_back(i);
+  auto* loader = holder.AddComponent<QuizLoader>();
+  loader->SetEnabled(false);
+  loader->categoryTexturesList.resize(static_cast<std::size_t>(categories));
+  loader->quiz = std::make_shared<Quiz>();
+  loader->quiz->questionList.resize(static_cast<std::size_t>(questions));
+  engine::Resources::OverrideText("BoardTest/UIText",
+                                  R"({"textContent":["Your turn","is answering","left the game"]})");
+  auto* texts = holder.AddComponent<UITextHolder>();
+  texts->jsonFilePathInResources = "BoardTest/UIText";
+  for (const char* id : {"yourTurnText", "opponentAnsweringText", "gameRoomLeftTxt"})
+    texts->allText.push_back(UITextField{id, {}, {}});
+  texts->StartLoad();
+}
+
 const std::vector<JumpSpec> kJumps = {{JumpType::Ladder, 4, 14}, {JumpType::SnakeHead, 28, 12}};
 const char* kNames[4] = {"Ann_41ab", "Bob_77cd", "Cy_12ef", "Dee_90aa"};
 }  // namespace
@@ -43,18 +66,10 @@ const char* kNames[4] = {"Ann_41ab", "Bob_77cd", "Cy_12ef", "Dee_90aa"};
 void BoardTest::SetUp() {
   engine::Log::SetEcho(false);
   engine::Reset();
-  BoardLinks::Reset();
   engine::Log::ClearCaptured();
   g_bus = &bus;
-  BoardLinks::RoomSource() = [this] { return room; };
-  BoardLinks::LeaveSource() = [this] { room.inRoom = false; };
-  auto& quiz = BoardLinks::Fallback();
-  quiz.categoryCount = 3;
-  quiz.shuffledID = {0, 1, 2};
-  quiz.questionBankSize = 100;
-  BoardLinks::FallbackTexts() = {{"yourTurnText", "Your turn"},
-                                 {"opponentAnsweringText", "is answering"},
-                                 {"gameRoomLeftTxt", "left the game"}};
+  roomDouble = RoomDouble::Create(&room);
+  BuildQuizComponents(*roomDouble->gameObject(), 3, 100);
   hooks_.push_back(engine::AddFrameHook(engine::Phase::LateUpdate, [this] {
     Game* g = Game::instance.get();
     if (!g) return;
@@ -88,15 +103,17 @@ void BoardTest::TearDown() {
   dieFreed.clear();
   engine::Reset();
   g_bus = nullptr;
-  BoardLinks::Reset();
+  engine::Resources::ClearOverrides();
 }
+
+zorvik::User& BoardTest::OwnUser() { return *QuizMngr::Instance->userInGameDetails; }
 
 void BoardTest::StartGame(int players, int ownNumber, bool master) {
   room.inRoom = true;
   room.isMasterClient = master;
   room.playerNickNames.assign(kNames, kNames + players);
   room.localNickName = kNames[ownNumber - 1];
-  BoardLinks::OwnUser() = User(NameBeforeUnderscore(kNames[ownNumber - 1]), "a@b.c", 0);
+  OwnUser() = User(NameBeforeUnderscore(kNames[ownNumber - 1]), "a@b.c", 0);
   engine::SceneManager::RegisterScene("BoardFixture", [] {
     BuildBoardScreen(30, &kJumps);
     engine::GameObject::Create("BusProbe")->AddComponent<BusProbe>();

@@ -1,6 +1,6 @@
 #pragma once
 // A small board (30 blocks, a ladder 4->14, a snake head 28->12) built by the board screen's own builder,
-// with a fake room, the quiz side filled in, and recorders for the bus and for every pin's block.
+// with a room double, the real quiz components filled in (not started: the tests answer for the quiz), and recorders for the bus and for every pin's block.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -11,12 +11,13 @@
 #include "core/MSG_ID.h"
 #include "core/User.h"
 #include "engine/Engine.h"
-#include "game/board/BoardLinks.h"
 #include "game/board/ClientManager.h"
 #include "game/board/Game.h"
 #include "game/board/Manager.h"
 #include "game/board/Player.h"
 #include "game/board/Win.h"
+#include "RoomDouble.h"
+#include "online/RoomSeams.h"
 
 namespace boardtest {
 
@@ -67,7 +68,11 @@ public:
   std::vector<Placement> Placements(int number) const;  // block changes of pin `number`
   int CountLog(const std::string& fragment) const { return static_cast<int>(engine::Log::Count(fragment)); }
 
-  zorvik::BoardLinks::Room room;
+  // The own player record, held by the quiz manager.
+  zorvik::User& OwnUser();
+
+  zorvik::RoomState room;
+  RoomDouble* roomDouble = nullptr;  // also the owner test seams bind to
   std::vector<BusRecord> bus;
   std::vector<std::vector<Placement>> placements{5};
   // Times at which the die became free.

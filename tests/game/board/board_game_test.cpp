@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "BoardHarness.h"
+#include "chat/ChatSeams.h"
 #include "core/Bus.h"
 #include "engine/Preferences.h"
 #include "game/board/BoardPieces.h"
@@ -93,7 +94,7 @@ TEST(BoardScore, ScoreMultiplierAndPlayTime) {
 
 TEST_F(BoardTest, FinishPublishesTheResultAndShowsTheLeaderboard) {
   StartGame(1, 1);
-  User& user = BoardLinks::OwnUser();
+  User& user = OwnUser();
   for (int i = 0; i < 8; ++i) user.answersResponseStats.push_back(StatisticsAnswer(i, 1, i, 1, "Cat", i < 5));
   SetPosition(1, 26);
   Roll(4);
@@ -243,7 +244,7 @@ TEST_F(BoardTest, MasterSendsItsColourList) {
   room.inRoom = true;
   room.playerNickNames = {"Ann_41ab", "Bob_77cd"};
   room.localNickName = "Ann_41ab";
-  BoardLinks::OwnUser() = User("Ann", "a@b.c", 0);
+  OwnUser() = User("Ann", "a@b.c", 0);
   engine::SceneManager::RegisterScene("B", [] { BuildBoardScreen(30, nullptr); });
   engine::SceneManager::BuildSceneNow("B");
   struct Probe : engine::Component {
@@ -285,7 +286,7 @@ TEST_F(BoardTest, EqualTypedNamesGetTheirOwnPins) {
   room.inRoom = true;
   room.playerNickNames = {"Ann_41ab", "Ann_77cd"};
   room.localNickName = "Ann_77cd";
-  BoardLinks::OwnUser() = User("Ann", "a@b.c", 0);
+  OwnUser() = User("Ann", "a@b.c", 0);
   engine::SceneManager::RegisterScene("B", [] { BuildBoardScreen(30, nullptr); });
   engine::SceneManager::BuildSceneNow("B");
   cm().InGamePlayersList = room.playerNickNames;
@@ -380,10 +381,10 @@ TEST_F(BoardTest, PresenceCheckRemovesALeaverAndEndsAGameLeftAlone) {
 TEST_F(BoardTest, LeavingWaitsForTheRoomAFewSecondsAtMost) {
   StartGame(1, 1);
   std::vector<std::string> calls;
-  BoardLinks::UninitializeVoiceClient() = [&] { calls.push_back("voice off"); };
-  BoardLinks::DestroyVoiceInstance() = [&] { calls.push_back("voice instance"); };
-  BoardLinks::LeaveSource() = [&] { calls.push_back("leave"); };  // the room never lets go
-  BoardLinks::DisconnectChat() = [&] { calls.push_back("chat"); };
+  seams::VoiceChatManager::UninitializeVoiceClient.Bind(roomDouble, [&] { calls.push_back("voice off"); });
+  seams::VoiceChatManager::DestroyVoiceInstance.Bind(roomDouble, [&] { calls.push_back("voice instance"); });
+  roomDouble->onLeave = [&] { calls.push_back("leave"); };  // the room never lets go
+  seams::ChatManager::DisconnectChat.Bind(roomDouble, [&] { calls.push_back("chat"); });
   bool reloaded = false;
   engine::SceneManager::RegisterScene("BoardFixture", [&] { reloaded = true; });
   game().LeaveCurrentRoomGame();

@@ -8,12 +8,13 @@
 #include "core/Bus.h"
 #include "engine/Engine.h"
 #include "engine/Resources.h"
-#include "game/board/BoardLinks.h"
 #include "game/board/ClientManager.h"
 #include "game/board/Game.h"
 #include "game/board/Manager.h"
 #include "game/board/Player.h"
+#include "game/board/RoomDouble.h"
 #include "game/content/QuizLoader.h"
+#include "game/quiz/QuizMngr.h"
 #include "json/Json.h"
 #include "render/Renderer.h"
 #include "rx/MessageBroker.h"
@@ -24,12 +25,6 @@
 #include "ui/Screen.h"
 #include "ui/Selectable.h"
 
-// With the quiz in the main scene the answers are tapped on its screen; without it the test publishes
-// what the quiz would.
-#if __has_include("game/quiz/QuizMngr.h")
-#include "game/quiz/QuizMngr.h"
-#define BOARD_TEST_HAS_QUIZ 1
-#endif
 
 namespace zorvik {
 namespace {
@@ -68,23 +63,18 @@ class BoardSceneTest : public ::testing::Test {
       ASSERT_TRUE(window) << error;
       window->Install();
     }
-    BoardLinks::Reset();
     engine::Log::ClearCaptured();
     room.inRoom = true;
     room.isMasterClient = true;
     room.playerNickNames = {"Ann_41ab"};
     room.localNickName = "Ann_41ab";
-    BoardLinks::RoomSource() = [this] { return room; };
-    BoardLinks::LeaveSource() = [this] { room.inRoom = false; };
-    auto& quiz = BoardLinks::Fallback();
-    quiz.categoryCount = 3;
-    quiz.shuffledID = {0, 1, 2};
-    quiz.questionBankSize = 60;
+    boardtest::RoomDouble::Create(&room);
     RegisterScenes();
     ASSERT_TRUE(engine::SceneManager::BuildSceneNow(kMainSceneName));
     // No content service here: the start-up check would put its failure popup over the screens.
     engine::Destroy(engine::FindObjectOfType<AutoUpdateFromApiCtrl>());
-    BoardLinks::OwnUser() = User("Ann", "ann@example.org", 0);
+    ASSERT_TRUE(QuizMngr::Instance);
+    *QuizMngr::Instance->userInGameDetails = User("Ann", "ann@example.org", 0);
     if (!ui::EventSystem::current()) engine::GameObject::Create("EventSystem")->AddComponent<ui::EventSystem>();
     engine::GameObject::Create("BusEar")->AddComponent<BusEar>()->heard = &heard;
     driver.Step(1.5);  // the question bank is read about a second after the start
@@ -93,7 +83,6 @@ class BoardSceneTest : public ::testing::Test {
     window.reset();
     engine::Resources::ClearOverrides();
     engine::Reset();
-    BoardLinks::Reset();
   }
 
   Game& game() { return *Game::instance.get(); }
@@ -109,7 +98,7 @@ class BoardSceneTest : public ::testing::Test {
     ASSERT_EQ(Count(MSG_ID::SEND_SELECTED_QUESTION_DETAILS), asked + 1) << "face " << face << " asks";
     const int own = game().manager->player->pl_ID;
     if (!AnswerOnQuizScreen(correct)) {
-      BoardLinks::OwnUser().answersResponseStats.push_back(StatisticsAnswer(0, 1, 1, 1, "Cat", correct));
+      QuizMngr::Instance->userInGameDetails->answersResponseStats.push_back(StatisticsAnswer(0, 1, 1, 1, "Cat", correct));
       if (correct) {
         game().EnableHandAnim(own);
         rx::MessageBroker::Default().Publish(RXMsg::Create(nullptr, MSG_ID::CC_SEND_MESSAGE_TO_RESTART_TURN_TIMER));
@@ -132,7 +121,6 @@ class BoardSceneTest : public ::testing::Test {
   // Taps the right (or a wrong) answer on the quiz's screen and waits until the quiz closed; false when
   // the main scene has no quiz.
   bool AnswerOnQuizScreen(bool correct) {
-#ifdef BOARD_TEST_HAS_QUIZ
     QuizMngr* quiz = QuizMngr::Instance.get();
     if (!quiz) return false;
     auto button = [](int i) { return support::SceneDriver::Find("QuizCanvas/AnswerHolder/" + std::to_string(i)); };
@@ -158,13 +146,9 @@ class BoardSceneTest : public ::testing::Test {
       return !support::SceneDriver::IsActive("QuizCanvas");
     }, 30)) << "the quiz closes";
     return true;
-#else
-    (void)correct;
-    return false;
-#endif
   }
 
-  BoardLinks::Room room;
+  RoomState room;
   Heard heard;
   support::SceneDriver driver{1.0 / 60.0};
   std::unique_ptr<render::Renderer> window;

@@ -3,6 +3,7 @@
 
 #include "BoardHarness.h"
 #include "game/board/BoardPieces.h"
+#include "game/content/QuizLoader.h"
 #include "json/Json.h"
 
 namespace boardtest {
@@ -234,7 +235,7 @@ TEST_F(BoardTest, DieLockAndEarnedMoves) {
   EXPECT_TRUE(game().canBounceDice);
 
   // No category to draw: the die comes back and no move is allowed.
-  zorvik::BoardLinks::Fallback().categoryCount = 0;
+  zorvik::QuizLoader::Instance->categoryTexturesList.clear();
   bus.clear();
   dieFreed.clear();
   const double roll = Now();

@@ -59,30 +59,29 @@ TEST_P(QuizLoaderTable, ReadsTheRightSourceAndBuildsCategories) {
   engine::Preferences::SetString("SelectedLanguagePrefs", c.language);
   if (c.store) c.store(*this);
   std::vector<std::string> calls;
-  auto& link = ContentManagerLink::Get();
   if (c.withManager) {
-    link.hasCampaignList = [] { return true; };
-    link.countQuestionImageLinks = [] { return 0; };
-    link.showExtraDownloadingScreen = [&] { calls.push_back("show"); };
-    link.closeExtraDownloadingScreen = [&] { calls.push_back("close"); };
-    link.saveQuestionsToJsonFile = [&] {
+    zorvik::seams::UpdateDataParser::hasCampaignList.Bind(support::SeamOwner(), [] { return true; });
+    zorvik::seams::UpdateDataParser::countQuestionImageLinks.Bind(support::SeamOwner(), [] { return 0; });
+    zorvik::seams::UpdateAPIManager::showExtraDownloadingScreen.Bind(support::SeamOwner(), [&] { calls.push_back("show"); });
+    zorvik::seams::UpdateAPIManager::closeExtraDownloadingScreen.Bind(support::SeamOwner(), [&] { calls.push_back("close"); });
+    zorvik::seams::UpdateAPIManager::saveQuestionsToJsonFile.Bind(support::SeamOwner(), [&] {
       calls.push_back("saveQuestions");
       // The writer makes the selection's file.
       WriteFile(path(ContentStore::QuestionsPath()) / c.campaign / c.language / "Question.json",
                 Bank({{2, "Written Two"}}));
       return Done();
-    };
-    link.downloadCharacterImages = [&] {
+    });
+    zorvik::seams::UpdateAPIManager::downloadCharacterImages.Bind(support::SeamOwner(), [&] {
       calls.push_back("downloadCharacters");
       return Done();
-    };
-    link.loadCharacterImages = [&] {
+    });
+    zorvik::seams::UpdateAPIManager::loadCharacterImages.Bind(support::SeamOwner(), [&] {
       calls.push_back("loadCharacters");
       auto* loader = QuizLoader::Instance.get();
       loader->categoryTexturesList = {CategoryTextureDetail{"Stored", "1", nullptr}};
       loader->ReadLoadedCharactersData();
       return false;
-    };
+    });
   }
 
   auto* quizMngr = engine::GameObject::Create("QuizManager")->AddComponent<QuizMngr>();
@@ -98,6 +97,8 @@ TEST_P(QuizLoaderTable, ReadsTheRightSourceAndBuildsCategories) {
   engine::RunFor(0.3);
 
   EXPECT_TRUE(engine::Log::Contains(c.logged)) << c.logged;
+  // The bank holds which answers are correct: a player reading the log must not learn them.
+  EXPECT_FALSE(engine::Log::Contains("\"isCorrect\"")) << "the question bank was logged";
   std::vector<std::string> names;
   for (auto& cat : quizMngr->categoryList) names.push_back(cat.categoryName.value_or("<null>"));
   EXPECT_EQ(names, c.categories);
@@ -127,6 +128,15 @@ INSTANTIATE_TEST_SUITE_P(
         LoaderCase{"CorruptStoredFileFallsBackToBuiltIn", "Camp", "en",
                    [](quiz_test::QuizEnv& e) { e.WriteFile(StoreFile("Camp", "en"), "{\"questionList\": [ {"); },
                    false, "is not readable", kBuiltIn, {}},
+        LoaderCase{"NullQuestionListFallsBackToBuiltIn", "Camp", "en",
+                   [](quiz_test::QuizEnv& e) { e.WriteFile(StoreFile("Camp", "en"), "{\"questionList\": null}"); },
+                   false, "holds no questions", kBuiltIn, {}},
+        LoaderCase{"EmptyQuestionListFallsBackToBuiltIn", "Camp", "en",
+                   [](quiz_test::QuizEnv& e) { e.WriteFile(StoreFile("Camp", "en"), "{\"questionList\": []}"); },
+                   false, "holds no questions", kBuiltIn, {}},
+        LoaderCase{"MissingQuestionListFallsBackToBuiltIn", "Camp", "en",
+                   [](quiz_test::QuizEnv& e) { e.WriteFile(StoreFile("Camp", "en"), "{}"); },
+                   false, "holds no questions", kBuiltIn, {}},
         LoaderCase{"ExplicitNullAnswersReadAsEmpty", "Camp", "en",
                    [](quiz_test::QuizEnv& e) {
                      e.WriteFile(StoreFile("Camp", "en"), Bank({{1, "Nulls"}}, "null"));

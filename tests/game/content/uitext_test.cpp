@@ -99,15 +99,14 @@ TEST_F(UIText, RebuildFromStoredListRunsOncePerLoad) {
 
   int rebuilds = 0;
   bool writes = false;
-  auto& link = ContentManagerLink::Get();
-  link.hasCampaignList = [] { return true; };
-  link.saveUITextToJsonFile = [&] {
+  zorvik::seams::UpdateDataParser::hasCampaignList.Bind(support::SeamOwner(), [] { return true; });
+  zorvik::seams::UpdateAPIManager::saveUITextToJsonFile.Bind(support::SeamOwner(), [&] {
     ++rebuilds;
     if (writes)
       WriteFile(quiz_test::fs::path(ContentStore::UITextPath()) / "Camp" / "en" / "UIText.json",
                 R"({"textContent": ["Stored name", "Stored turn"]})");
     return Done();
-  };
+  });
 
   // A writer that makes nothing: one rebuild, then the built-in table.
   holder->StartLoad();
@@ -131,12 +130,11 @@ TEST_F(UIText, ContentLoadedMessageOnlyWhenTheManagerAsks) {
   auto* holder = MakeHolder({"gameNameTxt"});
   std::vector<std::string> shown;
   bool ask = false;
-  auto& link = ContentManagerLink::Get();
-  link.needToShowContentUpdMsg = [&] { return ask; };
-  link.showHideCampaignContentLoadedMessage = [&](std::string campaign) {
+  zorvik::seams::UpdateAPIManager::needToShowContentUpdMsg.Bind(support::SeamOwner(), [&] { return ask; });
+  zorvik::seams::UpdateAPIManager::showHideCampaignContentLoadedMessage.Bind(support::SeamOwner(), [&](std::string campaign) {
     shown.push_back(campaign);
     return Done();
-  };
+  });
   holder->StartLoad();
   engine::RunFrames(3);
   EXPECT_TRUE(shown.empty());

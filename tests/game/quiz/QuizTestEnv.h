@@ -12,8 +12,9 @@
 #include "engine/Paths.h"
 #include "engine/Preferences.h"
 #include "engine/Resources.h"
-#include "game/content/ContentManagerLink.h"
-#include "game/quiz/PresentationLink.h"
+#include "content/ContentSeams.h"
+#include "presentation/PresentationSeams.h"
+#include "support/SeamOwner.h"
 #include "game/quiz/QuizRandom.h"
 
 namespace quiz_test {
@@ -36,14 +37,13 @@ class QuizEnv : public ::testing::Test {
     engine::Preferences::Reload();
     engine::Preferences::DeleteAll();
     engine::Log::ClearCaptured();
-    zorvik::ContentManagerLink::Get().Clear();
+    zorvik::seams::ClearContentSeams();
     zorvik::QuizRandom::SetRangeSource(nullptr);
     zorvik::QuizRandom::Seed(7);
   }
   void TearDown() override {
     engine::Reset();
-    zorvik::ContentManagerLink::Get().Clear();
-    zorvik::PresentationLink::Get().hidePopupAnim = {};
+    zorvik::seams::ClearContentSeams();
     zorvik::QuizRandom::SetRangeSource(nullptr);
     engine::Preferences::DeleteAll();
     engine::Paths::SetDataDir("");

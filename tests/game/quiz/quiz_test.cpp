@@ -246,9 +246,9 @@ TEST_F(QuizMedia, VideoThroughTheContentSideElseQuestionPictureElseCategoryPictu
   auto& bank = *zorvik::QuizLoader::Instance->quiz;
   auto* image = support::SceneDriver::Find("QuizCanvas/QuestionBox/QuestionImage")->GetComponent<ui::Image>();
   std::vector<std::pair<engine::GameObject*, std::string>> played;
-  zorvik::ContentManagerLink::Get().playQuizVideo = [&](engine::GameObject* go, const std::string& p) {
+  zorvik::seams::CheckUpdateVideo::PlayQuizVideo.Bind(support::SeamOwner(), [&](engine::GameObject* go, const std::string& p) {
     played.push_back({go, p});
-  };
+  });
   const std::string video = (dataDir / "q.mp4").string();
   WriteFile(video, "not really a video");
 
@@ -279,9 +279,9 @@ TEST_F(QuizMedia, VideoThroughTheContentSideElseQuestionPictureElseCategoryPictu
 TEST_F(QuizMedia, APlayerThatFailsIsLoggedAndTheQuestionIsStillAsked) {
   auto& bank = *zorvik::QuizLoader::Instance->quiz;
   auto* image = support::SceneDriver::Find("QuizCanvas/QuestionBox/QuestionImage")->GetComponent<ui::Image>();
-  zorvik::ContentManagerLink::Get().playQuizVideo = [](engine::GameObject*, const std::string&) {
+  zorvik::seams::CheckUpdateVideo::PlayQuizVideo.Bind(support::SeamOwner(), [](engine::GameObject*, const std::string&) {
     throw std::runtime_error("no decoder");
-  };
+  });
   const std::string video = (dataDir / "broken.mp4").string();
   WriteFile(video, "not really a video");
   bank.questionList[0].videoPath = video;
@@ -466,11 +466,11 @@ class Explanation : public QuizScreenTest, public ::testing::WithParamInterface<
 TEST_P(Explanation, PopupAndCloseTimes) {
   const ExplanationCase& c = GetParam();
   double hideAnimAt = -1;
-  zorvik::PresentationLink::Get().hidePopupAnim = [&](engine::GameObject* popup) {
+  zorvik::seams::UIAnimController::HidePopupAnim.Bind(support::SeamOwner(), [&](engine::GameObject* popup) {
     EXPECT_EQ(popup, support::SceneDriver::Find("QuizCanvas/QuestionExplanationPopup"));
     hideAnimAt = engine::Time::timeAsDouble();
     return true;
-  };
+  });
   Ask(c.code);
   driver.Step(4);  // typed
   const auto& answers = zorvik::QuizLoader::Instance->quiz->questionList[static_cast<std::size_t>(c.code - 1)].answers;

@@ -4,7 +4,7 @@
 #include "engine/Preferences.h"
 #include "game/quiz/QuizTestEnv.h"
 #include "game/quiz/SFXManager.h"
-#include "game/quiz/VoiceChatLink.h"
+#include "chat/ChatSeams.h"
 #include "media/AudioClip.h"
 
 namespace {
@@ -62,26 +62,26 @@ TEST_F(Sound, SavedMuteHoldsThroughARestartOfTheMusicButNotThroughTheVoiceChatEv
   EXPECT_TRUE(bg->mute());
   sfx->PlayBGSFX(SFXManager::SoundTrack::QuizBG);  // what bus id 4 does
   EXPECT_TRUE(bg->mute());
-  VoiceChatLink::changeBackgroundMusicState().Raise(true);  // the event does not consult the saved switch
+  seams::VoiceChatManager::changeBackgroundMusicState.Raise(true);  // the event does not consult the saved switch
   EXPECT_FALSE(bg->mute());
 }
 
 TEST_F(Sound, VoiceChatLowersAndRestores) {
   Build();
   engine::RunFrames(1);
-  VoiceChatLink::changeBackgroundMusicState().Raise(false);
+  seams::VoiceChatManager::changeBackgroundMusicState.Raise(false);
   EXPECT_TRUE(bg->mute());
   EXPECT_TRUE(voices->mute());
   EXPECT_FLOAT_EQ(effects->volume(), 0.1f);
   EXPECT_TRUE(engine::Log::Contains("ChangeBackgroundMusicOnOff False"));
-  VoiceChatLink::changeBackgroundMusicState().Raise(true);
+  seams::VoiceChatManager::changeBackgroundMusicState.Raise(true);
   EXPECT_FALSE(bg->mute());
   EXPECT_FALSE(voices->mute());
   EXPECT_FLOAT_EQ(effects->volume(), 0.5f);
   EXPECT_TRUE(engine::Log::Contains("ChangeBackgroundMusicOnOff True"));
   // Switched off, it no longer listens.
   sfx->SetEnabled(false);
-  VoiceChatLink::changeBackgroundMusicState().Raise(false);
+  seams::VoiceChatManager::changeBackgroundMusicState.Raise(false);
   EXPECT_FALSE(bg->mute());
 }
 

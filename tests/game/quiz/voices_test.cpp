@@ -108,12 +108,11 @@ std::string BundleWithoutHolder() {
 class Voices : public quiz_test::QuizEnv {
  protected:
   VoicesCtrl* Build(const std::string& link) {
-    auto& content = ContentManagerLink::Get();
-    content.voicesBundleLinkOf = [link](const std::string& name) -> std::optional<std::string> {
+    zorvik::seams::UpdateDataParser::voicesBundleLinkOf.Bind(support::SeamOwner(), [link](const std::string& name) -> std::optional<std::string> {
       if (name == "Camp") return link;
       return std::nullopt;
-    };
-    content.campaignCount = [] { return 1; };
+    });
+    zorvik::seams::UpdateDataParser::campaignCount.Bind(support::SeamOwner(), [] { return 1; });
     Preferences::SetString("SelectedCampaignPrefs", "Camp");
     auto* go = engine::GameObject::Create("VoicesCtrl");
     source = engine::GameObject::Create("source", go)->AddComponent<media::AudioSource>();
@@ -226,7 +225,7 @@ TEST_F(Voices, ContentRunOutcomeAndLanguageChange) {
   EXPECT_TRUE(fs::exists(Stored("bg")));
   EXPECT_FALSE(Preferences::HasKey("NeedToDownloadVoices"));
   // A successful run with a link marks a download and drops the current bundle.
-  ContentManagerLink::Get().onUpdateFinished.Raise(true, "[]");
+  zorvik::seams::UpdateDataParser::onUpdateFinished.Raise(true, "[]");
   EXPECT_TRUE(Preferences::HasKey("NeedToDownloadVoices"));
   EXPECT_FALSE(fs::exists(Stored("bg")));
   EXPECT_TRUE(fs::exists(Stored("en")));
@@ -236,7 +235,7 @@ TEST_F(Voices, ContentRunOutcomeAndLanguageChange) {
   engine::Log::ClearCaptured();
   ctrl->UpdateVoicesOnLangChanged("bg");
   EXPECT_FALSE(engine::Log::Contains("LoadAssedBundleFromLocalStorage: "));
-  ContentManagerLink::Get().onLangChanged.Raise("en");
+  zorvik::seams::UpdateAPIManager::onLangChanged.Raise("en");
   EXPECT_EQ(Preferences::GetString("CurVoicesBundleLang"), "en");
   ASSERT_TRUE(RunUntil([] { return HolderLanguage() == "en"; }, 1));
   ctrl->UpdateVoicesOnLangChanged("ro");

@@ -256,4 +256,42 @@ TEST_F(Storage, LogKeepsLevelsAndExactTextsInTheCaptureSink) {
   EXPECT_TRUE(Log::Captured().empty());
 }
 
+TEST_F(Storage, TheTerminalShowsWarningsAndErrorsWhileTheFileGetsEveryLine) {
+  const std::string file = (dir.path / "game.log").string();
+  ASSERT_TRUE(Log::SetFile(file));
+  Log::SetEcho(true);
+  Log::SetTerminalLevel(LogLevel::Warning);
+  ::testing::internal::CaptureStderr();
+  Log::Info("scene loaded");
+  Log::Warning("no sound device");
+  Log::Error("Reading UIText From Resources : {\n  \"a\": 1,\n  \"b\": 2\n}");
+  const std::string quiet = ::testing::internal::GetCapturedStderr();
+  Log::SetTerminalLevel(LogLevel::Info);
+  ::testing::internal::CaptureStderr();
+  Log::Info("verbose line");
+  Log::Error("two\nlines");
+  const std::string verbose = ::testing::internal::GetCapturedStderr();
+  Log::SetEcho(false);
+  Log::SetFile("");
+
+  EXPECT_EQ(quiet, "[W] no sound device\n[E] Reading UIText From Resources : { ... (3 more lines in " + file + ")\n");
+  EXPECT_EQ(verbose, "[I] verbose line\n[E] two\nlines\n");
+  const std::string text = ReadFile(file);
+  for (const char* line : {" I scene loaded\n", " W no sound device\n", "  \"b\": 2\n}\n", " I verbose line\n"})
+    EXPECT_NE(text.find(line), std::string::npos) << line;
+}
+
+TEST_F(Storage, ALogFilePastItsCapIsMovedAsideAtOpen) {
+  const std::string file = (dir.path / "game.log").string();
+  ASSERT_TRUE(Log::SetFile(file, 64));
+  for (int i = 0; i < 4; ++i) Log::Info("a line long enough to pass the cap " + std::to_string(i));
+  ASSERT_TRUE(Log::SetFile(file, 64));  // the next start
+  Log::Info("fresh");
+  Log::SetFile("");
+  EXPECT_NE(ReadFile(file + ".1").find("cap 3"), std::string::npos);
+  const std::string now = ReadFile(file);
+  EXPECT_NE(now.find("fresh"), std::string::npos);
+  EXPECT_EQ(now.find("cap 3"), std::string::npos);
+}
+
 }  // namespace

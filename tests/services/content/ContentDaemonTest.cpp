@@ -98,7 +98,7 @@ int StartedPort(const std::string& out) {
 
 std::vector<std::string> ServeArgs(const fs::path& reports) {
   return {"--content-port", "0", "--realtime-port", "0", "--chat-port", "0", "--voice-port", "0",
-          "--content", kSample.string(), "--reports", reports.string()};
+          "--content", kSample.string(), "--reports", reports.string(), "--verbose", "--log-file="};
 }
 
 TEST(ContentDaemon, CheckContentExitsWithItsVerdict) {

@@ -1,6 +1,6 @@
 #pragma once
 // A bare line client for wire-level tests: blocking writes, reads with a time limit.
-#include <asio.hpp>
+#include <boost/asio.hpp>
 #include <nlohmann/json.hpp>
 #include <poll.h>
 
@@ -13,15 +13,15 @@ namespace rttest {
 class RawClient {
  public:
   explicit RawClient(uint16_t port, int receiveBuffer = 0) {
-    asio::ip::tcp::endpoint ep(asio::ip::make_address("127.0.0.1"), port);
+    boost::asio::ip::tcp::endpoint ep(boost::asio::ip::make_address("127.0.0.1"), port);
     sock_.open(ep.protocol());
-    if (receiveBuffer > 0) sock_.set_option(asio::socket_base::receive_buffer_size(receiveBuffer));
+    if (receiveBuffer > 0) sock_.set_option(boost::asio::socket_base::receive_buffer_size(receiveBuffer));
     sock_.connect(ep);
   }
 
   bool SendRaw(std::string_view bytes) {
-    std::error_code ec;
-    asio::write(sock_, asio::buffer(bytes.data(), bytes.size()), ec);
+    boost::system::error_code ec;
+    boost::asio::write(sock_, boost::asio::buffer(bytes.data(), bytes.size()), ec);
     return !ec;
   }
   bool Send(const nlohmann::json& j) { return SendRaw(j.dump() + "\n"); }
@@ -75,8 +75,8 @@ class RawClient {
     pollfd p{sock_.native_handle(), POLLIN, 0};
     if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) return false;
     char buf[65536];
-    std::error_code ec;
-    size_t n = sock_.read_some(asio::buffer(buf), ec);
+    boost::system::error_code ec;
+    size_t n = sock_.read_some(boost::asio::buffer(buf), ec);
     if (ec) {
       closed_ = true;
       return false;
@@ -85,8 +85,8 @@ class RawClient {
     return true;
   }
 
-  asio::io_context io_;
-  asio::ip::tcp::socket sock_{io_};
+  boost::asio::io_context io_;
+  boost::asio::ip::tcp::socket sock_{io_};
   std::string in_;
   bool closed_ = false;
 };

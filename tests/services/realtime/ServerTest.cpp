@@ -137,14 +137,14 @@ TEST(RealtimeServer, AdminPortAnswersDumpKickAndLatency) {
   player.Send({{"op", "createRoom"}, {"name", "room one"}, {"maxPlayers", 2}});
   ASSERT_TRUE(player.Expect("joinedRoom"));
 
-  asio::io_context io;
-  asio::ip::tcp::socket admin(io);
-  admin.connect({asio::ip::make_address("127.0.0.1"), ts.server().adminPort()});
+  boost::asio::io_context io;
+  boost::asio::ip::tcp::socket admin(io);
+  admin.connect({boost::asio::ip::make_address("127.0.0.1"), ts.server().adminPort()});
   auto ask = [&](const std::string& cmd) {
-    asio::write(admin, asio::buffer(cmd + "\n"));
-    asio::streambuf buf;
-    asio::read_until(admin, buf, '\n');
-    std::string reply(asio::buffers_begin(buf.data()), asio::buffers_end(buf.data()));
+    boost::asio::write(admin, boost::asio::buffer(cmd + "\n"));
+    boost::asio::streambuf buf;
+    boost::asio::read_until(admin, buf, '\n');
+    std::string reply(boost::asio::buffers_begin(buf.data()), boost::asio::buffers_end(buf.data()));
     return reply.substr(0, reply.find('\n'));
   };
   json dump = json::parse(ask("dump"));

@@ -1,6 +1,6 @@
 #pragma once
 // A live realtime server on an ephemeral loopback port, its loop on a thread of its own.
-#include <asio.hpp>
+#include <boost/asio.hpp>
 
 #include <memory>
 #include <mutex>
@@ -42,8 +42,8 @@ class TestServer {
   uint16_t port() const { return server_->port(); }
 
  private:
-  asio::io_context io_;
-  asio::executor_work_guard<asio::io_context::executor_type> guard_;
+  boost::asio::io_context io_;
+  boost::asio::executor_work_guard<boost::asio::io_context::executor_type> guard_;
   std::unique_ptr<services::RealtimeServer> server_;
   std::thread thread_;
 };

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <fstream>
 #include <cstring>
 #include <poll.h>
 #include <string>
@@ -80,7 +82,8 @@ int Finish(Child& c, std::string& output, std::chrono::milliseconds limit) {
 }  // namespace
 
 TEST(RealtimeDaemonBots, TwoBotsMeetExchangeCallsAndLeave) {
-  Child daemon = Spawn({kDaemon, "--realtime-port", "0", "--content-port", "0", "--address", "127.0.0.1"});
+  Child daemon = Spawn({kDaemon, "--realtime-port", "0", "--content-port", "0", "--address", "127.0.0.1", "--verbose",
+                         "--log-file="});
   ASSERT_GT(daemon.pid, 0);
   std::string log;
   ASSERT_TRUE(ReadUntil(daemon.errFd, "realtime: listening on 127.0.0.1:", log, std::chrono::seconds(5))) << log;
@@ -112,6 +115,31 @@ TEST(RealtimeDaemonBots, TwoBotsMeetExchangeCallsAndLeave) {
   EXPECT_EQ(Finish(idle, idleOut, std::chrono::seconds(5)), 0) << idleOut;
   EXPECT_NE(log.find("connection 1 from 127.0.0.1:"), std::string::npos) << log;
   EXPECT_NE(log.find("zorvik-services: stopped"), std::string::npos) << log;
+}
+
+TEST(RealtimeDaemonBots, TheTerminalGetsWarningsAndErrorsAndTheLogFileEveryLine) {
+  char dirTemplate[] = "/tmp/zorvik_daemon_log_XXXXXX";
+  ASSERT_NE(mkdtemp(dirTemplate), nullptr);
+  const std::string dir = dirTemplate;
+  const std::string file = dir + "/services.log";
+  Child daemon = Spawn({kDaemon, "--realtime-port", "0", "--content-port", "0", "--chat-port", "0", "--voice-port",
+                        "0", "--log-file", file});
+  ASSERT_GT(daemon.pid, 0);
+  auto fileText = [&] {
+    std::ifstream in(file);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  for (int i = 0; i < 500 && fileText().find("zorvik-services: running") == std::string::npos; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  kill(daemon.pid, SIGTERM);
+  std::string terminal;
+  EXPECT_EQ(Finish(daemon, terminal, std::chrono::seconds(5)), 0) << terminal;
+  const std::string logged = fileText();
+  std::remove(file.c_str());
+  rmdir(dir.c_str());
+  EXPECT_EQ(terminal.find(" info "), std::string::npos) << terminal;
+  EXPECT_NE(logged.find(" info realtime: listening on"), std::string::npos) << logged;
+  EXPECT_NE(logged.find(" info zorvik-services: stopped"), std::string::npos) << logged;
 }
 
 TEST(RealtimeDaemonBots, BadFlagIsRefusedWithAMessage) {

@@ -1,0 +1,116 @@
+// LobbyManager2: the master client's start, the leave back to the form, restart and quit.
+#include "core/Bus.h"
+#include "engine/FrameLoop.h"
+#include "engine/Log.h"
+#include "engine/SceneManager.h"
+#include "engine/Time.h"
+#include "game/board/ClientManager.h"
+#include "game/quiz/SFXManager.h"
+#include "online/LobbyManager2.h"
+
+namespace zorvik {
+
+using engine::Log;
+
+namespace {
+void SetButtons(const std::vector<engine::Ref<engine::GameObject>>& buttons, bool interactable) {
+  for (const auto& b : buttons)
+    if (b)
+      if (auto* button = b->GetComponent<ui::Button>()) button->interactable = interactable;
+}
+bool GameStarted() {
+  ClientManager* cm = ClientManager::Instance.get();
+  return cm && cm->m_IsGameStarted;
+}
+}  // namespace
+
+void LobbyManager2::CheckForMasterClient() {
+  for (const auto& b : startGameBtn)
+    if (b) b->SetActive(false);
+  if (client().isMasterClient())
+    for (const auto& b : startGameBtn)
+      if (b) b->SetActive(true);
+  UpdateListOfPlayers();
+}
+
+void LobbyManager2::CheckForStartBtnActivate() {
+  auto& c = client();
+  if (!c.isConnected() || !c.inRoom() || GameStarted()) {
+    SetButtons(startGameBtn, false);
+    return;
+  }
+  if (c.isMasterClient()) SetButtons(startGameBtn, true);
+}
+
+void LobbyManager2::StartGamePlay() {
+  realtime::Room* room = client().currentRoom();
+  if (!room) return;
+  if (GameStarted()) {
+    Log::Error("Game already started, start ignored");
+    return;
+  }
+  room->setOpen(false);
+  room->setVisible(false);
+  rx::MessageBroker::Default().Publish(RXMsg::Create(MSG_ID::CC_LOAD_BOARD_GAME, std::nullopt));
+  SetButtons(startGameBtn, false);
+}
+
+engine::Routine LobbyManager2::LeaveRoomAndLobby_RedirectToRegistration() {
+  Log::Error("Inside LeaveRoomAndLobby_RedirectToRegistration()");
+  DisconnectVoiceChat();
+  auto& c = client();
+  if (c.isConnected()) {
+    if (c.inRoom()) c.leaveRoom();
+    if (c.inLobby()) c.leaveLobby();
+    const float giveUpAt = engine::Time::unscaledTime() + leaveTimeout;
+    while ((c.inRoom() || c.inLobby()) && c.isConnected() && engine::Time::unscaledTime() < giveUpAt)
+      co_await engine::NextFrame();
+    Log::Error(std::string("In room: ") + (c.inRoom() ? "true" : "false") + "\tIn lobby: " +
+               (c.inLobby() ? "true" : "false"));
+  }
+  if (ClientManager* cm = ClientManager::Instance.get()) cm->StopTimerOnClient();
+  ShowRegistrationView();
+  if (SFXManager* sfx = SFXManager::Instance.get()) sfx->ActivateMusicBtn(false);
+}
+
+void LobbyManager2::DisconnectVoiceChat() {
+  // The voice chat is not in this build: there is no login to end.
+}
+
+void LobbyManager2::CheckActiveVoiceOnRegistrationForDisabling() {
+  // Nothing to log out while the voice chat is not in this build.
+}
+
+void LobbyManager2::RestartScene() {
+  if (!restartOnce) return;
+  restartOnce = false;
+  StartRoutine(DisconnectAndLoad(false));
+}
+
+void LobbyManager2::QuitApplication() {
+  if (!restartOnce) return;
+  restartOnce = false;
+  StartRoutine(DisconnectAndLoad(true));
+}
+
+engine::Routine LobbyManager2::DisconnectAndLoad(bool isQuitting) {
+  Log::Error("---------------------------------- Trying to Leave the room ----------------------------------");
+  auto& c = client();
+  if (c.inRoom()) c.leaveRoom();
+  if (c.inLobby()) c.leaveLobby();
+  const float giveUpAt = engine::Time::unscaledTime() + leaveTimeout;
+  while (c.inRoom() && engine::Time::unscaledTime() < giveUpAt) co_await engine::NextFrame();
+  if (isQuitting) {
+    Log::Error("------------------- Quiting Application -------------------");
+    engine::Quit();
+  } else {
+    Log::Error("------------------- Loading Registration Scene -------------------");
+    engine::SceneManager::LoadSceneAsync(engine::SceneManager::GetActiveScene().buildIndex);
+  }
+}
+
+void LobbyManager2::ShowHideExperiencePopup(bool _activeStatus) {
+  if (headsetExperienceNotePopupGO) headsetExperienceNotePopupGO->SetActive(_activeStatus);
+}
+
+}  // namespace zorvik

@@ -1,0 +1,139 @@
+// The host-or-join screens: the main choice, the host form, the room list with its rows, the waiting
+// screen and the timed failure message. Each screen carries its own background, so the canvas shows
+// nothing while every screen is off.
+#include "engine/GameObject.h"
+#include "engine/Templates.h"
+#include "online/HostJoinRoomManager.h"
+#include "online/LobbyManager2.h"
+#include "online/RoomDetails.h"
+#include "online/SplashLoader.h"
+#include "scene/BoardStyle.h"
+#include "scene/LobbyScreens.h"
+#include "scene/LobbyWidgets.h"
+#include "ui/Canvas.h"
+#include "ui/EventSystem.h"
+#include "ui/Layout.h"
+
+namespace zorvik {
+
+using namespace lobby_widgets;
+namespace st = board_style;
+using engine::GameObject;
+
+namespace {
+
+constexpr const char* kRoomRow = "RoomRow";
+
+GameObject* Screen(const std::string& name, GameObject* canvas, const std::string& heading) {
+  auto* screen = Stretched(name, canvas);
+  Img(Stretched("Background", screen), st::kBackground, true);
+  Txt(Node("Heading", screen, {0, 420}, {1400, 90}), heading, st::kHeading, st::kTextPrimary);
+  screen->SetActive(false);
+  return screen;
+}
+
+void RegisterRoomRow() {
+  engine::RegisterTemplate(kRoomRow, [](GameObject& root) {
+    root.AddComponent<ui::RectTransform>()->sizeDelta = {1000, 96};
+    Rounded(&root, st::kPanel, false);
+    auto* details = root.AddComponent<RoomDetails>();
+    details->roomNameText = Txt(Node("RoomNameTxt", &root, {-170, 0}, {560, 80}), "", st::kBody, st::kTextPrimary,
+                                ui::TextAnchor::MiddleLeft);
+    details->playersInRoomText = Txt(Node("PlayersTxt", &root, {190, 0}, {140, 80}), "", st::kBody,
+                                     st::kTextHighlight);
+    auto* join = MakeButton("JoinBtn", &root, {380, 0}, 200, "Join", true);
+    details->joinBtnText = join->gameObject()->FindChild("Text")->GetComponent<ui::Text>();
+    join->onClick.AddListener(details, [d = engine::Ref<RoomDetails>(details)] {
+      if (d) d->JoinThisRoomBtnClick();
+    });
+  });
+}
+
+}  // namespace
+
+void BuildHostJoinScreen() {
+  RegisterRoomRow();
+  auto* canvas = ScreenCanvas("HostOrJoinRoomCanvas", 7);
+  // On an object of its own: the canvas starts switched off, and the manager must be awake from the start.
+  auto* manager = GameObject::Create("HostJoinRoomManager")->AddComponent<HostJoinRoomManager>();
+  engine::Ref<HostJoinRoomManager> hj(manager);
+
+  // main choice
+  auto* main = Screen("MainHostJoinScreen", canvas, "Play online");
+  auto* hostBtn = MakeButton("HostRoomBtn", main, {0, 110}, 640, "Host a room", true);
+  auto* joinBtn = MakeButton("JoinRoomBtn", main, {0, -2}, 640, "Join a room", true);
+  auto* mainBack = MakeButton("BackBtn", main, {0, -160}, 640, "Back", false);
+
+  // host form
+  auto* host = Screen("HostRoomNameInputScreen", canvas, "Host a room");
+  auto* roomName = MakeInput("RoomNameInput", host, {0, 150}, 720, "Room name");
+  roomName->characterLimit = 24;
+  auto* maxPlayers = MakeInput("MaxPlayersInput", host, {0, 40}, 720, "Players (1 to 4)");
+  maxPlayers->contentType = ui::InputField::ContentType::IntegerNumber;
+  maxPlayers->characterLimit = 2;
+  auto* create = MakeButton("CreateBtn", host, {0, -90}, 720, "Create room", true);
+  auto* hostBack = MakeButton("BackBtn", host, {0, -202}, 720, "Back", false);
+
+  // room list: the rows left, the way back right
+  auto* list = Screen("AvailableRoomsListScreen", canvas, "Rooms");
+  auto* view = Node("RoomsScroll", list, {-300, -40}, {1040, 720});
+  Img(view, st::kPanel, true);
+  view->AddComponent<ui::RectMask2D>();
+  auto* grid = Node("RoomsContentGrid", view, {0, 0}, {1000, 0});
+  {
+    auto* rt = ui::RectTransform::Of(grid);
+    rt->anchorMin = {0.5f, 1};
+    rt->anchorMax = {0.5f, 1};
+    rt->pivot = {0.5f, 1};
+    auto* layout = grid->AddComponent<ui::VerticalLayoutGroup>();
+    layout->spacing = 12;
+    auto* fitter = grid->AddComponent<ui::ContentSizeFitter>();
+    fitter->verticalFit = ui::ContentSizeFitter::FitMode::PreferredSize;
+  }
+  auto* scroll = view->AddComponent<ui::ScrollRect>();
+  scroll->content = ui::RectTransform::Of(grid);
+  scroll->horizontal = false;
+  Txt(Node("EmptyHint", list, {560, 120}, {560, 200}), "Rooms waiting for players appear here.", st::kSmall,
+      st::kTextSecondary);
+  auto* listBack = MakeButton("BackBtn", list, {560, -40}, 480, "Back", false);
+
+  // waiting screen
+  auto* waiting = Screen("WaitingScreen", canvas, "");
+  auto* spinner = Node("Loader", waiting, {0, 80}, {72, 72});
+  Img(spinner, st::kTextHighlight);
+  spinner->AddComponent<LoaderRotation>()->speed = 6.0f;
+  auto* waitText = Txt(Node("WaitForRoomText", waiting, {0, -40}, {1200, 80}), "", st::kBody, st::kTextPrimary);
+
+  auto* failure = Node("RoomJoinFailureText", canvas, {0, -400}, {1500, 90});
+  auto* failureText = Txt(failure, "", st::kBody, st::kTextHighlight);
+  failure->SetActive(false);
+
+  manager->hostOrJoinRoomCanvas = canvas;
+  manager->mainHostJoinScreen = main;
+  manager->hostRoomNameInputScreen = host;
+  manager->availableRoomsListScreen = list;
+  manager->waitingScreen = waiting;
+  manager->roomRowTemplate = kRoomRow;
+  manager->roomsContentGridObj = grid;
+  manager->hostRoomBtn = hostBtn;
+  manager->joinRoomBtn = joinBtn;
+  manager->waitForRoomText = waitText;
+  manager->roomJoinFailureText = failureText;
+  manager->roomCreateInputfield = roomName;
+  manager->roomMaxPlayersInputfield = maxPlayers;
+
+  hostBtn->onClick.AddListener(manager, [hj] { if (hj) hj->ShowHostRoomNameInputScreen(); });
+  joinBtn->onClick.AddListener(manager, [hj] { if (hj) hj->ShowAvailableRoomsScreen(); });
+  mainBack->onClick.AddListener(manager, [hj] { if (hj) hj->SkipRoomJoinAndCreation_BackToRegistration(); });
+  create->onClick.AddListener(manager, [hj] { if (hj) hj->HostRoom(); });
+  hostBack->onClick.AddListener(manager, [hj] { if (hj) hj->HideHostRoomNameInputScreen(); });
+  listBack->onClick.AddListener(manager, [hj] { if (hj) hj->HideAvailableRoomsScreen(); });
+  // Enter in either host field creates the room.
+  for (auto* f : {roomName, maxPlayers})
+    f->onEndEdit.AddListener(manager, [hj](const std::string&) {
+      if (hj && (ui::Input::GetKeyDown(ui::Key::Return) || ui::Input::GetKeyDown(ui::Key::KeypadEnter))) hj->HostRoom();
+    });
+  canvas->SetActive(false);
+}
+
+}  // namespace zorvik

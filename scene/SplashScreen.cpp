@@ -1,0 +1,29 @@
+// The splash: the title over the background for a few seconds, then the registration form.
+#include "engine/GameObject.h"
+#include "online/SplashLoader.h"
+#include "scene/BoardStyle.h"
+#include "scene/LobbyScreens.h"
+#include "scene/LobbyWidgets.h"
+
+namespace zorvik {
+
+using namespace lobby_widgets;
+namespace st = board_style;
+
+void BuildSplashScreen(engine::GameObject* registrationCanvas) {
+  auto* canvas = ScreenCanvas("SplashCanvas", 6);
+  Img(Stretched("Background", canvas), st::kBackground, true);
+  auto* title = Txt(Node("Title", canvas, {0, 60}, {1400, 200}), "zorvik", 160, st::kTextHighlight);
+  title->fontStyle = ui::FontStyle::Bold;
+  Txt(Node("Subtitle", canvas, {0, -90}, {1400, 80}), "quiz board race", 48, st::kTextPrimary);
+  auto* spinner = Node("Loader", canvas, {0, -260}, {72, 72});
+  Img(spinner, st::kTextSecondary);
+  spinner->AddComponent<LoaderRotation>()->speed = 6.0f;
+
+  auto* loader = engine::GameObject::Create("SplashLoader");
+  auto* splash = loader->AddComponent<SplashLoader>();
+  splash->splashCanvas = canvas;
+  splash->registrationCanvas = registrationCanvas;
+}
+
+}  // namespace zorvik
