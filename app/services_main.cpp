@@ -8,11 +8,11 @@
 // realtime admin port (--realtime-admin) then hands every "<name> ..." line to the handler.
 #include <memory>
 
-#include "chat/ChatService.h"
-#include "content/ContentDaemonService.h"
-#include "daemon/Daemon.h"
-#include "realtime/RealtimeService.h"
-#include "voice/VoiceService.h"
+#include "services/chat/ChatService.h"
+#include "services/content/ContentDaemonService.h"
+#include "services/daemon/Daemon.h"
+#include "services/realtime/RealtimeService.h"
+#include "services/voice/VoiceService.h"
 
 int main(int argc, char** argv) {
   // --check-content DIR and --list-reports are one-shot tools: they run before any service starts.

@@ -86,7 +86,9 @@ int main(int argc, char** argv) {
   }
   if (renderer) renderer->Install();
   device::SetSleepTimeout(device::sleepTimeout());  // the window exists now: apply the screen-sleep setting
-  media::InitAudio();
+  // The audio device opens at the first sound, off the start-up path; headless needs no real device (the
+  // clips keep their timing on the game clock), so it never probes for one.
+  if (headless) SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
 
   engine::SceneManager::sceneLoaded().Subscribe([](const std::string& name) {
     engine::Log::Info("zorvik: scene " + name + " loaded");

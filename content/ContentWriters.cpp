@@ -8,9 +8,9 @@
 #include "engine/Files.h"
 #include "engine/Log.h"
 #include "engine/Preferences.h"
-#include "game/content/QuestionBank.h"
-#include "game/content/SafePath.h"
-#include "game/content/UITextHolder.h"
+#include "game/loaders/QuestionBank.h"
+#include "content/SafePath.h"
+#include "game/loaders/UITextHolder.h"
 #include "json/Json.h"
 
 namespace zorvik {

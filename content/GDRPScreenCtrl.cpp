@@ -8,7 +8,7 @@
 #include "engine/Files.h"
 #include "engine/Log.h"
 #include "engine/Preferences.h"
-#include "game/content/ContentStore.h"
+#include "content/ContentStore.h"
 #include "http/Request.h"
 
 namespace zorvik {

@@ -5,7 +5,7 @@
 #include "content/UpdateAPIManager.h"
 #include "engine/Files.h"
 #include "engine/Log.h"
-#include "game/content/SafePath.h"
+#include "content/SafePath.h"
 #include "http/Request.h"
 #include "media/ImageCodec.h"
 

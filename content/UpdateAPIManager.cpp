@@ -10,7 +10,7 @@
 #include "engine/Log.h"
 #include "engine/Paths.h"
 #include "engine/Preferences.h"
-#include "game/content/UITextHolder.h"
+#include "game/loaders/UITextHolder.h"
 
 namespace zorvik {
 

@@ -74,7 +74,14 @@ void ClientManager::RegisterRoomCalls() {
                                     }));
   };
   plain("ReceiveRestartTurnTimerRequest", &ClientManager::ReceiveRestartTurnTimerRequest);
-  plain("ReceiveOpponentAnsweringQuestionStatus", &ClientManager::ReceiveOpponentAnsweringQuestionStatus);
+  // The notice carries nothing; who is answering is the call's sender.
+  view->core().AddRpc(this, "ReceiveOpponentAnsweringQuestionStatus",
+                      realtime::detail::TypedHandler<>("ReceiveOpponentAnsweringQuestionStatus",
+                                                       [this](const realtime::MessageInfo& info) {
+                                                         Guarded("ReceiveOpponentAnsweringQuestionStatus", [&] {
+                                                           ReceiveOpponentAnsweringQuestionStatus(info.sender.nickName);
+                                                         });
+                                                       }));
   plain("ReceiveLastPlayerFinishRequest", &ClientManager::ReceiveLastPlayerFinishRequest);
   plain("LoadBoardGameData", &ClientManager::LoadBoardGameData);
   realtime::RegisterRpcFunction<int>(view->core(), this, "StartTimerAtNewJoinedUser",
@@ -199,8 +206,8 @@ void ClientManager::ReceiveRestartTurnTimerRequest() {
   Log::Error("Inside ClientManager -> ReceiveRestartTurnTimerRequest()");
 }
 
-void ClientManager::ReceiveOpponentAnsweringQuestionStatus() {
-  PublishBus<MSG_ID::CC_RECEIVE_OPPONENT_ANSWERING_A_QUESTION_STATUS>(this);
+void ClientManager::ReceiveOpponentAnsweringQuestionStatus(const std::string& answeringNickName) {
+  PublishBus<MSG_ID::CC_RECEIVE_OPPONENT_ANSWERING_A_QUESTION_STATUS>(this, std::string(answeringNickName));
 }
 
 void ClientManager::ReceiveRoomName(std::optional<std::string> roomName, std::optional<std::string> nickName) {

@@ -6,7 +6,8 @@
 
 #include "engine/Component.h"
 #include "engine/Ref.h"
-#include "ui/Selectable.h"
+#include "ui/Button.h"
+#include "ui/InputField.h"
 #include "ui/Text.h"
 
 namespace zorvik {

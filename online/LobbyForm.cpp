@@ -14,6 +14,9 @@
 #include "online/HostJoinRoomManager.h"
 #include "online/LobbyManager2.h"
 #include "online/SpecialClass.h"
+#include "ui/Button.h"
+#include "ui/Toggle.h"
+#include "ui/InputField.h"
 
 namespace zorvik {
 
@@ -110,7 +113,7 @@ void LobbyManager2::ShowHostOrJoinScreenBtnClick() {
 void LobbyManager2::SetAndSubmitNewPlayerData() {
   m_PlayerName = FieldText(playerNameInput);
   m_PlayerEmail = FieldText(emailInput);
-  m_PlayerAge = "0";
+  m_PlayerAge.assign(1, '0');
   m_PlayerDivision = FieldText(divisionInput);
   auto& c = client();
   c.localPlayer().setNickName(m_PlayerName + "_" + c.localPlayer().userId());

@@ -7,6 +7,7 @@
 #include "game/board/ClientManager.h"
 #include "game/quiz/SFXManager.h"
 #include "online/LobbyManager2.h"
+#include "ui/Button.h"
 
 namespace zorvik {
 

@@ -9,7 +9,7 @@
 #include "engine/Time.h"
 #include "game/board/ClientManager.h"
 #include "game/board/Game.h"
-#include "game/content/UITextHolder.h"
+#include "game/loaders/UITextHolder.h"
 #include "online/HostJoinRoomManager.h"
 #include "online/ServerManager.h"
 #include "online/SpecialClass.h"

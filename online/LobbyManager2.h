@@ -10,7 +10,7 @@
 #include "net/realtime/Network.h"
 #include "online/CustomRoomInfo.h"
 #include "ui/Layout.h"
-#include "ui/Selectable.h"
+#include "ui/InputField.h"
 #include "ui/Text.h"
 
 namespace zorvik {

@@ -13,6 +13,7 @@
 #include "online/LobbyManager2.h"
 #include "online/RoomDetails.h"
 #include "online/SpecialClass.h"
+#include "ui/ScrollRect.h"
 
 namespace zorvik {
 

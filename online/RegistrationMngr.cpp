@@ -9,6 +9,7 @@
 #include "engine/Preferences.h"
 #include "game/quiz/SFXManager.h"
 #include "online/SpecialClass.h"
+#include "ui/InputField.h"
 
 namespace zorvik {
 

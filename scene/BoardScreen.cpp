@@ -23,7 +23,8 @@
 #include "ui/Animator.h"
 #include "ui/Canvas.h"
 #include "ui/Layout.h"
-#include "ui/Selectable.h"
+#include "ui/Button.h"
+#include "ui/ScrollRect.h"
 #include "ui/Text.h"
 
 namespace zorvik {

@@ -14,7 +14,7 @@
 #include "ui/Canvas.h"
 #include "ui/Graphic.h"
 #include "ui/RectTransform.h"
-#include "ui/Selectable.h"
+#include "ui/Button.h"
 #include "ui/Text.h"
 
 namespace zorvik {

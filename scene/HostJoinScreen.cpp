@@ -13,6 +13,8 @@
 #include "ui/Canvas.h"
 #include "ui/EventSystem.h"
 #include "ui/Layout.h"
+#include "ui/InputField.h"
+#include "ui/ScrollRect.h"
 
 namespace zorvik {
 

@@ -3,6 +3,9 @@
 #include "scene/BoardScreen.h"
 #include "scene/BoardStyle.h"
 #include "ui/Canvas.h"
+#include "ui/Button.h"
+#include "ui/Toggle.h"
+#include "ui/InputField.h"
 
 namespace zorvik::lobby_widgets {
 
@@ -93,7 +96,9 @@ ui::Toggle* MakeToggle(const std::string& name, GameObject* parent, ui::Vector2 
   auto* box = Node("Box", go, {-324, 0}, {64, 64});
   Rounded(box, st::kButtonSecondary, false);
   auto* tick = Node("Tick", box, {0, 0}, {36, 36});
-  toggle->graphic = Rounded(tick, st::kTextHighlight, false);
+  auto* tickImg = Rounded(tick, st::kTextHighlight, false);
+  tickImg->SetAlpha(0.0f);  // off until ticked
+  toggle->graphic = tickImg;
   Txt(Node("Label", go, {48, 0}, {600, 72}), label, st::kSmall, st::kTextSecondary, ui::TextAnchor::MiddleLeft);
   return toggle;
 }

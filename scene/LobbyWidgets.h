@@ -5,7 +5,9 @@
 #include "engine/GameObject.h"
 #include "ui/Graphic.h"
 #include "ui/Math.h"
-#include "ui/Selectable.h"
+#include "ui/Button.h"
+#include "ui/InputField.h"
+#include "ui/Toggle.h"
 #include "ui/Text.h"
 
 namespace zorvik::lobby_widgets {
@@ -24,6 +26,14 @@ ui::Button* MakeButton(const std::string& name, engine::GameObject* parent, ui::
 ui::InputField* MakeInput(const std::string& name, engine::GameObject* parent, ui::Vector2 pos, float width,
                           const std::string& placeholder);
 ui::Toggle* MakeToggle(const std::string& name, engine::GameObject* parent, ui::Vector2 pos, const std::string& label);
+// The component on the scene object of that name (the scene being built has not woken yet, so its
+// managers' static instances are not set).
+template <class T>
+T* SceneComponent(const char* objectName) {
+  engine::GameObject* go = engine::GameObject::Find(objectName);
+  return go ? go->GetComponent<T>() : nullptr;
+}
+
 // A popup: a scrim over the whole screen and a panel in the middle (returned through panelOut).
 engine::GameObject* Popup(const std::string& name, engine::GameObject* parent, ui::Vector2 size,
                           engine::GameObject** panelOut);

@@ -8,8 +8,8 @@
 #include "engine/Log.h"
 #include "engine/Resources.h"
 #include "content/UpdateDataParser.h"
-#include "game/content/QuizLoader.h"
-#include "game/content/UITextHolder.h"
+#include "game/loaders/QuizLoader.h"
+#include "game/loaders/UITextHolder.h"
 #include "game/quiz/PlayerAnswersOngoingStatistics.h"
 #include "game/quiz/QuestionTimer.h"
 #include "game/quiz/QuizMngr.h"
@@ -25,7 +25,7 @@
 #include "ui/Graphic.h"
 #include "ui/Layout.h"
 #include "ui/RectTransform.h"
-#include "ui/Selectable.h"
+#include "ui/Button.h"
 #include "ui/Text.h"
 
 namespace zorvik {

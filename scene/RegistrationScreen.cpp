@@ -7,6 +7,8 @@
 #include "scene/LobbyScreens.h"
 #include "scene/LobbyWidgets.h"
 #include "ui/EventSystem.h"
+#include "ui/Button.h"
+#include "ui/InputField.h"
 
 namespace zorvik {
 
@@ -26,7 +28,7 @@ void SubmitOnEnter(ui::InputField* field, ui::Button* submit, LobbyManager2* lob
 }  // namespace
 
 GameObject* BuildRegistrationScreen() {
-  LobbyManager2* lobby = LobbyManager2::Instance.get();
+  LobbyManager2* lobby = SceneComponent<LobbyManager2>("LobbyManager");
   auto* canvas = ScreenCanvas("RegistrationCanvas", 5);
   Img(Stretched("Background", canvas), st::kBackground, true);
   Txt(Node("Heading", canvas, {0, 400}, {1200, 90}), "Register to play", st::kHeading, st::kTextPrimary);

@@ -13,6 +13,7 @@
 #include "ui/Canvas.h"
 #include "ui/EventSystem.h"
 #include "ui/Layout.h"
+#include "ui/ScrollRect.h"
 
 namespace zorvik {
 
@@ -50,7 +51,7 @@ void RegisterPlayerNameRow() {
 
 void BuildWaitingRoomScreen() {
   RegisterPlayerNameRow();
-  LobbyManager2* lobby = LobbyManager2::Instance.get();
+  LobbyManager2* lobby = SceneComponent<LobbyManager2>("LobbyManager");
   auto* canvas = ScreenCanvas("WaitingRoomCanvas", 8);
   auto* screen = Stretched("PlayersListScreen", canvas);
   Img(Stretched("Background", screen), st::kBackground, true);
@@ -96,7 +97,7 @@ void BuildWaitingRoomScreen() {
     start->onClick.AddListener(lobby, [lobby] { lobby->StartGamePlay(); });
     leave->onClick.AddListener(lobby, [lobby] { lobby->StartRoutine(lobby->LeaveRoomAndLobby_RedirectToRegistration()); });
   }
-  if (ClientManager* cm = ClientManager::Instance.get()) {
+  if (ClientManager* cm = SceneComponent<ClientManager>("ClientManager")) {
     cm->askStartGameGO = ask;
     if (Timer* timer = cm->GetComponent<Timer>()) timer->timerText = timerText;
     startNow->onClick.AddListener(cm, [cm] { cm->WaitMoreOnContinue(false); });
@@ -105,7 +106,7 @@ void BuildWaitingRoomScreen() {
 }
 
 void BuildConnectionPopup() {
-  LobbyManager2* lobby = LobbyManager2::Instance.get();
+  LobbyManager2* lobby = SceneComponent<LobbyManager2>("LobbyManager");
   auto* canvas = ScreenCanvas("ConnectionCanvas", 30);
   GameObject* panel = nullptr;
   auto* popup = Popup("DisconnectedPopup", canvas, {960, 420}, &panel);

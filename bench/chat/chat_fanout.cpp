@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "chat/ChatServer.h"
+#include "services/chat/ChatServer.h"
 #include "support/LoopbackSocket.h"
 
 using Clock = std::chrono::steady_clock;

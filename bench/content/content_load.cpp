@@ -12,7 +12,7 @@
 
 #include <httplib.h>
 
-#include "content/ContentService.h"
+#include "services/content/ContentService.h"
 
 namespace {
 

@@ -21,9 +21,9 @@
 #include <thread>
 #include <vector>
 
-#include "daemon/Log.h"
+#include "services/daemon/Log.h"
 #include "net/realtime/Client.h"
-#include "realtime/RealtimeServer.h"
+#include "services/realtime/RealtimeServer.h"
 
 namespace {
 

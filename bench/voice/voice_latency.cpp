@@ -16,7 +16,7 @@
 #include "net/chat/ChatClient.h"
 #include "net/voice/Audio.h"
 #include "net/voice/VoiceClient.h"
-#include "voice/VoiceServer.h"
+#include "services/voice/VoiceServer.h"
 
 using Clock = std::chrono::steady_clock;
 using namespace voicenet;

@@ -21,7 +21,7 @@
 
 #include "net/voice/VoiceRules.h"
 #include "support/LoopbackSocket.h"
-#include "voice/VoiceServer.h"
+#include "services/voice/VoiceServer.h"
 
 using Clock = std::chrono::steady_clock;
 

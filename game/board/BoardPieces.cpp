@@ -6,7 +6,7 @@
 #include "engine/Log.h"
 #include "game/board/ClientManager.h"
 #include "game/board/Game.h"
-#include "game/content/UITextHolder.h"
+#include "game/loaders/UITextHolder.h"
 #include "ui/Text.h"
 
 namespace zorvik {

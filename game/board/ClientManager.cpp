@@ -17,7 +17,7 @@
 #include "json/Json.h"
 #include "online/RoomSeams.h"
 #include "ui/Layout.h"
-#include "ui/Selectable.h"
+#include "ui/ScrollRect.h"
 
 namespace zorvik {
 

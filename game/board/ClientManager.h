@@ -94,7 +94,8 @@ class ClientManager : public realtime::NetworkBehaviour {
   void WaitMoreOnContinue(bool val);
   void LoadBoardGameData();
   void ReceiveRestartTurnTimerRequest();
-  void ReceiveOpponentAnsweringQuestionStatus();
+  // Publishes the answering notice naming the call's sender.
+  void ReceiveOpponentAnsweringQuestionStatus(const std::string& answeringNickName);
   void ReceiveRoomName(std::optional<std::string> roomName, std::optional<std::string> nickName);
   void UpdateChatChannel(const std::string& name);
 

@@ -17,13 +17,14 @@
 #include "game/board/Manager.h"
 #include "game/board/Player.h"
 #include "game/board/Win.h"
-#include "game/content/QuizLoader.h"
+#include "game/loaders/QuizLoader.h"
 #include "game/quiz/QuizMngr.h"
 #include "game/quiz/SFXManager.h"
 #include "online/RoomSeams.h"
 #include "presentation/PresentationSeams.h"
 #include "ui/Layout.h"
-#include "ui/Selectable.h"
+#include "ui/Button.h"
+#include "ui/ScrollRect.h"
 
 namespace zorvik {
 
@@ -409,12 +410,44 @@ int Game::MoveOtherPlayersPin(int pinIndexVal, engine::GameObject* pinObj, int p
                               bool isJump) {
   if (pinIndexVal == 0) {
     Log::Error("Inside Initial Position");
-    PlacePin(pinObj, 1, false);
+    QueueRemoteWalk(pinColorID, pinObj, RemoteWalk{0, 1, false, true});
     return 1;
   }
   Log::Error("Inside Game Block Position");
-  StartRoutine(MyDelayJumpMove(pinIndexVal, pinObj, pinUpdateIndex, pinColorID, isJump));
+  QueueRemoteWalk(pinColorID, pinObj, RemoteWalk{pinIndexVal, pinUpdateIndex, isJump, false});
   return pinUpdateIndex;
+}
+
+namespace {
+std::string RemoteWalkName(int pinID) { return "RemoteWalks" + std::to_string(pinID); }
+}  // namespace
+
+void Game::QueueRemoteWalk(int pinID, engine::GameObject* pinObj, const RemoteWalk& walk) {
+  const std::string name = RemoteWalkName(pinID);
+  const bool walking = IsRoutineRunning(name);
+  if (!walking && walk.placeOnly) {
+    PlacePin(pinObj, walk.to, false);
+    return;
+  }
+  auto& pending = remoteWalks_[pinID];
+  if (!walking) pending.clear();  // left over from walks stopped with the board
+  pending.push_back(walk);
+  if (!walking) StartRoutine(name, RunRemoteWalks(pinID, engine::Ref<engine::GameObject>(pinObj)));
+}
+
+engine::Routine Game::RunRemoteWalks(int pinID, engine::Ref<engine::GameObject> pin) {
+  // The queue lives in this component, so it outlives every step of this routine.
+  for (;;) {
+    auto& pending = remoteWalks_[pinID];
+    if (pending.empty()) co_return;
+    const RemoteWalk walk = pending.front();
+    pending.pop_front();
+    if (walk.placeOnly) {
+      PlacePin(pin.get(), walk.to, false);
+      continue;
+    }
+    co_await MyDelayJumpMove(walk.from, pin.get(), walk.to, pinID, walk.isJump);
+  }
 }
 
 engine::Routine Game::MyDelayJumpMove(int current, engine::GameObject* pinObj, int target, int pinID, bool isJump) {

@@ -1,6 +1,8 @@
 #pragma once
 // The board controller: dice, move decision, pin walks, finishing visuals, end panel, leaving.
+#include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -154,6 +156,16 @@ class Game : public realtime::NetworkBehaviour {
   int Random(int lo, int hi);
   engine::Routine OpponentFaceDraws(float x);
   engine::Routine OpponentFaceFix(int diceFaceID);
+  // Remote walks of one pin run one after another, in arrival order: a move and its jump can arrive
+  // close together, and two walks at once would pull the pin back and forth.
+  struct RemoteWalk {
+    int from = 0, to = 0;
+    bool isJump = false;
+    bool placeOnly = false;  // leaving home: straight onto block `to`
+  };
+  void QueueRemoteWalk(int pinID, engine::GameObject* pinObj, const RemoteWalk& walk);
+  engine::Routine RunRemoteWalks(int pinID, engine::Ref<engine::GameObject> pin);
+  std::map<int, std::deque<RemoteWalk>> remoteWalks_;
   std::mt19937 rng_{std::random_device{}()};
 };
 

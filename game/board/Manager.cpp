@@ -5,7 +5,7 @@
 #include "game/board/ClientManager.h"
 #include "game/board/Game.h"
 #include "game/board/Player.h"
-#include "game/content/UITextHolder.h"
+#include "game/loaders/UITextHolder.h"
 #include "online/RoomSeams.h"
 
 namespace zorvik {
@@ -15,8 +15,11 @@ using engine::Log;
 Manager::Manager() : listplayer{"", ""} {}
 
 void Manager::Start() {
-  SubscribeBus(this, BusHandlers().On<MSG_ID::CC_RECEIVE_OPPONENT_ANSWERING_A_QUESTION_STATUS>(
-                                      [this] { QuestionStatusNotificationStatus(); }));
+  SubscribeBus(this, BusHandlers().OnMessage(MSG_ID::CC_RECEIVE_OPPONENT_ANSWERING_A_QUESTION_STATUS,
+                                             [this](const RXMsg& msg) {
+                                               auto who = BusData<MSG_ID::CC_RECEIVE_OPPONENT_ANSWERING_A_QUESTION_STATUS>(msg);
+                                               QuestionStatusNotificationStatus(who ? *who : "");
+                                             }));
   const int count = static_cast<int>(CurrentRoom().playerNickNames.size());
   listplayer = {"VSPer", std::to_string(count)};
   totalNumofPlayers = count;
@@ -121,16 +124,15 @@ void Manager::TurnStatusNotification() {
   }
 }
 
-void Manager::QuestionStatusNotificationStatus() {
+void Manager::QuestionStatusNotificationStatus(const std::string& answeringNickName) {
   Log::Error("Receiving Opponet is Answering a Question So update the text");
   if (!turnStatusText) return;
   turnStatusText->text.clear();
-  // The notice names nobody; the turn id's record (fixed at set-up) gives the name shown.
-  std::string name;
-  if (game)
-    if (const PinPlayers* rec = game->Record(playerTurnID - 1)) name = NameBeforeUnderscore(rec->playerName.value_or(""));
+  // The notice names the player who is answering; the turn id is always this device's own player, whose
+  // name would be the wrong one. A notice without a name shows the text alone.
+  const std::string name = NameBeforeUnderscore(answeringNickName);
   const std::string s = UITextHolder::TextOf("opponentAnsweringText");
-  if (!s.empty()) turnStatusText->text = name + " " + s;
+  if (!s.empty()) turnStatusText->text = name.empty() ? s : name + " " + s;
 }
 
 void Manager::CheckPlayerDisconnectedTurn() {

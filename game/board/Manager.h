@@ -44,7 +44,8 @@ class Manager : public realtime::NetworkBehaviour {
   bool CheckIfInInsideHome(int id);
   bool veriftour(int id);
   void TurnStatusNotification();
-  void QuestionStatusNotificationStatus();
+  // The answering player's network nickname ("" when the notice came without one).
+  void QuestionStatusNotificationStatus(const std::string& answeringNickName);
   void CheckPlayerDisconnectedTurn();
 
  private:

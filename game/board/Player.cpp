@@ -7,7 +7,7 @@
 #include "game/board/Manager.h"
 #include "game/quiz/QuizMngr.h"
 #include "online/RoomSeams.h"
-#include "ui/Selectable.h"
+#include "ui/Button.h"
 
 namespace zorvik {
 

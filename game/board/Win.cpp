@@ -10,7 +10,7 @@
 #include "game/board/Game.h"
 #include "game/board/Manager.h"
 #include "game/board/Player.h"
-#include "game/content/QuizLoader.h"
+#include "game/loaders/QuizLoader.h"
 #include "game/quiz/QuizMngr.h"
 #include "online/RoomSeams.h"
 #include "json/Json.h"

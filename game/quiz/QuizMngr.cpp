@@ -9,7 +9,7 @@
 #include "content/ContentSeams.h"
 #include "core/Bus.h"
 #include "engine/Log.h"
-#include "game/content/QuizLoader.h"
+#include "game/loaders/QuizLoader.h"
 #include "game/quiz/QuestionTimer.h"
 #include "game/quiz/QuizRandom.h"
 #include "game/quiz/SFXManager.h"
@@ -18,7 +18,7 @@
 #include "text/Utf8.h"
 #include "tween/UiTweens.h"
 #include "ui/Layout.h"
-#include "ui/Selectable.h"
+#include "ui/Button.h"
 
 namespace zorvik {
 

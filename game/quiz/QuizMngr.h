@@ -12,7 +12,7 @@
 #include "engine/Component.h"
 #include "engine/Event.h"
 #include "engine/Ref.h"
-#include "game/content/QuestionBank.h"
+#include "game/loaders/QuestionBank.h"
 #include "media/Texture.h"
 #include "media/VideoPlayer.h"
 #include "ui/Graphic.h"

@@ -8,9 +8,10 @@
 #include "engine/Paths.h"
 #include "engine/Preferences.h"
 #include "content/ContentSeams.h"
-#include "game/content/SafePath.h"
+#include "content/SafePath.h"
 #include "game/quiz/QuizRandom.h"
 #include "http/Request.h"
+#include "http/Url.h"
 
 namespace zorvik {
 
@@ -48,62 +49,10 @@ bool FileExists(const std::string& path) {
   return fs::is_regular_file(path, ec);
 }
 
-// RFC 3986 5.2.4.
-std::string RemoveDotSegments(const std::string& path) {
-  std::vector<std::string> out;
-  std::size_t i = 0;
-  const bool absolute = !path.empty() && path[0] == '/';
-  std::string seg;
-  std::vector<std::string> segs;
-  for (i = absolute ? 1 : 0; i <= path.size(); ++i) {
-    if (i == path.size() || path[i] == '/') {
-      segs.push_back(seg);
-      seg.clear();
-    } else {
-      seg += path[i];
-    }
-  }
-  for (std::size_t k = 0; k < segs.size(); ++k) {
-    const bool last = k + 1 == segs.size();
-    if (segs[k] == ".") {
-      if (last) out.push_back("");
-    } else if (segs[k] == "..") {
-      if (!out.empty()) out.pop_back();
-      if (last) out.push_back("");
-    } else {
-      out.push_back(segs[k]);
-    }
-  }
-  std::string result = absolute ? "/" : "";
-  for (std::size_t k = 0; k < out.size(); ++k) result += (k ? "/" : "") + out[k];
-  return result;
-}
-
 }  // namespace
 
 std::string VoicesCtrl::ResolveBundleAddress(const std::string& link, const std::string& lang) {
-  const std::string reference = lang + "/voices";
-  // scheme ":" "//" authority path: anything else is not an address we can fetch.
-  const auto colon = link.find(':');
-  if (colon == std::string::npos || colon == 0 || !std::isalpha(static_cast<unsigned char>(link[0])) ||
-      link.compare(colon, 3, "://") != 0)
-    return "";
-  for (std::size_t i = 0; i < colon; ++i) {
-    const char c = link[i];
-    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.') return "";
-  }
-  std::string rest = link.substr(colon + 3);
-  rest = rest.substr(0, rest.find_first_of("?#"));
-  const auto slash = rest.find('/');
-  const std::string authority = rest.substr(0, slash);
-  if (authority.empty()) return "";
-  const std::string path = slash == std::string::npos ? "" : rest.substr(slash);
-  std::string merged;
-  if (path.empty())
-    merged = "/" + reference;
-  else
-    merged = path.substr(0, path.rfind('/') + 1) + reference;
-  return link.substr(0, colon + 3) + authority + RemoveDotSegments(merged);
+  return http::ResolveReference(link, lang + "/voices");
 }
 
 void VoicesCtrl::Awake() {

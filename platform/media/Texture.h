@@ -52,6 +52,14 @@ struct SpriteRect {
   bool operator==(const SpriteRect&) const = default;
 };
 
+// A sprite's 9-slice border in sprite pixels: the corners keep their size, the edges stretch one way, the
+// centre both ways, when the sprite is drawn sliced.
+struct SpriteBorder {
+  float left = 0, bottom = 0, right = 0, top = 0;
+  bool empty() const { return left <= 0 && bottom <= 0 && right <= 0 && top <= 0; }
+  bool operator==(const SpriteBorder&) const = default;
+};
+
 class Sprite {
  public:
   // A sprite over `rect` of `texture`; pivot is normalised within the rect. Returns null when the rect does
@@ -72,6 +80,7 @@ class Sprite {
   std::shared_ptr<Texture2D> CopyPixels() const;
 
   std::string name;
+  SpriteBorder border;  // used by sliced images that set no border of their own
 
  private:
   std::shared_ptr<Texture2D> texture_;

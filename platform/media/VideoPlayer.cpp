@@ -47,7 +47,7 @@ void FillMusic(void*, Uint8* stream, int len) {
 int MixerRate() {
   int rate = 0, channels = 0;
   Uint16 format = 0;
-  if (!AudioAvailable() || !Mix_QuerySpec(&rate, &format, &channels)) return 0;
+  if (!InitAudio() || !Mix_QuerySpec(&rate, &format, &channels)) return 0;  // the device opens at first use
   // The hook writes 16-bit stereo.
   return (format == AUDIO_S16SYS && channels == 2) ? rate : 0;
 }

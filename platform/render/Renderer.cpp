@@ -23,6 +23,7 @@
 #include "ui/Graphic.h"
 #include "ui/LayoutSystem.h"
 #include "ui/Screen.h"
+#include "ui/InputField.h"
 #include "ui/Selectable.h"
 #include "ui/Text.h"
 
@@ -334,7 +335,7 @@ struct Renderer::Impl {
 
   void DrawSliced(ui::Image* img, const ui::Affine& m, ui::Rect r, float u0, float v0, float u1, float v1, float sw,
                   float sh, SDL_Texture* tex, SDL_Color col) {
-    const ui::Vector4 b = img->border;  // left, bottom, right, top in sprite pixels
+    const ui::Vector4 b = img->SliceBorder();  // left, bottom, right, top in sprite pixels
     if (sw <= 0 || sh <= 0 || (b.x == 0 && b.y == 0 && b.z == 0 && b.w == 0)) {
       Quad(m, r, u0, v0, u1, v1, tex, col);
       return;

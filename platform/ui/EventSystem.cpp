@@ -9,6 +9,7 @@
 #include "ui/Graphic.h"
 #include "ui/LayoutSystem.h"
 #include "ui/Selectable.h"
+#include "ui/InputField.h"
 
 namespace ui {
 

@@ -54,8 +54,13 @@ class Image : public Graphic {
   float fillAmount = 1.0f;
   bool fillClockwise = true;
   bool preserveAspect = false;
-  // Sliced sprites: border in sprite pixels (left, bottom, right, top).
+  // Sliced sprites: border in sprite pixels (left, bottom, right, top); all zero takes the sprite's own.
   Vector4 border{};
+  // The border a sliced draw uses: this image's own, else its sprite's.
+  Vector4 SliceBorder() const {
+    if (border.x != 0 || border.y != 0 || border.z != 0 || border.w != 0 || !sprite) return border;
+    return {sprite->border.left, sprite->border.bottom, sprite->border.right, sprite->border.top};
+  }
 
   // The rect takes the sprite's own pixel size.
   void SetNativeSize();

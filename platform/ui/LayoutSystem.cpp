@@ -10,8 +10,9 @@
 #include "ui/Graphic.h"
 #include "ui/Layout.h"
 #include "ui/Screen.h"
-#include "ui/Selectable.h"
 #include "ui/Text.h"
+#include "ui/InputField.h"
+#include "ui/ScrollRect.h"
 
 namespace ui {
 

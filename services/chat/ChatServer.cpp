@@ -1,4 +1,4 @@
-#include "chat/ChatServer.h"
+#include "services/chat/ChatServer.h"
 
 #include <nlohmann/json.hpp>
 
@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <unordered_map>
 
-#include "chat/LineService.h"
+#include "services/net/LineService.h"
 #include "net/chat/TextRules.h"
 
 using nlohmann::json;

@@ -1,7 +1,7 @@
 #pragma once
 // The chat service in the daemon: --chat-port (the realtime port + 1), --chat-app-id, --chat-admin ...
-#include "chat/ChatServer.h"
-#include "chat/LineDaemonService.h"
+#include "services/chat/ChatServer.h"
+#include "services/chat/LineDaemonService.h"
 
 namespace services {
 

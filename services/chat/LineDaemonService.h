@@ -6,8 +6,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "daemon/Log.h"
-#include "daemon/Service.h"
+#include "services/daemon/Log.h"
+#include "services/daemon/Service.h"
 
 namespace services {
 

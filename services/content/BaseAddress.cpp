@@ -1,4 +1,4 @@
-#include "content/BaseAddress.h"
+#include "services/content/BaseAddress.h"
 
 #include <cctype>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "content/BundleCheck.h"
+#include "services/content/BundleCheck.h"
 
 #include <cstdint>
 #include <span>

@@ -1,4 +1,4 @@
-#include "content/ContentCheck.h"
+#include "services/content/ContentCheck.h"
 
 #include <algorithm>
 #include <fstream>
@@ -8,10 +8,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "content/BaseAddress.h"
-#include "content/BundleCheck.h"
-#include "content/MediaProbe.h"
-#include "content/SafePath.h"
+#include "services/content/BaseAddress.h"
+#include "services/content/BundleCheck.h"
+#include "services/content/MediaProbe.h"
+#include "services/content/SafePath.h"
 
 namespace services {
 

@@ -1,13 +1,13 @@
-#include "content/ContentDaemonService.h"
+#include "services/content/ContentDaemonService.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
 
-#include "content/ContentCheck.h"
-#include "content/ContentService.h"
-#include "daemon/Log.h"
+#include "services/content/ContentCheck.h"
+#include "services/content/ContentService.h"
+#include "services/daemon/Log.h"
 
 namespace services {
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "daemon/Service.h"
+#include "services/daemon/Service.h"
 
 namespace services {
 

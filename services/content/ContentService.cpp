@@ -1,4 +1,4 @@
-#include "content/ContentService.h"
+#include "services/content/ContentService.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -36,9 +36,9 @@
 #include <boost/beast/http/string_body.hpp>
 #include <nlohmann/json.hpp>
 
-#include "content/BaseAddress.h"
-#include "content/JsonShape.h"
-#include "content/SafePath.h"
+#include "services/content/BaseAddress.h"
+#include "services/content/JsonShape.h"
+#include "services/content/SafePath.h"
 
 namespace services {
 
@@ -819,16 +819,42 @@ Reply ContentService::Impl::ServeList(const HttpRequest& req) {
   if (parsed.ec != std::errc() || id != 5) return Error(404, "unknown game");
 
   const fs::path file = fs::path(opt.folder) / "campaigns.json";
-  std::error_code ec;
-  std::ifstream in(file, std::ios::binary);
-  if (!fs::is_regular_file(file, ec) || !in) return Error(500, "campaign list unavailable");
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return Error(500, "campaign list unavailable");
   Reply r;
   r.type = kJsonType;
-  r.body = SubstituteBase(text, BaseFor(req));
   r.headers.emplace_back("Cache-Control", "no-store");
+  const std::string base = BaseFor(req);
+  // The file is checked at every request; its text is read and rewritten once per version and base.
+  struct stat st {};
+  if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return Error(500, "campaign list unavailable");
+  const ListVersion version{static_cast<uintmax_t>(st.st_size),
+                            static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec, st.st_ino};
+  {
+    std::lock_guard lock(listMutex_);
+    if (listVersion_ == version) {
+      for (const auto& [b, body] : listByBase_) {
+        if (b == base) {
+          r.body = body;
+          return r;
+        }
+      }
+    }
+  }
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return Error(500, "campaign list unavailable");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return Error(500, "campaign list unavailable");
+  r.body = SubstituteBase(text, base);
   WarnIfListBroken(r.body, file);
+  // Only a text of the size we saw is cached: a write racing the read is read again next time.
+  if (text.size() == version.size) {
+    std::lock_guard lock(listMutex_);
+    if (listVersion_ != version) {
+      listVersion_ = version;
+      listByBase_.clear();
+    }
+    constexpr size_t kMaxBases = 64;  // Host headers are the client's to choose
+    if (listByBase_.size() < kMaxBases) listByBase_.emplace_back(base, r.body);
+  }
   return r;
 }
 

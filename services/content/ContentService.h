@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "content/FaultRules.h"
-#include "content/ReportStore.h"
-#include "content/RequestLog.h"
+#include "services/content/FaultRules.h"
+#include "services/content/ReportStore.h"
+#include "services/content/RequestLog.h"
 
 namespace services {
 

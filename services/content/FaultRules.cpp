@@ -1,4 +1,4 @@
-#include "content/FaultRules.h"
+#include "services/content/FaultRules.h"
 
 #include <chrono>
 

@@ -1,4 +1,4 @@
-#include "content/JsonShape.h"
+#include "services/content/JsonShape.h"
 
 #include <set>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "content/MediaProbe.h"
+#include "services/content/MediaProbe.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "content/ReportStore.h"
+#include "services/content/ReportStore.h"
 
 #include <chrono>
 #include <ctime>

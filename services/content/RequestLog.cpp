@@ -1,4 +1,4 @@
-#include "content/RequestLog.h"
+#include "services/content/RequestLog.h"
 
 namespace services {
 

@@ -1,4 +1,4 @@
-#include "content/SafePath.h"
+#include "services/content/SafePath.h"
 
 #include <system_error>
 

@@ -1,4 +1,4 @@
-#include "daemon/AdminCommands.h"
+#include "services/daemon/AdminCommands.h"
 
 #include <stdexcept>
 

@@ -1,4 +1,4 @@
-#include "daemon/Daemon.h"
+#include "services/daemon/Daemon.h"
 
 #include <boost/asio/post.hpp>
 #include <boost/asio/signal_set.hpp>
@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "daemon/Log.h"
+#include "services/daemon/Log.h"
 
 namespace services {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "daemon/AdminCommands.h"
-#include "daemon/Service.h"
+#include "services/daemon/AdminCommands.h"
+#include "services/daemon/Service.h"
 
 namespace services {
 

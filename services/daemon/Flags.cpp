@@ -1,4 +1,4 @@
-#include "daemon/Flags.h"
+#include "services/daemon/Flags.h"
 
 #include <boost/asio/ip/address.hpp>
 

@@ -1,4 +1,4 @@
-#include "daemon/Log.h"
+#include "services/daemon/Log.h"
 
 #include <chrono>
 #include <cstdio>

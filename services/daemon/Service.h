@@ -8,8 +8,8 @@
 #include <map>
 #include <string>
 
-#include "daemon/AdminCommands.h"
-#include "daemon/Flags.h"
+#include "services/daemon/AdminCommands.h"
+#include "services/daemon/Flags.h"
 
 namespace services {
 

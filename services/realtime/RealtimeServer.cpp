@@ -1,4 +1,4 @@
-#include "realtime/RealtimeServer.h"
+#include "services/realtime/RealtimeServer.h"
 
 #include <boost/asio.hpp>
 #include <nlohmann/json.hpp>
@@ -17,7 +17,7 @@
 #include <stdexcept>
 #include <unordered_map>
 
-#include "daemon/Log.h"
+#include "services/daemon/Log.h"
 
 namespace services {
 namespace {

@@ -1,4 +1,4 @@
-#include "realtime/RealtimeService.h"
+#include "services/realtime/RealtimeService.h"
 
 #include <sstream>
 

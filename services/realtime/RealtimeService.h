@@ -2,8 +2,8 @@
 // The realtime room server as a daemon service: its flags and its start/stop.
 #include <memory>
 
-#include "daemon/Service.h"
-#include "realtime/RealtimeServer.h"
+#include "services/daemon/Service.h"
+#include "services/realtime/RealtimeServer.h"
 
 namespace services {
 

@@ -1,4 +1,4 @@
-#include "voice/VoiceServer.h"
+#include "services/voice/VoiceServer.h"
 
 #include <nlohmann/json.hpp>
 
@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "chat/LineService.h"
+#include "services/net/LineService.h"
 #include "net/voice/VoiceRules.h"
 
 using nlohmann::json;

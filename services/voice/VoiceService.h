@@ -1,7 +1,7 @@
 #pragma once
 // The voice service in the daemon: --voice-port (the realtime port + 2), --voice-app-id, --voice-admin ...
-#include "chat/LineDaemonService.h"
-#include "voice/VoiceServer.h"
+#include "services/chat/LineDaemonService.h"
+#include "services/voice/VoiceServer.h"
 
 namespace services {
 

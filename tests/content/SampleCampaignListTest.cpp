@@ -15,7 +15,7 @@
 
 #include <gtest/gtest.h>
 
-#include "content/ContentService.h"
+#include "services/content/ContentService.h"
 #include "content/UpdateRecords.h"
 #include "engine/FrameLoop.h"
 #include "http/Request.h"

@@ -6,7 +6,7 @@
 #include "render/Renderer.h"
 #include "ui/LayoutSystem.h"
 #include "ui/RectTransform.h"
-#include "ui/Selectable.h"
+#include "ui/InputField.h"
 #include "ui/Text.h"
 
 namespace support {

@@ -4,13 +4,13 @@
 
 #include "RoomDouble.h"
 #include "core/Bus.h"
-#include "game/content/QuizLoader.h"
-#include "game/content/UITextHolder.h"
+#include "game/loaders/QuizLoader.h"
+#include "game/loaders/UITextHolder.h"
 #include "game/quiz/QuizMngr.h"
 #include "json/Json.h"
 #include "rx/MessageBroker.h"
 #include "scene/BoardScreen.h"
-#include "ui/Selectable.h"
+#include "ui/Button.h"
 
 namespace boardtest {
 

@@ -1,5 +1,6 @@
 // Set-up, numbering, scores, the end of a game, leaving, and records from other devices.
 #include <cmath>
+#include <optional>
 
 #include "BoardHarness.h"
 #include "chat/ChatSeams.h"
@@ -11,9 +12,10 @@
 #include "game/board/ReloadMainScene.h"
 #include "game/board/TemplateMenu.h"
 #include "json/Json.h"
+#include "net/realtime/Network.h"
 #include "rx/MessageBroker.h"
 #include "scene/BoardScreen.h"
-#include "ui/Selectable.h"
+#include "ui/Button.h"
 
 namespace boardtest {
 namespace {
@@ -363,10 +365,22 @@ TEST_F(BoardTest, PresenceCheckRemovesALeaverAndEndsAGameLeftAlone) {
   EXPECT_TRUE(row->activeSelf());
   EXPECT_EQ(row->GetComponent<ui::Text>()->text, "left the game");
 
-  // Another device's player starts answering: the status text says so.
-  rx::MessageBroker::Default().Publish(
-      RXMsg::Create(nullptr, MSG_ID::CC_RECEIVE_OPPONENT_ANSWERING_A_QUESTION_STATUS));
-  EXPECT_EQ(manager().turnStatusText->text, "Ann is answering");
+  // Another device's player starts answering: the status text names that player, not this device's own.
+  const std::pair<std::optional<std::string>, std::string> notices[] = {
+      {"Cy_12ef", "Cy is answering"}, {"Bob", "Bob is answering"}, {std::nullopt, "is answering"}};
+  for (const auto& [who, shown] : notices) {
+    rx::MessageBroker::Default().Publish(
+        who ? RXMsg::Create(nullptr, MSG_ID::CC_RECEIVE_OPPONENT_ANSWERING_A_QUESTION_STATUS, Payload(*who))
+            : RXMsg::Create(nullptr, MSG_ID::CC_RECEIVE_OPPONENT_ANSWERING_A_QUESTION_STATUS));
+    EXPECT_EQ(manager().turnStatusText->text, shown) << who.value_or("no name");
+  }
+  // The room call itself names nobody: its sender is the one answering.
+  auto* view = cm().GetComponent<realtime::NetworkView>();
+  ASSERT_NE(view, nullptr);
+  realtime::MessageInfo info;
+  info.sender.nickName = "Cy_12ef";
+  EXPECT_EQ(view->core().Invoke("ReceiveOpponentAnsweringQuestionStatus", {}, info), 1u);
+  EXPECT_EQ(manager().turnStatusText->text, "Cy is answering");
 
   room.playerNickNames = {"Ann_41ab"};
   Run(2.1);

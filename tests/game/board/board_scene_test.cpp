@@ -13,7 +13,7 @@
 #include "game/board/Manager.h"
 #include "game/board/Player.h"
 #include "game/board/RoomDouble.h"
-#include "game/content/QuizLoader.h"
+#include "game/loaders/QuizLoader.h"
 #include "game/quiz/QuizMngr.h"
 #include "json/Json.h"
 #include "render/Renderer.h"
@@ -23,7 +23,7 @@
 #include "support/SceneDriver.h"
 #include "ui/EventSystem.h"
 #include "ui/Screen.h"
-#include "ui/Selectable.h"
+#include "ui/Button.h"
 
 
 namespace zorvik {

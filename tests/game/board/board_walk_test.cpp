@@ -3,7 +3,7 @@
 
 #include "BoardHarness.h"
 #include "game/board/BoardPieces.h"
-#include "game/content/QuizLoader.h"
+#include "game/loaders/QuizLoader.h"
 #include "json/Json.h"
 
 namespace boardtest {
@@ -335,4 +335,32 @@ TEST_F(BoardTest, WalkLogLinesForAClimbAndARemoteDrop) {
 }
 
 }  // namespace
+TEST_F(BoardTest, RemoteWalksOfOnePinRunOneAfterAnotherInArrivalOrder) {
+  StartGame(2, 1);
+  SetPosition(2, 24);
+  zorvik::PlayerMove move;
+  move.playerID = 2;
+  move.startMoveIndex = 28;
+  const double first = engine::Time::timeAsDouble();
+  cm().ReceivePlayerMovedRequest(json::Write(move));
+  Run(0.05);  // the jump record arrives while the walk onto 28 is still under way
+  move.startMoveIndex = 12;
+  move.isJump = true;
+  cm().ReceivePlayerMovedRequest(json::Write(move));
+  EXPECT_EQ(game().Record(1)->pinIndex, 12) << "the record holds the target at once";
+  Run(3.0);
+
+  std::vector<int> blocks;
+  for (const auto& p : Placements(2)) blocks.push_back(p.block);
+  std::vector<int> expected = {25, 26, 27, 28};
+  for (int b = 27; b >= 12; --b) expected.push_back(b);
+  EXPECT_EQ(blocks, expected) << "never back and forth";
+  const auto placed = Placements(2);
+  ASSERT_EQ(placed.size(), expected.size());
+  // The drop starts when the walk has ended (4 x 0.15 s): it first stands on 28, then 27 a step later.
+  EXPECT_NEAR(placed[3].t - first, 0.60, 0.03);
+  EXPECT_NEAR(placed[4].t - first, 0.80, 0.03);
+  EXPECT_NEAR(placed.back().t - first, 0.60 + 17 * 0.1, 0.05);
+}
+
 }  // namespace boardtest

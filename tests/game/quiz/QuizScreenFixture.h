@@ -7,7 +7,7 @@
 #include "core/Bus.h"
 #include "engine/SceneManager.h"
 #include "engine/Time.h"
-#include "game/content/QuizLoader.h"
+#include "game/loaders/QuizLoader.h"
 #include "game/quiz/QuestionTimer.h"
 #include "game/quiz/QuizMngr.h"
 #include "game/quiz/SFXManager.h"
@@ -16,7 +16,7 @@
 #include "rx/MessageBroker.h"
 #include "scene/QuizScreen.h"
 #include "support/SceneDriver.h"
-#include "ui/Selectable.h"
+#include "ui/Button.h"
 
 namespace quiz_test {
 

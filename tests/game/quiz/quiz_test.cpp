@@ -12,6 +12,7 @@
 #include "text/TextLayout.h"
 #include "text/Utf8.h"
 #include "ui/Layout.h"
+#include "ui/Button.h"
 
 namespace {
 

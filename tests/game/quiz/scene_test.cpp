@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "game/content/UITextHolder.h"
+#include "game/loaders/UITextHolder.h"
 #include "game/quiz/QuizScreenFixture.h"
 #include "game/quiz/VoicesCtrl.h"
 #include "render/Renderer.h"

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "media/ImageCodec.h"
+#include "media/Paint.h"
 
 namespace {
 
@@ -123,6 +124,26 @@ TEST(Sprite, RectsUseALowerLeftOriginOverTopDownRows) {
   // Rects outside the texture are refused.
   EXPECT_FALSE(media::Sprite::Create(tex, {3, 0, 2, 1}));
   EXPECT_FALSE(media::Sprite::Create(tex, {0, 0, 0, 1}));
+}
+
+TEST(Paint, WritesEveryPixelFromItsCentreTopDownAndMovesTheVersionOnce) {
+  media::Texture2D tex(3, 2);
+  const auto before = tex.version();
+  int calls = 0;
+  media::Paint(tex, [&](float x, float y) {
+    ++calls;
+    // x, y at pixel centres: 0.5, 1.5, 2.5 across, 0.5, 1.5 down.
+    return media::Color32{static_cast<std::uint8_t>(x * 10), static_cast<std::uint8_t>(y * 10), 7, 255};
+  });
+  EXPECT_EQ(calls, 6);
+  EXPECT_EQ(tex.version(), before + 1);
+  EXPECT_EQ(tex.GetPixel(0, 0), (media::Color32{5, 5, 7, 255}));
+  EXPECT_EQ(tex.GetPixel(2, 0), (media::Color32{25, 5, 7, 255}));
+  EXPECT_EQ(tex.GetPixel(2, 1), (media::Color32{25, 15, 7, 255}));  // row 1 is the lower row on screen
+
+  const auto made = media::Painted(2, 2, [](float, float) { return media::ToColor32(1.0f, 0.5f, -1.0f, 2.0f); });
+  ASSERT_EQ(made->width(), 2);
+  EXPECT_EQ(made->GetPixel(1, 1), (media::Color32{255, 128, 0, 255}));  // rounded and clamped
 }
 
 }  // namespace

@@ -9,8 +9,11 @@
 #include <filesystem>
 
 #include "../ui/UiFixture.h"
+#include "media/Paint.h"
 #include "render/Renderer.h"
 #include "ui/Text.h"
+#include "ui/Button.h"
+#include "ui/InputField.h"
 
 namespace {
 
@@ -135,6 +138,35 @@ TEST_F(Render, FilledImagesSpritesAndText) {
   for (int x = 0; x < 100; ++x)
     for (int y = 50; y < 100; ++y) ink += At(x, y).r > 200 ? 1 : 0;
   EXPECT_EQ(ink, 0) << "a disabled text draws nothing";
+}
+
+TEST_F(Render, ASlicedSpriteKeepsItsCornersAndStretchesItsEdgesAndCentre) {
+  auto* canvas = Canvas("Canvas");
+  // 12x12: a 4-pixel frame (red corners, green edges) round a blue centre, sliced by the sprite's own border.
+  auto tex = media::Painted(12, 12, [](float x, float y) {
+    const bool edgeX = x < 4 || x > 8, edgeY = y < 4 || y > 8;
+    if (edgeX && edgeY) return media::Color32{255, 0, 0, 255};
+    if (edgeX || edgeY) return media::Color32{0, 255, 0, 255};
+    return media::Color32{0, 0, 255, 255};
+  });
+  auto sprite = media::Sprite::FromTexture(tex);
+  sprite->border = {4, 4, 4, 4};
+  r->clearColor = {0, 0, 0, 1};
+  auto* panel = Box("Panel", canvas, 0, 0, 200, 100, {1, 1, 1, 1})->GetComponent<ui::Image>();
+  panel->sprite = sprite;
+  panel->type = ui::Image::Type::Sliced;
+  Frame();
+  EXPECT_THAT(At(1, 1), Rgba(255, 0, 0, 255)) << "corner";
+  EXPECT_THAT(At(198, 98), Rgba(255, 0, 0, 255)) << "corner";
+  EXPECT_THAT(At(10, 1), Rgba(0, 255, 0, 255)) << "bottom edge: the corner did not stretch";
+  EXPECT_THAT(At(100, 98), Rgba(0, 255, 0, 255)) << "top edge";
+  EXPECT_THAT(At(1, 50), Rgba(0, 255, 0, 255)) << "left edge";
+  EXPECT_THAT(At(100, 50), Rgba(0, 0, 255, 255)) << "centre";
+  EXPECT_THAT(At(10, 10), Rgba(0, 0, 255, 255)) << "centre reaches 4 pixels in";
+
+  panel->type = ui::Image::Type::Simple;  // one stretched sprite: the corners swell
+  Frame();
+  EXPECT_THAT(At(10, 1), Rgba(255, 0, 0, 255));
 }
 
 TEST_F(Render, WritesTheFrameToPng) {

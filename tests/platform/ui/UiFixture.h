@@ -11,7 +11,8 @@
 #include "ui/Layout.h"
 #include "ui/LayoutSystem.h"
 #include "ui/Screen.h"
-#include "ui/Selectable.h"
+#include "ui/Button.h"
+#include "ui/InputField.h"
 
 namespace uitest {
 

@@ -4,6 +4,7 @@
 
 #include "UiFixture.h"
 #include "ui/Text.h"
+#include "ui/ScrollRect.h"
 
 namespace {
 

@@ -4,6 +4,11 @@
 
 #include "UiFixture.h"
 #include "ui/Text.h"
+#include "ui/Button.h"
+#include "ui/Toggle.h"
+#include "ui/ToggleGroup.h"
+#include "ui/Dropdown.h"
+#include "ui/InputField.h"
 
 namespace {
 

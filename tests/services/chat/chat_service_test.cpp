@@ -11,7 +11,7 @@
 #include <mutex>
 #include <thread>
 
-#include "chat/ChatServer.h"
+#include "services/chat/ChatServer.h"
 #include "services/chat/FakeLineServer.h"
 #include "net/chat/ChatClient.h"
 

@@ -10,8 +10,8 @@
 #include <zip.h>
 
 #include "ContentFixture.h"
-#include "content/BundleCheck.h"
-#include "content/ContentCheck.h"
+#include "services/content/BundleCheck.h"
+#include "services/content/ContentCheck.h"
 
 namespace fs = std::filesystem;
 using namespace contenttest;

@@ -7,7 +7,7 @@
 
 #include <httplib.h>
 
-#include "content/ContentService.h"
+#include "services/content/ContentService.h"
 
 namespace contenttest {
 

@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ContentFixture.h"
-#include "content/BundleCheck.h"
+#include "services/content/BundleCheck.h"
 #include "media/ResourceBundle.h"
 
 namespace fs = std::filesystem;

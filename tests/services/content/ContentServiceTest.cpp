@@ -14,8 +14,8 @@
 #include <sqlite3.h>
 
 #include "ContentFixture.h"
-#include "content/BaseAddress.h"
-#include "content/ReportStore.h"
+#include "services/content/BaseAddress.h"
+#include "services/content/ReportStore.h"
 
 namespace fs = std::filesystem;
 using namespace contenttest;

@@ -15,12 +15,12 @@
 #include <stdexcept>
 #include <thread>
 
-#include "chat/ChatService.h"
-#include "daemon/AdminCommands.h"
-#include "daemon/Daemon.h"
-#include "daemon/Log.h"
-#include "realtime/RealtimeService.h"
-#include "voice/VoiceService.h"
+#include "services/chat/ChatService.h"
+#include "services/daemon/AdminCommands.h"
+#include "services/daemon/Daemon.h"
+#include "services/daemon/Log.h"
+#include "services/realtime/RealtimeService.h"
+#include "services/voice/VoiceService.h"
 
 using namespace std::chrono_literals;
 using nlohmann::json;

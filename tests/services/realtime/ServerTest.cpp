@@ -5,8 +5,8 @@
 #include <functional>
 #include <future>
 
-#include "daemon/Daemon.h"
-#include "realtime/RealtimeService.h"
+#include "services/daemon/Daemon.h"
+#include "services/realtime/RealtimeService.h"
 #include "services/realtime/RawClient.h"
 #include "services/realtime/TestServer.h"
 

@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "daemon/Log.h"
-#include "realtime/RealtimeServer.h"
+#include "services/daemon/Log.h"
+#include "services/realtime/RealtimeServer.h"
 
 namespace rttest {
 

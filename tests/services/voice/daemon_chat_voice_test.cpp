@@ -11,12 +11,12 @@
 
 #include <thread>
 
-#include "chat/ChatService.h"
-#include "daemon/Daemon.h"
-#include "daemon/Log.h"
+#include "services/chat/ChatService.h"
+#include "services/daemon/Daemon.h"
+#include "services/daemon/Log.h"
 #include "net/chat/ChatClient.h"
 #include "net/voice/VoiceClient.h"
-#include "voice/VoiceService.h"
+#include "services/voice/VoiceService.h"
 
 using namespace std::chrono_literals;
 using nlohmann::json;

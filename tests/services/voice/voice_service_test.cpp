@@ -16,7 +16,7 @@
 #include "net/voice/Audio.h"
 #include "net/voice/VoiceClient.h"
 #include "services/chat/FakeLineServer.h"
-#include "voice/VoiceServer.h"
+#include "services/voice/VoiceServer.h"
 
 using namespace std::chrono_literals;
 using nlohmann::json;

@@ -17,7 +17,7 @@
 #include "net/chat/ChatClient.h"
 #include "net/voice/Audio.h"
 #include "net/voice/VoiceClient.h"
-#include "voice/VoiceServer.h"
+#include "services/voice/VoiceServer.h"
 
 using namespace std::chrono_literals;
 using nlohmann::json;

@@ -6,7 +6,7 @@
 #include "engine/Engine.h"
 #include "net/voice/LanMatchManagerBase.h"
 #include "net/voice/VoiceServiceManager.h"
-#include "voice/VoiceServer.h"
+#include "services/voice/VoiceServer.h"
 
 using namespace std::chrono_literals;
 using namespace voicenet;

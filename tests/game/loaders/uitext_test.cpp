@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "game/content/ContentStore.h"
-#include "game/content/UITextHolder.h"
+#include "content/ContentStore.h"
+#include "game/loaders/UITextHolder.h"
 #include "json/Json.h"
 #include "game/quiz/QuizTestEnv.h"
 #include "ui/Text.h"

@@ -1,4 +1,4 @@
-#include "game/content/UITextHolder.h"
+#include "game/loaders/UITextHolder.h"
 
 #include <utility>
 #include <exception>
@@ -9,7 +9,7 @@
 #include "engine/Log.h"
 #include "engine/Resources.h"
 #include "content/ContentSeams.h"
-#include "game/content/ContentStore.h"
+#include "content/ContentStore.h"
 #include "json/Json.h"
 
 namespace zorvik {

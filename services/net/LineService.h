@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "chat/LineConnection.h"
+#include "services/net/LineConnection.h"
 
 namespace services {
 

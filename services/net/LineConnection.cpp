@@ -1,15 +1,50 @@
-#include "chat/LineConnection.h"
+#include "services/net/LineConnection.h"
 
 #include <nlohmann/json.hpp>
 
 namespace services {
 
+OutputBudget& OutputBudget::Process() {
+  static OutputBudget budget;
+  return budget;
+}
+
+void OutputBudget::Add(size_t n) {
+  const size_t now = queued_ += n;
+  size_t peak = peak_.load();
+  while (now > peak && !peak_.compare_exchange_weak(peak, now)) {
+  }
+}
+
+LineCounters& LineCounters::Process() {
+  static LineCounters counters;
+  return counters;
+}
+
+namespace {
+
+// Lines gathered into one write at most (the kernel's iovec limit is 1024).
+constexpr size_t kMaxGather = 512;
+// A split line's copy above this is given back once the line is done.
+constexpr size_t kKeepPending = 16u << 10;
+
+// One read buffer per loop thread: reads wait for readiness first, then fill this, so only connections
+// with data in hand touch it.
+std::vector<char>& ThreadReadBuffer() {
+  thread_local std::vector<char> buffer(64 * 1024);
+  return buffer;
+}
+
+}  // namespace
+
 LineConnection::LineConnection(boost::asio::ip::tcp::socket socket, Limits limits)
-    : socket_(std::move(socket)), limits_(limits), readBuf_(64 * 1024) {
+    : socket_(std::move(socket)), limits_(limits) {
   boost::system::error_code ec;
   auto ep = socket_.remote_endpoint(ec);
   peer_ = ec ? std::string("?") : ep.address().to_string() + ":" + std::to_string(ep.port());
   socket_.set_option(boost::asio::ip::tcp::no_delay(true), ec);
+  socket_.non_blocking(true, ec);
+  ++LineCounters::Process().accepted;
 }
 
 void LineConnection::start(LineHandler onLine, CloseHandler onClose) {
@@ -21,42 +56,82 @@ void LineConnection::start(LineHandler onLine, CloseHandler onClose) {
 void LineConnection::readMore() {
   if (!open_ || silent_ || reading_) return;
   reading_ = true;
-  socket_.async_read_some(boost::asio::buffer(readBuf_),
-                          [self = shared_from_this()](const boost::system::error_code& ec, size_t n) {
-                            self->reading_ = false;
-                            self->onRead(ec, n);
-                          });
+  socket_.async_wait(boost::asio::ip::tcp::socket::wait_read,
+                     [self = shared_from_this()](const boost::system::error_code& ec) {
+                       self->reading_ = false;
+                       self->onReadable(ec);
+                     });
 }
 
-void LineConnection::onRead(const boost::system::error_code& ec, size_t n) {
+void LineConnection::onReadable(const boost::system::error_code& ec) {
   if (!open_) return;
   if (ec) {
-    finish(ec == boost::asio::error::eof ? "closed by peer" : "socket error: " + ec.message());
+    finish("socket error: " + ec.message());
     return;
   }
   if (silent_) return;
-  lastReceived_ = Clock::now();
-  pending_.append(readBuf_.data(), n);
-  size_t start = 0;
-  while (open_ && !closing_ && !silent_) {
-    size_t nl = pending_.find('\n', start);
-    if (nl == std::string::npos) break;
-    std::string_view line(pending_.data() + start, nl - start);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (line.size() > limits_.maxLine) {
-      close("line too long");
-      return;
-    }
-    start = nl + 1;
-    if (!line.empty()) onLine_(line);
-  }
-  if (!open_) return;
-  pending_.erase(0, start);
-  if (pending_.size() > limits_.maxLine) {
-    close("line too long");
+  auto& buffer = ThreadReadBuffer();
+  boost::system::error_code rec;
+  const size_t n = socket_.read_some(boost::asio::buffer(buffer), rec);
+  if (rec == boost::asio::error::would_block || rec == boost::asio::error::try_again) {
+    readMore();
     return;
   }
-  if (!closing_) readMore();
+  if (rec) {
+    finish(rec == boost::asio::error::eof ? "closed by peer" : "socket error: " + rec.message());
+    return;
+  }
+  lastReceived_ = Clock::now();
+  consume(buffer.data(), n);
+  if (open_ && !closing_) readMore();
+}
+
+// False when the connection closed or stopped taking lines.
+bool LineConnection::handleLine(std::string_view line) {
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  if (line.size() > limits_.maxLine) {
+    close("line too long");
+    return false;
+  }
+  if (!line.empty()) {
+    ++LineCounters::Process().linesIn;
+    onLine_(line);
+  }
+  return open_ && !closing_ && !silent_;
+}
+
+void LineConnection::consume(const char* data, size_t n) {
+  std::string_view in(data, n);
+  if (!pending_.empty()) {
+    const size_t nl = in.find('\n');
+    if (nl == std::string_view::npos) {
+      pending_.append(in);
+      if (pending_.size() > limits_.maxLine + 1) close("line too long");
+      return;
+    }
+    pending_.append(in.substr(0, nl));
+    in.remove_prefix(nl + 1);
+    std::string line;
+    line.swap(pending_);
+    if (!handleLine(line)) return;
+    if (line.capacity() <= kKeepPending) {
+      line.clear();
+      pending_.swap(line);  // keep a small allocation for the next split line
+    }
+  }
+  while (!in.empty()) {
+    const size_t nl = in.find('\n');
+    if (nl == std::string_view::npos) {
+      if (in.size() > limits_.maxLine + 1) {
+        close("line too long");
+        return;
+      }
+      pending_.assign(in);
+      return;
+    }
+    if (!handleLine(in.substr(0, nl))) return;
+    in.remove_prefix(nl + 1);
+  }
 }
 
 void LineConnection::send(std::string line) {
@@ -66,9 +141,19 @@ void LineConnection::send(std::string line) {
 
 void LineConnection::send(Line line) {
   if (!open_ || closing_ || silent_) return;
+  auto& budget = OutputBudget::Process();
+  // Over the process cap, a peer that already has more than its share waiting is the one to let go.
+  if (budget.Over() && budgetedBytes_ > OutputBudget::kFairShare) {
+    ++LineCounters::Process().slowReaders;
+    close("slow reader (process output over limit)");
+    return;
+  }
   queuedBytes_ += line->size();
+  budgetedBytes_ += line->size();
+  budget.Add(line->size());
   queue_.push_back({std::move(line), 0});
   if (queuedBytes_ > limits_.maxQueued) {
+    ++LineCounters::Process().slowReaders;
     close("slow reader (outgoing queue over limit)");
     return;
   }
@@ -85,6 +170,11 @@ void LineConnection::scheduleWrite() {
   });
 }
 
+void LineConnection::release(size_t bytes) {
+  budgetedBytes_ -= bytes;
+  OutputBudget::Process().Release(bytes);
+}
+
 int LineConnection::sendDroppable(Line line, uint64_t key, size_t maxPerKey) {
   if (!open_ || closing_ || silent_) return 0;
   int dropped = 0;
@@ -94,12 +184,15 @@ int LineConnection::sendDroppable(Line line, uint64_t key, size_t maxPerKey) {
   if (count >= maxPerKey) {
     for (size_t i = inFlight_; i < queue_.size(); ++i) {
       if (queue_[i].key == key) {
+        release(queue_[i].line->size());
         queue_.erase(queue_.begin() + static_cast<std::ptrdiff_t>(i));
         dropped = 1;
         break;
       }
     }
   }
+  budgetedBytes_ += line->size();
+  OutputBudget::Process().Add(line->size());
   queue_.push_back({std::move(line), key});
   scheduleWrite();
   return dropped;
@@ -113,9 +206,10 @@ void LineConnection::writeMore() {
   }
   gather_.clear();
   size_t n = 0;
-  for (; n < queue_.size() && n < 64; ++n) gather_.push_back(boost::asio::buffer(*queue_[n].line));
+  for (; n < queue_.size() && n < kMaxGather; ++n) gather_.push_back(boost::asio::buffer(*queue_[n].line));
   inFlight_ = n;
   writing_ = true;
+  ++LineCounters::Process().writeCalls;
   boost::asio::async_write(socket_, gather_, [self = shared_from_this()](const boost::system::error_code& ec, size_t bytes) {
     self->writing_ = false;
     if (!self->open_) return;
@@ -124,8 +218,13 @@ void LineConnection::writeMore() {
       return;
     }
     self->bytesWritten_ += bytes;
+    auto& counters = LineCounters::Process();
+    counters.bytesOut += bytes;
+    counters.linesOut += self->inFlight_;
     for (size_t i = 0; i < self->inFlight_; ++i) {
-      if (self->queue_.front().key == 0) self->queuedBytes_ -= self->queue_.front().line->size();
+      const size_t size = self->queue_.front().line->size();
+      if (self->queue_.front().key == 0) self->queuedBytes_ -= size;
+      self->release(size);
       self->queue_.pop_front();
     }
     self->inFlight_ = 0;
@@ -145,12 +244,19 @@ void LineConnection::close(const std::string& reason) { finish(reason); }
 void LineConnection::goSilent() {
   silent_ = true;
   // Entries being written stay alive until the write completes.
-  while (queue_.size() > inFlight_) queue_.pop_back();
+  while (queue_.size() > inFlight_) {
+    release(queue_.back().line->size());
+    if (queue_.back().key == 0) queuedBytes_ -= queue_.back().line->size();
+    queue_.pop_back();
+  }
 }
 
 void LineConnection::finish(const std::string& reason) {
   if (!open_) return;
   open_ = false;
+  ++LineCounters::Process().closed;
+  // Queued lines are dropped with the socket; lines in a write still running are freed when it ends.
+  release(budgetedBytes_);
   boost::system::error_code ec;
   socket_.shutdown(boost::asio::ip::tcp::socket::shutdown_both, ec);
   socket_.close(ec);

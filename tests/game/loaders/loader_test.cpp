@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "game/content/ContentStore.h"
-#include "game/content/QuizLoader.h"
+#include "content/ContentStore.h"
+#include "game/loaders/QuizLoader.h"
 #include "game/quiz/QuizMngr.h"
 #include "json/Json.h"
 #include "game/quiz/QuizTestEnv.h"

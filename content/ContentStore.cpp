@@ -1,9 +1,9 @@
-#include "game/content/ContentStore.h"
+#include "content/ContentStore.h"
 
 #include "engine/Log.h"
 #include "engine/Paths.h"
 #include "engine/Preferences.h"
-#include "game/content/SafePath.h"
+#include "content/SafePath.h"
 
 namespace zorvik {
 namespace {

@@ -1,12 +1,14 @@
 #pragma once
-// One TCP peer speaking newline-delimited lines, driven by a single io_context thread.
-// Shared by the chat and voice services: both need the same line limit, the same bounded
-// outgoing queue and the same "close this connection only" behaviour.
+// The services' line core: one TCP peer speaking newline-delimited lines, driven by a single io_context
+// thread. Reads go through one buffer per loop thread (an idle connection holds none; only a line split
+// across reads is kept, and that copy grows only for big lines); writes gather every queued line into one
+// call per loop turn; the outgoing queue is capped per connection and, through OutputBudget, per process.
 // A standard header first: asio picks its allocator from libstdc++'s config macros, and every
 // translation unit must see the same choice.
 #include <cstddef>
 #include <boost/asio.hpp>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -19,6 +21,42 @@
 #include <thread>
 
 namespace services {
+
+// Bytes queued for peers by every connection of the process. Over the cap, a connection that already has
+// more than its fair share waiting is closed as a slow reader, so many slow readers at once cannot grow the
+// process without bound: at most cap + connections x (fair share + one line).
+class OutputBudget {
+ public:
+  static constexpr size_t kDefaultCap = 64u << 20;
+  static constexpr size_t kFairShare = 256u << 10;
+  static OutputBudget& Process();
+
+  void SetCap(size_t bytes) { cap_ = bytes; }
+  size_t cap() const { return cap_; }
+  size_t queued() const { return queued_; }
+  size_t peak() const { return peak_; }
+  void ResetPeak() { peak_ = queued_.load(); }
+  void Add(size_t n);
+  void Release(size_t n) { queued_ -= n; }
+  bool Over() const { return queued_ > cap_; }
+
+ private:
+  std::atomic<size_t> cap_{kDefaultCap};
+  std::atomic<size_t> queued_{0};
+  std::atomic<size_t> peak_{0};
+};
+
+// Process-wide counters of the line core (benchmarks and dumps read them).
+struct LineCounters {
+  std::atomic<uint64_t> accepted{0};
+  std::atomic<uint64_t> closed{0};
+  std::atomic<uint64_t> linesIn{0};
+  std::atomic<uint64_t> linesOut{0};
+  std::atomic<uint64_t> bytesOut{0};
+  std::atomic<uint64_t> writeCalls{0};
+  std::atomic<uint64_t> slowReaders{0};
+  static LineCounters& Process();
+};
 
 class LineConnection : public std::enable_shared_from_this<LineConnection> {
  public:
@@ -64,7 +102,10 @@ class LineConnection : public std::enable_shared_from_this<LineConnection> {
     uint64_t key;  // 0 = undroppable
   };
   void readMore();
-  void onRead(const boost::system::error_code& ec, size_t n);
+  void onReadable(const boost::system::error_code& ec);
+  void consume(const char* data, size_t n);
+  bool handleLine(std::string_view line);
+  void release(size_t bytes);
   void writeMore();
   void scheduleWrite();
   void finish(const std::string& reason);
@@ -74,12 +115,12 @@ class LineConnection : public std::enable_shared_from_this<LineConnection> {
   std::string peer_;
   LineHandler onLine_;
   CloseHandler onClose_;
-  std::vector<char> readBuf_;
-  std::string pending_;
+  std::string pending_;  // the start of a line split across reads
   std::deque<Out> queue_;
   size_t inFlight_ = 0;  // entries at the queue's front being written
   std::vector<boost::asio::const_buffer> gather_;
-  size_t queuedBytes_ = 0;
+  size_t queuedBytes_ = 0;    // undroppable lines
+  size_t budgetedBytes_ = 0;  // every queued line, as counted in OutputBudget
   uint64_t bytesWritten_ = 0;
   std::string closeReason_;
   bool open_ = true;

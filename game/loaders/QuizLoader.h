@@ -8,7 +8,7 @@
 
 #include "engine/Component.h"
 #include "engine/Ref.h"
-#include "game/content/QuestionBank.h"
+#include "game/loaders/QuestionBank.h"
 
 namespace zorvik {
 

@@ -1,4 +1,4 @@
-#include "game/content/QuizLoader.h"
+#include "game/loaders/QuizLoader.h"
 
 #include <charconv>
 #include <filesystem>
@@ -9,7 +9,7 @@
 #include "engine/Log.h"
 #include "engine/Resources.h"
 #include "content/ContentSeams.h"
-#include "game/content/ContentStore.h"
+#include "content/ContentStore.h"
 #include "game/quiz/QuizMngr.h"
 #include "json/Json.h"
 #include "media/ImageCodec.h"

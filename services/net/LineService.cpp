@@ -1,4 +1,4 @@
-#include "chat/LineService.h"
+#include "services/net/LineService.h"
 
 #include <nlohmann/json.hpp>
 
