@@ -16,9 +16,10 @@
 #include "json/Json.h"
 #include "net/realtime/Client.h"
 #include "rx/MessageBroker.h"
+#include "ui/Button.h"
 #include "ui/EventSystem.h"
+#include "ui/InputField.h"
 #include "ui/RectTransform.h"
-#include "ui/Selectable.h"
 #include "ui/Text.h"
 
 namespace e2e {

@@ -18,15 +18,18 @@ e2e::DeviceOptions Wall() {
   return o;
 }
 
-// Each device hosts a room of one and plays its own game until its pin stands on the last block.
-TEST(E2E, TwoDevicesEachPlayAStartedGameToTheirFinish) {
+// Each device goes through its first start, hosts a room of one, plays its own game until its pin stands
+// on the last block, and sees itself on the leaderboard.
+TEST(E2E, TwoDevicesEachPlayAGameOfTheirOwnToTheLeaderboard) {
   e2e::Session session;
   session.StartServices();
   const char* script =
       "start-local-game %s\n"
       "wait-text MyKestoCanvas/SidePanel/PlayerNameTxt %s\n"
       "expect-text MyKestoCanvas/SidePanel/PlayerNameTxt %s\n"
-      "play-to-finish correct 50\n";
+      "play-to-finish correct 50\n"
+      "wait-object MyKestoCanvas/EndSessionPanel 10\n"
+      "read MyKestoCanvas/EndSessionPanel/Panel/Scroll/LeaderboardGrid\n";
   auto scriptFor = [&](const std::string& name) {
     std::string s = std::string(e2e::kFirstStart) + script;
     for (std::size_t at; (at = s.find("%s")) != std::string::npos;) s.replace(at, 2, name);
@@ -44,7 +47,19 @@ TEST(E2E, TwoDevicesEachPlayAStartedGameToTheirFinish) {
     ASSERT_EQ(finishes.size(), 1u) << d->Describe();
     EXPECT_EQ(finishes[0]["player"], 1);
     EXPECT_EQ(finishes[0]["name"], d == &ann ? "Ann" : "Bob");
-    EXPECT_GT(finishes[0]["scores"].get<double>(), 0.0);
+    // The room's master (this device, alone in its room) sends the finishing list back: first place, with
+    // the score the finish carried; the leaderboard then shows the player.
+    const auto lists = d->Events("finish-list");
+    ASSERT_FALSE(lists.empty()) << d->Describe();
+    const auto& list = lists.back()["list"];
+    EXPECT_TRUE(list["IsGameSessionEnded"].get<bool>());
+    ASSERT_EQ(list["playerData"].size(), 1u);
+    EXPECT_EQ(list["playerData"][0]["playerPos"], 1);
+    EXPECT_EQ(list["playerData"][0]["playerName"], finishes[0]["name"]);
+    EXPECT_FLOAT_EQ(list["playerData"][0]["playerScores"].get<float>(), finishes[0]["scores"].get<float>());
+    const auto texts = d->Events("text");
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0]["text"], finishes[0]["name"]) << "the leaderboard's first row names the player";
 
     // Every move was its own, each on from the last, the last one onto the final block where the pin
     // stands at the end.

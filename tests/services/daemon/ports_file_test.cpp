@@ -9,11 +9,11 @@
 #include <iterator>
 #include <memory>
 
-#include "chat/ChatService.h"
-#include "daemon/Daemon.h"
-#include "daemon/Log.h"
-#include "realtime/RealtimeService.h"
-#include "voice/VoiceService.h"
+#include "services/chat/ChatService.h"
+#include "services/daemon/Daemon.h"
+#include "services/daemon/Log.h"
+#include "services/realtime/RealtimeService.h"
+#include "services/voice/VoiceService.h"
 
 namespace {
 
