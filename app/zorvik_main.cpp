@@ -13,6 +13,7 @@
 #include "engine/Engine.h"
 #include "media/Audio.h"
 #include "render/Renderer.h"
+#include "zorvik_service_settings.h"
 #include "zorvik_settings.h"
 #include "zorvik_start.h"
 
@@ -60,7 +61,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> warnings;
   const auto settings = LoadSettings(options, dataDir, warnings);
   for (const auto& w : warnings) engine::Log::Warning("zorvik: " + w);
-  ApplySettings(settings);
+  HandOverServiceSettings(settings);
 
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
@@ -80,7 +81,7 @@ int main(int argc, char** argv) {
     }
   } else if (!options.screenshot.empty()) {
     // Headless draws nothing, except into an offscreen frame when a screenshot is asked for.
-    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");  // an SDL_VIDEODRIVER in the environment still wins
     renderer = render::Renderer::CreateOffscreen(1280, 720, &error);
     if (!renderer) engine::Log::Warning("zorvik: no offscreen frame for the screenshot: " + error);
   }

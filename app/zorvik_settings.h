@@ -1,8 +1,7 @@
 #pragma once
 // Start-up options of the game program. Each service setting is taken from its flag, else its environment
 // variable, else the settings file in the data folder (settings.json), else its default. The resolved
-// values are put back into the environment, which is where the client libraries and scene builders read
-// them.
+// values are handed to the client libraries as values (zorvik_service_settings.h).
 #include <functional>
 #include <map>
 #include <optional>
@@ -48,8 +47,6 @@ std::map<std::string, Resolved> ResolveSettings(const Options& options,
 // <dataDir>/settings.json. The game program and the end-to-end driver both start this way.
 std::map<std::string, Resolved> LoadSettings(const Options& options, const std::string& dataDir,
                                              std::vector<std::string>& warnings);
-// Hands the resolved service settings to the client libraries and scene builders.
-void ApplySettings(const std::map<std::string, Resolved>& settings);
 
 // Checks and normalises one value (ports, time scale, content host without its trailing "/").
 std::optional<std::string> CheckSetting(const std::string& key, const std::string& value);

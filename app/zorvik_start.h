@@ -1,7 +1,7 @@
 #pragma once
 // The game's own start, shared by the game program and the end-to-end test driver, so both start the
 // same game: the time scale, the content host, the scenes registered and the start scene built (which
-// opens the main scene). Call after ApplySettings and once the window and audio exist.
+// opens the main scene). Call after HandOverServiceSettings and once the window and audio exist.
 #include <map>
 #include <string>
 

@@ -11,6 +11,7 @@
 #include "scene/QuizScreen.h"
 #include "scene/QuizSprites.h"
 #include "scene/QuizStyle.h"
+#include "scene/Widgets.h"
 #include "ui/Canvas.h"
 #include "ui/Graphic.h"
 #include "ui/RectTransform.h"
@@ -21,59 +22,21 @@ namespace zorvik {
 
 using engine::GameObject;
 namespace qs = quiz_style;
+using namespace widgets;
 
 namespace {
 
-ui::RectTransform* Place(GameObject* go, ui::Vector2 anchorMin, ui::Vector2 anchorMax, ui::Vector2 pos,
-                         ui::Vector2 size) {
-  auto* rt = ui::RectTransform::Of(go);
-  rt->anchorMin = anchorMin;
-  rt->anchorMax = anchorMax;
-  rt->anchoredPosition = pos;
-  rt->sizeDelta = size;
-  return rt;
-}
-
-GameObject* Scrim(const std::string& name, GameObject* parent) {
-  auto* go = GameObject::Create(name, parent);
-  Place(go, {0, 0}, {1, 1}, {0, 0}, {0, 0});
-  go->AddComponent<ui::Image>()->color = qs::kScrim;  // keeps taps off what lies below
-  return go;
-}
-
 GameObject* Panel(const std::string& name, GameObject* parent, int width, int height) {
-  auto* go = GameObject::Create(name, parent);
-  Place(go, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {static_cast<float>(width), static_cast<float>(height)});
-  go->AddComponent<ui::Image>()->sprite = quiz_sprites::RoundedPanel(qs::kPopup, width, height);
+  auto* go = Node(name, parent, {0, 0}, {static_cast<float>(width), static_cast<float>(height)});
+  Img(go, {1, 1, 1, 1}, quiz_sprites::RoundedPanel(qs::kPopup, width, height), true);
   return go;
 }
 
-ui::Text* Label(const std::string& name, GameObject* parent, ui::Vector2 pos, ui::Vector2 size, int fontSize,
-                ui::Color color, const std::string& text) {
-  auto* go = GameObject::Create(name, parent);
-  Place(go, {0.5f, 0.5f}, {0.5f, 0.5f}, pos, size);
-  auto* t = go->AddComponent<ui::Text>();
-  t->fontSize = fontSize;
-  t->color = color;
-  t->alignment = text::TextAnchor::MiddleCenter;
-  t->raycastTarget = false;
-  t->text = text;
-  return t;
-}
-
-ui::Button* MakeButton(const std::string& name, GameObject* parent, ui::Vector2 pos, float width, bool primary,
+// A button whose caption is the interface text of `slot` once the texts are loaded.
+ui::Button* SlotButton(const std::string& name, GameObject* parent, ui::Vector2 pos, float width, bool primary,
                        const std::string& caption, std::string_view slot) {
-  auto* go = GameObject::Create(name, parent);
-  Place(go, {0.5f, 0.5f}, {0.5f, 0.5f}, pos, {width, qs::kButtonHeight});
-  auto* img = go->AddComponent<ui::Image>();
-  img->sprite = quiz_sprites::RoundedPanel(primary ? qs::kButtonPrimary : qs::Hex(0x3D5A80), static_cast<int>(width),
-                                           static_cast<int>(qs::kButtonHeight));
-  auto* button = go->AddComponent<ui::Button>();
-  button->targetGraphic = img;
-  auto* t = Label("Text", go, {0, 0}, {width - 24, qs::kButtonHeight}, qs::kButton,
-                  primary ? qs::kButtonPrimaryText : qs::kTextPrimary, caption);
-  Place(t->gameObject(), {0, 0}, {1, 1}, {0, 0}, {0, 0});
-  if (!slot.empty()) BindUIText(slot, t);
+  auto* button = MakeButton(name, parent, pos, width, caption, primary);
+  if (!slot.empty()) BindUIText(slot, button->gameObject()->FindChild("Text")->GetComponent<ui::Text>());
   return button;
 }
 
@@ -116,33 +79,49 @@ void BuildContentScreens() {
   check->connectingToServerMsgGO = connecting->gameObject();
   check->autoUpdatePopupGO = popup;
 
-  // The status line sits above every content screen, at the bottom of the safe area.
-  auto* status = Label("DownloadStatusTxt", canvas, {0, 0}, {1600, 64}, qs::kBody, qs::kTextPrimary, "");
-  Place(status->gameObject(), {0.5f, 0}, {0.5f, 0}, {0, qs::kMargin + 32}, {1600, 64});
-  status->gameObject()->SetActive(false);
-
   auto* restart = Scrim("RestartScreen", canvas);
   auto* restartPanel = Panel("RestartPanel", restart, 1100, 420);
   auto* restartMsg = Label("RestartMsg", restartPanel, {0, 70}, {1000, 200}, qs::kBody, qs::kTextPrimary,
                            "The new content is ready. Restart to play with it.");
-  auto* restartBtn = MakeButton("RestartBtn", restartPanel, {0, -120}, 420, true, "Restart", "restartBtnTxt");
+  auto* restartBtn = SlotButton("RestartBtn", restartPanel, {0, -120}, 420, true, "Restart", "restartBtnTxt");
   restartBtn->onClick.AddListener(manager, [manager] { manager->RestartApplication(); });
   restart->SetActive(false);
 
   auto* error = Scrim("ServerErrorPopup", canvas);
   auto* errorPanel = Panel("ServerErrorPanel", error, 1400, 520);
   auto* errorMsg = Label("ServerErrorMsgTxt", errorPanel, {0, 90}, {1300, 260}, qs::kBody, qs::kTextPrimary, "");
-  auto* closeBtn = MakeButton("CloseBtn", errorPanel, {420, -170}, 360, false, "Close", "");
-  auto* retryBtn = MakeButton("RetryBtn", errorPanel, {-420, -170}, 360, true, "Retry", "retryBtnTxt");
-  auto* restartErrBtn = MakeButton("RestartBtn", errorPanel, {0, -170}, 360, false, "Restart", "restartBtnTxt");
+  auto* closeBtn = SlotButton("CloseBtn", errorPanel, {420, -170}, 360, false, "Close", "");
+  auto* retryBtn = SlotButton("RetryBtn", errorPanel, {-420, -170}, 360, true, "Retry", "retryBtnTxt");
+  auto* restartErrBtn = SlotButton("RestartBtn", errorPanel, {0, -170}, 360, false, "Restart", "restartBtnTxt");
   closeBtn->onClick.AddListener(manager, [manager] { manager->HideServerErrorPopup(); });
   retryBtn->onClick.AddListener(check, [check] { check->RecallAutoUpdate(); });
   restartErrBtn->onClick.AddListener(manager, [manager] { manager->RestartApplication(); });
   error->SetActive(false);
 
+  // Asks before a run started by hand; the parser lives across reloads, so the buttons reach it at click time.
+  auto* confirm = Scrim("DownloadConfirmation", canvas);
+  auto* confirmPanel = Panel("DownloadConfirmationPanel", confirm, 1100, 420);
+  Label("ConfirmMsg", confirmPanel, {0, 70}, {1000, 200}, qs::kBody, qs::kTextPrimary,
+        "Download the newest content now? The game restarts when it is in place.");
+  auto* yesBtn = MakeButton("YesBtn", confirmPanel, {-220, -120}, 360, "Download", true);
+  auto* noBtn = MakeButton("NoBtn", confirmPanel, {220, -120}, 360, "Not now", false);
+  yesBtn->onClick.AddListener(manager, [] {
+    if (auto* p = UpdateDataParser::Instance.get()) p->DownloadConfirmationInputResult(true);
+  });
+  noBtn->onClick.AddListener(manager, [] {
+    if (auto* p = UpdateDataParser::Instance.get()) p->DownloadConfirmationInputResult(false);
+  });
+  confirm->SetActive(false);
+  manager->downloadConfirmationScreenGO = confirm;
+
   auto* extra = Scrim("ExtraDownloadScreen", canvas);
   Label("ExtraDownloadMsg", extra, {0, 0}, {1200, 80}, qs::kHeading, qs::kTextPrimary, "Preparing content...");
   extra->SetActive(false);
+
+  // The status line sits above every content screen, at the bottom of the safe area.
+  auto* status = Label("DownloadStatusTxt", canvas, {0, 0}, {1600, 64}, qs::kBody, qs::kTextPrimary, "");
+  Place(status->gameObject(), {0.5f, 0}, {0.5f, 0}, {0, qs::kMargin + 32}, {1600, 64});
+  status->gameObject()->SetActive(false);
 
   auto* alert = GameObject::Create("ApiAlertSign", canvas);
   Place(alert, {1, 1}, {1, 1}, {-(qs::kMargin + 40), -(qs::kMargin + 40)}, {80, 80});

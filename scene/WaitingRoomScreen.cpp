@@ -9,7 +9,7 @@
 #include "online/Timer.h"
 #include "scene/BoardStyle.h"
 #include "scene/LobbyScreens.h"
-#include "scene/LobbyWidgets.h"
+#include "scene/Widgets.h"
 #include "ui/Canvas.h"
 #include "ui/EventSystem.h"
 #include "ui/Layout.h"
@@ -17,7 +17,7 @@
 
 namespace zorvik {
 
-using namespace lobby_widgets;
+using namespace widgets;
 namespace st = board_style;
 using engine::GameObject;
 
@@ -53,13 +53,12 @@ void BuildWaitingRoomScreen() {
   RegisterPlayerNameRow();
   LobbyManager2* lobby = SceneComponent<LobbyManager2>("LobbyManager");
   auto* canvas = ScreenCanvas("WaitingRoomCanvas", 8);
-  auto* screen = Stretched("PlayersListScreen", canvas);
-  Img(Stretched("Background", screen), st::kBackground, true);
+  auto* screen = FullScreen("PlayersListScreen", canvas);
   auto* title = Txt(Node("RoomNameText", screen, {0, 430}, {1400, 80}), "", st::kHeading, st::kTextPrimary);
   screen->AddComponent<WaitingRoomTitle>()->text = title;
   Txt(Node("CountdownLabel", screen, {0, 340}, {1000, 50}), "The game starts when the countdown ends", st::kSmall,
       st::kTextSecondary);
-  auto* timerText = Txt(Node("TimerText", screen, {0, 230}, {600, 160}), "", 140, st::kTextHighlight);
+  auto* timerText = Txt(Node("TimerText", screen, {0, 200}, {600, 220}), "", 140, st::kTextHighlight);
   timerText->fontStyle = ui::FontStyle::Bold;
 
   auto* view = Node("PlayersScroll", screen, {0, -120}, {760, 400});

@@ -13,6 +13,7 @@
 #include <iostream>
 #include <iterator>
 
+#include "app/zorvik_service_settings.h"
 #include "app/zorvik_settings.h"
 #include "app/zorvik_start.h"
 #include "e2e/Driver.h"
@@ -70,7 +71,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> warnings;
   const auto settings = zorvik::app::LoadSettings(options, dataDir, warnings);
   for (const auto& w : warnings) engine::Log::Warning("zorvik: " + w);
-  zorvik::app::ApplySettings(settings);
+  zorvik::app::HandOverServiceSettings(settings);
   media::InitAudio();
 
   e2e::EventLog log(out);
