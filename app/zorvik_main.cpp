@@ -56,7 +56,11 @@ int main(int argc, char** argv) {
   }
   if (!options.dataDir.empty()) engine::Paths::SetDataDir(options.dataDir);
   const std::string dataDir = engine::Paths::PersistentDataPath();
-  StartLog(options, dataDir);
+  auto dataLock = OpenDataFolder(options, dataDir, error);
+  if (!dataLock) {
+    std::cerr << "zorvik: " << error << "\n";
+    return 1;
+  }
 
   std::vector<std::string> warnings;
   const auto settings = LoadSettings(options, dataDir, warnings);

@@ -8,12 +8,17 @@
 
 namespace zorvik::app {
 
-void StartLog(const Options& options, const std::string& dataDir) {
+std::unique_ptr<engine::DataFolderLock> OpenDataFolder(const Options& options, const std::string& dataDir,
+                                                       std::string& error) {
   engine::Log::SetTerminalLevel(options.verbose ? engine::LogLevel::Info : engine::LogLevel::Warning);
   std::error_code ec;
   std::filesystem::create_directories(dataDir, ec);
+  // One game per data folder: two would overwrite each other's preferences and stored content.
+  auto lock = engine::DataFolderLock::Acquire(dataDir, &error);
+  if (!lock) return nullptr;
   if (!engine::Log::SetFile(dataDir + "/zorvik.log"))
     engine::Log::Warning("zorvik: cannot write the log file " + dataDir + "/zorvik.log");
+  return lock;
 }
 
 bool StartGame(const std::map<std::string, Resolved>& settings) {

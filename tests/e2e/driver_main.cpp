@@ -67,7 +67,11 @@ int main(int argc, char** argv) {
   setenv("SDL_AUDIODRIVER", "dummy", 0);
   if (!options.dataDir.empty()) engine::Paths::SetDataDir(options.dataDir);
   const std::string dataDir = engine::Paths::PersistentDataPath();
-  zorvik::app::StartLog(options, dataDir);
+  auto dataLock = zorvik::app::OpenDataFolder(options, dataDir, error);
+  if (!dataLock) {
+    std::cerr << "zorvik-e2e-driver: " << error << "\n";
+    return 1;
+  }
   std::vector<std::string> warnings;
   const auto settings = zorvik::app::LoadSettings(options, dataDir, warnings);
   for (const auto& w : warnings) engine::Log::Warning("zorvik: " + w);
