@@ -18,6 +18,7 @@
 #include "net/voice/Audio.h"
 #include "net/voice/VoiceClient.h"
 #include "services/voice/VoiceServer.h"
+#include "support/TempFolder.h"
 
 using namespace std::chrono_literals;
 using nlohmann::json;
@@ -144,8 +145,7 @@ enum class Row { Flows, InputMuted, OutputMuted, OtherChannel, TextOnly };
 class AudioFixture : public ::testing::Test {
  public:
   void SetUp() override {
-    dir = std::filesystem::temp_directory_path() /
-          ("zorvik-voice-" + std::to_string(::getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir = support::TestTempFolder("zorvik-voice");
     std::filesystem::create_directories(dir);
     input = MakeFixture();
     ASSERT_TRUE(SaveWav((dir / "mic.wav").string(), input));
