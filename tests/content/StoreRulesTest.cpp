@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "content/UpdateAPIManager.h"
+#include "content/UpdateDataParser.h"
 #include "game/loaders/QuestionBank.h"
 #include "game/loaders/UITextHolder.h"
 #include "json/Json.h"
@@ -109,6 +110,26 @@ TEST_F(StoreRules, WritersPerLanguage) {
             std::optional<std::string>("تم."));
   EXPECT_EQ(ReadFile(Root() / "TextTips/Tiny Camp/ar/TextTips.json"), "{\n  \"textTipData\": [\n    \"نصيحة\"\n  ]\n}");
   EXPECT_EQ(ReadFile(Root() / "TextTips/Second/en/TextTips.json"), "{\n  \"textTipData\": []\n}");
+}
+
+// Written again later (a loader's rebuild) with another language selected and counters already used: the
+// codes still come from the base names, and the counters start again.
+TEST_F(StoreRules, RebuildAfterTheRunKeepsCodesAndCountsAfresh) {
+  auto* manager = zorvik::UpdateAPIManager::Instance.get();
+  auto list = zorvik::UpdateDataParser::Instance->CampaignList();
+  ASSERT_TRUE(manager && list);
+  engine::Preferences::SetString("SelectedLanguagePrefs", "ar");
+  fs::remove_all(Root() / "Questions");
+  manager->StartRoutine(manager->SaveQuestionsToJsonFile(list, false));
+  manager->StartRoutine(manager->DownloadCharacterImages(list));
+  Run(3);
+  std::vector<int> codes;
+  for (const auto& q : Bank("Tiny Camp", "en").questionList) codes.push_back(q.typeIndex);
+  EXPECT_EQ(codes, (std::vector<int>{-1, -1, 1, 2}));
+  // Counted again for this call, not added to the run's counts.
+  EXPECT_EQ(manager->totalCharacter, 6);
+  EXPECT_EQ(manager->totalNumOfQuestion, 5);
+  EXPECT_EQ(manager->questionDownloadCounter, 8) << "one per question written, en 4 + ar 3 + Second 1";
 }
 
 // The explanation split: markers in order, both trimmed, the rest dropped; otherwise the text whole.

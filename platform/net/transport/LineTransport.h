@@ -54,6 +54,8 @@ class LineTransport {
   Clock::time_point connectStarted() const { return connectStarted_; }
   Clock::time_point lastReceived() const { return lastReceived_; }
   size_t queuedBytes() const { return out_.size() - outSent_; }
+  // The socket, for callers that wait on many transports at once (epoll); -1 when there is none.
+  int fd() const { return fd_; }
 
  private:
   void Fail(const std::string& why);
