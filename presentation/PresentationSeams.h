@@ -13,6 +13,8 @@ namespace zorvik::seams {
 namespace ArabicTranslatorCtrl {
 // Puts a right-to-left translator on a text made at run time.
 inline engine::Seam<void(ui::Text*)> AttachTo;
+// Switches every translator to the selected language (after a download run loaded new texts).
+inline engine::Seam<void()> SetupAllTexts;
 }  // namespace ArabicTranslatorCtrl
 
 }  // namespace zorvik::seams

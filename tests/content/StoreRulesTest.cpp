@@ -154,3 +154,32 @@ TEST(ExplanationSplit, Table) {
 
 }  // namespace
 }  // namespace content_test
+
+namespace content_test {
+namespace {
+
+// The status line's colour rules: a colour change keeps the text's alpha; a timed message sets all four
+// channels, shows the line and hides it after its delay.
+TEST_F(ContentEnv, StatusLineColours) {
+  auto* manager = engine::GameObject::Create("UpdateAPIManager")->AddComponent<zorvik::UpdateAPIManager>();
+  auto* status = engine::GameObject::Create("Status")->AddComponent<ui::Text>();
+  status->color = {0.2f, 0.2f, 0.2f, 0.8f};
+  manager->downloadStatusTxt = status;
+  engine::RunFrames(1);
+  EXPECT_EQ(manager->statusTextInitColor, (ui::Color{0.2f, 0.2f, 0.2f, 0.8f}));
+  manager->SetStatusTextColor({0, 1, 0, 0.5f});
+  EXPECT_EQ(status->color, (ui::Color{0, 1, 0, 0.8f}));
+  manager->StartRoutine(manager->ShowProgressMsg("Nothing to download", {1, 0, 0, 0.5f}, 4));
+  EXPECT_EQ(status->color, (ui::Color{1, 0, 0, 0.5f}));
+  EXPECT_TRUE(status->gameObject()->activeSelf());
+  EXPECT_EQ(status->text, "Nothing to download");
+  engine::RunFor(3.9);
+  EXPECT_TRUE(status->gameObject()->activeSelf());
+  engine::RunFor(0.2);
+  EXPECT_FALSE(status->gameObject()->activeSelf());
+  manager->SetStatusTextInitColor();
+  EXPECT_EQ(status->color, (ui::Color{0.2f, 0.2f, 0.2f, 0.8f}));
+}
+
+}  // namespace
+}  // namespace content_test
