@@ -28,6 +28,7 @@ std::string ReadAll(const std::string& path) {
 }
 
 std::string Tail(const std::string& text, std::size_t lines) {
+  if (text.empty()) return text;
   std::size_t pos = text.size();
   for (std::size_t n = 0; n <= lines && pos > 0; ++n) {
     pos = text.rfind('\n', pos - 1);

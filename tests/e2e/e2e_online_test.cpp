@@ -10,10 +10,10 @@
 
 namespace {
 
-e2e::DeviceOptions Paced() {
+e2e::DeviceOptions Paced(double timeScale = 8) {
   e2e::DeviceOptions o;
   o.clock = "wall";
-  o.timeScale = 8;
+  o.timeScale = timeScale;
   return o;
 }
 
@@ -115,9 +115,9 @@ TEST(E2EOnline, FourPlayersOneLeavesTheRestFinish) {
   for (const char* name : {"Bob", "Cyd", "Dov"}) host += std::string("wait-text * ") + name + " 90\n";
   host += "wait-object WaitingRoomCanvas/PlayersListScreen/StartGameBtn 10\n"
           "tap WaitingRoomCanvas/PlayersListScreen/StartGameBtn\n";
-  auto& ann = session.AddDevice("ann", host + kPlay, Paced());
-  auto& bob = session.AddDevice("bob", Register("Bob") + kJoin + kPlay, Paced());
-  auto& cyd = session.AddDevice("cyd", Register("Cyd") + kJoin + kPlay, Paced());
+  auto& ann = session.AddDevice("ann", host + kPlay, Paced(5));
+  auto& bob = session.AddDevice("bob", Register("Bob") + kJoin + kPlay, Paced(5));
+  auto& cyd = session.AddDevice("cyd", Register("Cyd") + kJoin + kPlay, Paced(5));
   auto& dov = session.AddDevice("dov", Register("Dov") + kJoin +
                                            "wait-object MyKestoCanvas 90\n"
                                            "wait-object MyKestoCanvas/RulesPanel/Panel/CloseBtn 10\n"
@@ -125,7 +125,7 @@ TEST(E2EOnline, FourPlayersOneLeavesTheRestFinish) {
                                            "step 6\n"
                                            "tap MyKestoCanvas/SidePanel/LeaveBtn\n"
                                            "wait-reload 20\n",
-                                Paced());
+                                Paced(5));
   ASSERT_TRUE(session.WaitAll(260)) << session.Report();
   EXPECT_TRUE(dov.Ok()) << dov.Describe();
   EXPECT_TRUE(dov.Events("finish").empty() || dov.Events("finish")[0]["left"].get<bool>());
