@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 #include "engine/GameObject.h"
 #include "engine/Log.h"
@@ -18,7 +19,9 @@
 #include "media/Audio.h"
 #include "net/realtime/Network.h"
 #include "online/ServerManager.h"
-#include "presentation/PresentationSeams.h"
+#include "presentation/NativeShare.h"
+#include "presentation/UIAnimController.h"
+#include "scene/ScreenFit.h"
 #include "scene/BoardStyle.h"
 #include "scene/Widgets.h"
 #include "ui/Animator.h"
@@ -264,6 +267,7 @@ void BuildSidePanel(BoardParts& b) {
   b.leaveBtn = MakeButton("LeaveBtn", side, {205, -160}, 190, "Leave", false);
   b.medal = Node("MyMedal", side, {0, -340}, {140, 140});
   Img(b.medal, {1, 1, 1, 1}, sp::Medal(0));
+  b.medal->AddComponent<UIAnimController>()->thisAnimStyle = UIAnimController::AnimationStyle::PunchAnim;
   b.medal->SetActive(false);
 }
 
@@ -295,9 +299,15 @@ void BuildPlayersPanel(BoardParts& b) {
 void BuildEndPanel(BoardParts& b) {
   b.stars = Stretched("StarSheet", b.canvas);
   Img(b.stars, st::kScrim, nullptr, true);
-  for (int s = 0; s < 5; ++s)
-    Img(Node("Star_" + std::to_string(s), b.stars, {-400.0f + s * 200, (s % 2) * 80.0f}, {160, 160}), {1, 1, 1, 1},
+  for (int s = 0; s < 5; ++s) {
+    auto* star = Node("Star_" + std::to_string(s), b.stars, {-400.0f + s * 200, (s % 2) * 80.0f}, {160, 160});
+    Img(star, {1, 1, 1, 1},
         sp::Star());
+    auto* jump = star->AddComponent<UIAnimController>();  // the stars hop in, one after another
+    jump->thisAnimStyle = UIAnimController::AnimationStyle::JumpAnim;
+    jump->initialDelay = 0.15f * static_cast<float>(s);
+    jump->jumpDuration = 1.2f;
+  }
   b.stars->SetActive(false);
   GameObject* panel = nullptr;
   b.endUi = Popup("EndSessionPanel", b.canvas, {900, 900}, &panel);
@@ -312,6 +322,20 @@ void BuildEndPanel(BoardParts& b) {
   b.shareBtn->gameObject()->SetActive(false);
   b.quitBtn->gameObject()->SetActive(false);
   b.endUi->SetActive(false);
+}
+
+// The board keeps to the window's left edge and the side panel to its right one, so a narrower window
+// brings them together, and both shrink a little on the way to 4:3.
+void FitToWindow(BoardParts& b) {
+  GameObject* holder = b.canvas->FindChild("Board_Holder");
+  for (auto [go, edge] : {std::pair{holder, 0.0f}, std::pair{b.side, 1.0f}}) {
+    auto* rt = ui::RectTransform::Of(go);
+    const float outer = rt->anchoredPosition.x + (edge - 0.5f) * rt->sizeDelta.x;  // from the canvas centre
+    rt->anchorMin = rt->anchorMax = {edge, 0.5f};
+    rt->pivot = {edge, 0.5f};
+    rt->anchoredPosition.x = outer + (edge == 0 ? 960.0f : -960.0f);
+  }
+  screen_fit::ShrinkWhenNarrow(b.canvas, {holder, b.side}, 0.92f);
 }
 
 void BuildSounds(BoardParts& b) {
@@ -380,7 +404,8 @@ void WireButtons(BoardParts& b) {
   on(b.leaveBtn, &Game::LeaveCurrentRoomGame);
   on(b.quitBtn, &Game::QuitApplicationBtnClick);
   on(b.backBtn, &Game::GoBackToRegistration);
-  b.shareBtn->onClick.AddListener(game, [] { seams::ShareScreenshot::Share.Call(); });
+  auto* share = b.shareBtn->gameObject()->AddComponent<NativeShare>();
+  b.shareBtn->onClick.AddListener(share, [share] { share->ShareScreenShotBtn(); });
 }
 
 // The room component's board side.
@@ -431,6 +456,7 @@ void BuildBoardScreen(int blocks, const std::vector<JumpSpec>* jumpsIn) {
   BuildPlayersPanel(b);
   BuildEndPanel(b);
   BuildSounds(b);
+  FitToWindow(b);
   WireComponents(b);
   WireButtons(b);
   BuildRoomSide(b);

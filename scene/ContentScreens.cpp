@@ -8,6 +8,8 @@
 #include "content/UpdateAPIManager.h"
 #include "content/UpdateDataParser.h"
 #include "engine/GameObject.h"
+#include "presentation/UIAnimController.h"
+#include "scene/DeviceLayer.h"
 #include "scene/QuizScreen.h"
 #include "scene/QuizSprites.h"
 #include "scene/QuizStyle.h"
@@ -58,6 +60,7 @@ void BuildContentScreens() {
   auto* connecting = Label("ConnectingMsg", checkScreen, {0, 0}, {1200, 80}, qs::kHeading, qs::kTextPrimary,
                            "Connecting to server...");
   auto* popup = Panel("AutoUpdatePopup", checkScreen, 1100, 420);
+  popup->AddComponent<UIAnimController>();
   Label("Title", popup, {0, 130}, {1000, 70}, qs::kHeading, qs::kTextHighlight, "Downloading new content");
   auto* track = GameObject::Create("ProgressTrack", popup);
   Place(track, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {900, 48});
@@ -79,21 +82,19 @@ void BuildContentScreens() {
   check->connectingToServerMsgGO = connecting->gameObject();
   check->autoUpdatePopupGO = popup;
 
-  // The status line sits above every content screen, at the bottom of the safe area.
-  auto* status = Label("DownloadStatusTxt", canvas, {0, 0}, {1600, 64}, qs::kBody, qs::kTextPrimary, "");
-  Place(status->gameObject(), {0.5f, 0}, {0.5f, 0}, {0, qs::kMargin + 32}, {1600, 64});
-  status->gameObject()->SetActive(false);
-
   auto* restart = Scrim("RestartScreen", canvas);
   auto* restartPanel = Panel("RestartPanel", restart, 1100, 420);
   auto* restartMsg = Label("RestartMsg", restartPanel, {0, 70}, {1000, 200}, qs::kBody, qs::kTextPrimary,
                            "The new content is ready. Restart to play with it.");
   auto* restartBtn = SlotButton("RestartBtn", restartPanel, {0, -120}, 420, true, "Restart", "restartBtnTxt");
   restartBtn->onClick.AddListener(manager, [manager] { manager->RestartApplication(); });
+  restartPanel->AddComponent<UIAnimController>()->thisAnimStyle = UIAnimController::AnimationStyle::PunchAnim;
+  device_layer::FadeInPage(restart);
   restart->SetActive(false);
 
   auto* error = Scrim("ServerErrorPopup", canvas);
   auto* errorPanel = Panel("ServerErrorPanel", error, 1400, 520);
+  errorPanel->AddComponent<UIAnimController>();
   auto* errorMsg = Label("ServerErrorMsgTxt", errorPanel, {0, 90}, {1300, 260}, qs::kBody, qs::kTextPrimary, "");
   auto* closeBtn = SlotButton("CloseBtn", errorPanel, {420, -170}, 360, false, "Close", "");
   auto* retryBtn = SlotButton("RetryBtn", errorPanel, {-420, -170}, 360, true, "Retry", "retryBtnTxt");
@@ -103,9 +104,31 @@ void BuildContentScreens() {
   restartErrBtn->onClick.AddListener(manager, [manager] { manager->RestartApplication(); });
   error->SetActive(false);
 
+  // Asks before a run started by hand; the parser lives across reloads, so the buttons reach it at click time.
+  auto* confirm = Scrim("DownloadConfirmation", canvas);
+  auto* confirmPanel = Panel("DownloadConfirmationPanel", confirm, 1100, 420);
+  Label("ConfirmMsg", confirmPanel, {0, 70}, {1000, 200}, qs::kBody, qs::kTextPrimary,
+        "Download the newest content now? The game restarts when it is in place.");
+  auto* yesBtn = MakeButton("YesBtn", confirmPanel, {-220, -120}, 360, "Download", true);
+  auto* noBtn = MakeButton("NoBtn", confirmPanel, {220, -120}, 360, "Not now", false);
+  yesBtn->onClick.AddListener(manager, [] {
+    if (auto* p = UpdateDataParser::Instance.get()) p->DownloadConfirmationInputResult(true);
+  });
+  noBtn->onClick.AddListener(manager, [] {
+    if (auto* p = UpdateDataParser::Instance.get()) p->DownloadConfirmationInputResult(false);
+  });
+  confirm->SetActive(false);
+  manager->downloadConfirmationScreenGO = confirm;
+
   auto* extra = Scrim("ExtraDownloadScreen", canvas);
   Label("ExtraDownloadMsg", extra, {0, 0}, {1200, 80}, qs::kHeading, qs::kTextPrimary, "Preparing content...");
+  device_layer::FadeInPage(extra);
   extra->SetActive(false);
+
+  // The status line sits above every content screen, at the bottom of the safe area.
+  auto* status = Label("DownloadStatusTxt", canvas, {0, 0}, {1600, 64}, qs::kBody, qs::kTextPrimary, "");
+  Place(status->gameObject(), {0.5f, 0}, {0.5f, 0}, {0, qs::kMargin + 32}, {1600, 64});
+  status->gameObject()->SetActive(false);
 
   auto* alert = GameObject::Create("ApiAlertSign", canvas);
   Place(alert, {1, 1}, {1, 1}, {-(qs::kMargin + 40), -(qs::kMargin + 40)}, {80, 80});

@@ -13,7 +13,7 @@
 #include "game/quiz/QuestionTimer.h"
 #include "game/quiz/QuizRandom.h"
 #include "game/quiz/SFXManager.h"
-#include "presentation/PresentationSeams.h"
+#include "presentation/UIAnimController.h"
 #include "text/TextLayout.h"
 #include "text/Utf8.h"
 #include "tween/UiTweens.h"
@@ -362,10 +362,10 @@ engine::Routine QuizMngr::AssignAnswers(bool typing) {
       const std::string value = answers[keyed[i].second].answer.value_or("");
       const engine::Ref<ui::Text> target(ChildText(child, "AnswerText"));
       co_await TyperText(target, value, delay);
-      // Pressable once its whole answer stands: a tap on a half-typed or empty button would be judged wrong.
-      if (GameObject* typed = children[i].get()) SetButton(typed, true, true);
     } else if (i < k) {
-      // The stored-order texts only give the fitting its sizes; the typing replaces them.
+      // The stored-order texts only give the fitting its sizes; the typing replaces them, and the buttons
+      // take presses once every answer stands (a tap on an empty or half-typed one would be judged wrong,
+      // and a correct answer not typed yet could not be shown after a wrong one).
       SetButton(child, false, true);
       SetChildText(child, "AnswerText", answers[i].answer.value_or(""));
     } else {
@@ -574,7 +574,9 @@ engine::Routine QuizMngr::ShowQuestionExplanation() {
   if (haveExplanation) {
     if (popup) popup->SetActive(true);
     co_await engine::Seconds(20);
-    if (questionExplanationPopupGO) seams::UIAnimController::HidePopupAnim.Call(questionExplanationPopupGO.get());
+    // The pop-down runs here, on the quiz, so switching the popup off below cannot cut it short.
+    if (auto* p = questionExplanationPopupGO.get())
+      if (auto* anim = p->GetComponent<UIAnimController>()) StartRoutine(anim->HidePopupAnim());
     co_await engine::Seconds(1);
   } else if (!(popup && popup->activeSelf())) {
     if (!explanationPopupClosedManually)
