@@ -17,6 +17,7 @@
 #include "render/Renderer.h"
 #include "content/UpdateDataParser.h"
 #include "scene/MainScene.h"
+#include "zorvik_service_settings.h"
 #include "zorvik_settings.h"
 
 namespace {
@@ -82,8 +83,7 @@ int main(int argc, char** argv) {
       },
       ReadFile(dataDir + "/settings.json"), warnings);
   for (const auto& w : warnings) engine::Log::Warning("zorvik: " + w);
-  for (const auto& setting : SettingSpecs())
-    if (auto it = settings.find(setting.key); it != settings.end()) setenv(setting.env, it->second.value.c_str(), 1);
+  HandOverServiceSettings(settings);
 
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
@@ -103,7 +103,7 @@ int main(int argc, char** argv) {
     }
   } else if (!options.screenshot.empty()) {
     // Headless draws nothing, except into an offscreen frame when a screenshot is asked for.
-    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");  // an SDL_VIDEODRIVER in the environment still wins
     renderer = render::Renderer::CreateOffscreen(1280, 720, &error);
     if (!renderer) engine::Log::Warning("zorvik: no offscreen frame for the screenshot: " + error);
   }

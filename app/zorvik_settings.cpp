@@ -16,6 +16,8 @@ const std::vector<SettingSpec>& SettingSpecs() {
       {"voiceHost", "--voice-host", "ZORVIK_VOICE_HOST", ""},
       {"voicePort", "--voice-port", "ZORVIK_VOICE_PORT", ""},
       {"voiceAppId", "--voice-app-id", "ZORVIK_VOICE_APP_ID", ""},
+      {"voiceMicWav", "--voice-mic-wav", "ZORVIK_VOICE_MIC_WAV", ""},
+      {"voiceSpeakerWav", "--voice-speaker-wav", "ZORVIK_VOICE_SPEAKER_WAV", ""},
       {"timeScale", "--time-scale", "ZORVIK_TIME_SCALE", "1"},
   };
   return specs;
@@ -133,6 +135,8 @@ const char* SettingHelp(const std::string& key) {
   if (key == "voiceHost") return "voice service host";
   if (key == "voicePort") return "voice service port";
   if (key == "voiceAppId") return "app id sent to the voice service";
+  if (key == "voiceMicWav") return "a WAV file played as the microphone (tests)";
+  if (key == "voiceSpeakerWav") return "a WAV file that records what the speaker plays (tests)";
   if (key == "timeScale") return "game-time speed factor, 0..100 (test-only: speeds up timers)";
   return "";
 }

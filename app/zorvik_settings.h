@@ -1,8 +1,7 @@
 #pragma once
 // Start-up options of the game program. Each service setting is taken from its flag, else its environment
 // variable, else the settings file in the data folder (settings.json), else its default. The resolved
-// values are put back into the environment, which is where the client libraries and scene builders read
-// them.
+// values are handed to the client libraries as values (zorvik_service_settings.h).
 #include <functional>
 #include <map>
 #include <optional>

@@ -121,7 +121,7 @@ void AutoUpdateFromApiCtrl::CloseAutoUpdCanvas() {
   if (auto* go = autoUpdateCanvasGO.get()) go->SetActive(false);
   if (auto* go = autoUpdatePopupGO.get()) go->SetActive(false);
   if (auto* go = connectingToServerMsgGO.get()) go->SetActive(false);
-  LobbySide::Get().ConnectToMasterServer();
+  lobby_side::Connect(*this);
 }
 
 void AutoUpdateFromApiCtrl::RecallAutoUpdate() {

@@ -313,7 +313,8 @@ engine::Routine UpdateAPIManager::SaveQuestionsToJsonFile(ContentList campaignDa
       std::stable_sort(quiz.questionList.begin(), quiz.questionList.end(),
                        [](const Question& a, const Question& b) { return a.typeIndex < b.typeIndex; });
       const std::string text = json::Write(quiz, json::Layout::Indented);
-      Log::Error("All Questions saved for : " + lang + "\n" + text);
+      // The count only: the file holds the right answers, which the log must never show.
+      Log::Error("All Questions saved for : " + lang + "\n" + std::to_string(quiz.questionList.size()) + " questions");
       WriteJson(quizJsonFilePath + "/" + campaign + "/" + lang, questionFileName, text);
     }
   }

@@ -1,57 +1,54 @@
 #include "content/LobbySide.h"
 
+#include "engine/Component.h"
 #include "engine/SceneManager.h"
 #include "online/LobbyManager2.h"
 #include "scene/MainScene.h"
 
-namespace zorvik {
+namespace zorvik::lobby_side {
 
-LobbySide& LobbySide::Get() {
-  static LobbySide side;
-  return side;
+std::string DistributionModelName() {
+  const auto* lobby = LobbyManager2::Instance.get();
+  if (!lobby) return "B2C";
+  return lobby->distributionModel == DistributionModel::B2B ? "B2B" : "B2C";
 }
 
-void LobbySide::Reset() { *this = LobbySide{}; }
-
-void LobbySide::ConnectToMasterServer() {
-  ++connectCalls;
-  if (LobbyManager2* lobby = LobbyManager2::Instance.get()) {
-    lobby->ConnectToMasterServer();
-    lobby->StartRoutine(lobby->ConnectToMasterIfNotConnected());
-    return;
-  }
-  if (connectToMasterServer) connectToMasterServer();
-  if (connectToMasterIfNotConnected) connectToMasterIfNotConnected();
+std::string GameNameForAPIServer() {
+  const auto* lobby = LobbyManager2::Instance.get();
+  return lobby ? lobby->gameNameForAPIServer : "Sablewick";
 }
 
-void LobbySide::ShowHideInternetConnectionCanvas(bool show) {
-  if (show) ++internetCanvasShown;
-  if (LobbyManager2* lobby = LobbyManager2::Instance.get()) {
-    lobby->ShowHideInternetConnectionCanvas(show);
-    return;
-  }
-  if (showHideInternetConnectionCanvas) showHideInternetConnectionCanvas(show);
+namespace {
+int connectRequests = 0;
+}  // namespace
+
+int ConnectRequests() { return connectRequests; }
+
+void Connect(engine::Component& owner) {
+  ++connectRequests;
+  auto* lobby = LobbyManager2::Instance.get();
+  if (!lobby) return;
+  lobby->ConnectToMasterServer();
+  owner.StartRoutine(lobby->ConnectToMasterIfNotConnected());
 }
 
-void LobbySide::HideRegFillDataPopupIfShowing() {
-  if (LobbyManager2* lobby = LobbyManager2::Instance.get()) {
-    if (lobby->registrationDataFillPopup && lobby->registrationDataFillPopup->activeSelf())
-      lobby->ShowHideRegFillDataPopup(false);
-    return;
-  }
-  if (regFillDataPopupShowing && regFillDataPopupShowing() && showHideRegFillDataPopup) showHideRegFillDataPopup(false);
+void ShowInternetConnectionCanvas() {
+  if (auto* lobby = LobbyManager2::Instance.get()) lobby->ShowHideInternetConnectionCanvas(true);
 }
 
-void LobbySide::RestartScene() {
-  if (LobbyManager2* lobby = LobbyManager2::Instance.get()) {
+void HideRegFillDataPopup() {
+  auto* lobby = LobbyManager2::Instance.get();
+  if (!lobby) return;
+  if (auto* popup = lobby->registrationDataFillPopup.get(); popup && popup->activeSelf())
+    lobby->ShowHideRegFillDataPopup(false);
+}
+
+void RestartScene() {
+  if (auto* lobby = LobbyManager2::Instance.get()) {
     lobby->RestartScene();
-    return;
-  }
-  if (restartScene) {
-    restartScene();
     return;
   }
   engine::SceneManager::LoadScene(kMainSceneName);
 }
 
-}  // namespace zorvik
+}  // namespace zorvik::lobby_side

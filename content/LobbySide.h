@@ -1,36 +1,25 @@
 #pragma once
-// What the content side asks of the lobby (LobbyManager2), which is built beside it. While no lobby
-// component exists these stand in: the filter values are the scene's defaults, a restart reloads the main
-// scene, and the connection and panel calls are counted so the screens can be checked without a lobby.
-#include <functional>
+// The content side's calls into the lobby (LobbyManager2), checked for a live lobby. Without one (a scene of
+// the content screens alone) the filter takes the scene's defaults and a restart reloads the main scene.
 #include <string>
 
-namespace zorvik {
+namespace engine {
+class Component;
+}
 
-struct LobbySide {
-  // LobbyManager2.distributionModel (its enum name) and gameNameForAPIServer.
-  std::string distributionModel = "B2C";
-  std::string gameNameForAPIServer = "Sablewick";
+namespace zorvik::lobby_side {
 
-  std::function<void()> connectToMasterServer;
-  // Starts the 0.5 s connection poll.
-  std::function<void()> connectToMasterIfNotConnected;
-  std::function<void(bool)> showHideInternetConnectionCanvas;
-  std::function<bool()> regFillDataPopupShowing;
-  std::function<void(bool)> showHideRegFillDataPopup;
-  // Leaves the room and lobby, closes chat and voice and reloads the main scene.
-  std::function<void()> restartScene;
+// LobbyManager2.distributionModel by its name ("B2B", "B2C") and gameNameForAPIServer.
+std::string DistributionModelName();
+std::string GameNameForAPIServer();
 
-  int connectCalls = 0;
-  int internetCanvasShown = 0;
+// ConnectToMasterServer, then the connection poll started as a routine of `owner`.
+void Connect(engine::Component& owner);
+// How many times the content side has asked the lobby to connect since the program started.
+int ConnectRequests();
+void ShowInternetConnectionCanvas();
+// Hides the saved-registration popup when it is showing.
+void HideRegFillDataPopup();
+void RestartScene();
 
-  static LobbySide& Get();
-  void Reset();
-
-  void ConnectToMasterServer();
-  void ShowHideInternetConnectionCanvas(bool show);
-  void HideRegFillDataPopupIfShowing();
-  void RestartScene();
-};
-
-}  // namespace zorvik
+}  // namespace zorvik::lobby_side

@@ -131,7 +131,7 @@ void UpdateAPIManager::DownloadingCompleted(bool /*downloadStatus*/) {
 }
 
 void UpdateAPIManager::ShowRestartScreenToApplyUpdate(bool isDownloadFinishedPopUp) {
-  LobbySide::Get().HideRegFillDataPopupIfShowing();
+  lobby_side::HideRegFillDataPopup();
   const char* slot = isDownloadFinishedPopUp ? "downloadCompletePopupTxt" : "setDefaultDataPopupTxt";
   const auto* holder = UITextHolder::Instance.get();
   if (holder && holder->IndexOf(slot) >= 0) {
@@ -143,8 +143,8 @@ void UpdateAPIManager::ShowRestartScreenToApplyUpdate(bool isDownloadFinishedPop
 }
 
 void UpdateAPIManager::RestartApplication() {
-  LobbySide::Get().HideRegFillDataPopupIfShowing();
-  LobbySide::Get().RestartScene();
+  lobby_side::HideRegFillDataPopup();
+  lobby_side::RestartScene();
 }
 
 void UpdateAPIManager::ShowServerErrorPopup() {

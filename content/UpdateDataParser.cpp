@@ -266,6 +266,12 @@ engine::Routine UpdateDataParser::DeleteAllDownloadedData() {
     if (fs::exists(file, ec) && !fs::remove(file, ec))
       Log::Error("Cannot delete " + file + ": " + ec.message());
   }
+  // A write cut short by a killed process leaves its temporary file beside the target.
+  for (const std::string& file : engine::Files::ListFiles(f.root))
+    if (file.ends_with(".tmp")) {
+      std::error_code ec;
+      fs::remove(file, ec);
+    }
   for (const std::string& folder : f.folders) {
     std::error_code ec;
     if (!fs::exists(folder, ec)) continue;
@@ -297,7 +303,7 @@ void UpdateDataParser::SetToDefault() {
 bool UpdateDataParser::DownloadCampainsUpdData() {
   if (device::InternetReachability() == device::NetworkReachability::NotReachable) {
     Log::Error("Check Your Internet Connection");
-    LobbySide::Get().ShowHideInternetConnectionCanvas(true);
+    lobby_side::ShowInternetConnectionCanvas();
     return false;
   }
   // Two runs at once would wipe and write the store over each other.
@@ -420,8 +426,7 @@ engine::Routine UpdateDataParser::RunSteps(std::string url) {
   }
   auto list = std::make_shared<CampaignsUpdateData>(std::move(*parsed));
   campaignsUpdateData = list;
-  const LobbySide& lobby = LobbySide::Get();
-  FilterCampaigns(*list, lobby.distributionModel, lobby.gameNameForAPIServer);
+  FilterCampaigns(*list, lobby_side::DistributionModelName(), lobby_side::GameNameForAPIServer());
 
   if (list->campaigns.empty()) {
     DeleteAllPlayerPrefs();

@@ -20,6 +20,7 @@
 #include "online/ServerManager.h"
 #include "presentation/PresentationSeams.h"
 #include "scene/BoardStyle.h"
+#include "scene/Widgets.h"
 #include "ui/Animator.h"
 #include "ui/Canvas.h"
 #include "ui/Layout.h"
@@ -33,83 +34,11 @@ namespace {
 namespace st = board_style;
 namespace sp = board_sprites;
 using engine::GameObject;
+using namespace widgets;
 
 constexpr const char* kPinTemplate = "PlayerPin";
 constexpr const char* kLeaderboardRow = "LeaderboardRow";
 constexpr const char* kPlayerListRow = "PlayerListRow";
-
-GameObject* Node(const std::string& name, GameObject* parent, ui::Vector2 pos, ui::Vector2 size) {
-  auto* go = GameObject::Create(name, parent);
-  auto* rt = go->AddComponent<ui::RectTransform>();
-  rt->anchoredPosition = pos;
-  rt->sizeDelta = size;
-  return go;
-}
-
-GameObject* Stretched(const std::string& name, GameObject* parent) {
-  auto* go = GameObject::Create(name, parent);
-  auto* rt = go->AddComponent<ui::RectTransform>();
-  rt->anchorMin = {0, 0};
-  rt->anchorMax = {1, 1};
-  rt->sizeDelta = {0, 0};
-  return go;
-}
-
-ui::Image* Img(GameObject* go, ui::Color color, std::shared_ptr<media::Sprite> sprite = nullptr, bool hit = false) {
-  auto* img = go->AddComponent<ui::Image>();
-  img->color = color;
-  img->sprite = std::move(sprite);
-  img->raycastTarget = hit;
-  return img;
-}
-
-ui::Text* Txt(GameObject* go, const std::string& s, int size, ui::Color color,
-              ui::TextAnchor align = ui::TextAnchor::MiddleCenter) {
-  auto* t = go->AddComponent<ui::Text>();
-  t->text = s;
-  t->fontSize = size;
-  t->color = color;
-  t->alignment = align;
-  t->raycastTarget = false;
-  return t;
-}
-
-ui::Image* RoundedPanel(GameObject* go, ui::Color color) {
-  return Img(go, color, sp::RoundedRect(96, 14), true);
-}
-
-ui::Button* MakeButton(const std::string& name, GameObject* parent, ui::Vector2 pos, float width,
-                       const std::string& label, bool primary) {
-  auto* go = Node(name, parent, pos, {width, st::kButtonHeight});
-  auto* img = RoundedPanel(go, primary ? st::kButtonPrimary : st::kButtonSecondary);
-  auto* button = go->AddComponent<ui::Button>();
-  button->targetGraphic = img;
-  Txt(Stretched("Text", go), label, st::kButton, primary ? st::kButtonPrimaryText : st::kTextPrimary);
-  return button;
-}
-
-// A popup: a scrim over the screen and a panel in the middle.
-GameObject* Popup(const std::string& name, GameObject* parent, ui::Vector2 size, GameObject** panelOut) {
-  auto* root = Stretched(name, parent);
-  Img(root, st::kScrim, nullptr, true);
-  auto* panel = Node("Panel", root, {0, 0}, size);
-  Img(panel, st::kPopup, nullptr, true);
-  *panelOut = panel;
-  return root;
-}
-
-std::shared_ptr<media::AudioClip> Clip(const std::string& file) {
-  auto path = engine::Resources::FindFile("Sounds/" + file);
-  if (!path) return nullptr;
-  return media::AudioClip::LoadFile(*path);
-}
-
-media::AudioSource* Source(GameObject* parent, const std::string& name, const std::string& file) {
-  auto* go = GameObject::Create(name, parent);
-  auto* src = go->AddComponent<media::AudioSource>();
-  src->clip = Clip(file);
-  return src;
-}
 
 ui::Vector2 BlockCenter(int position, int side) {
   const int row = (position - 1) / side;
@@ -156,7 +85,7 @@ void RegisterPinTemplate() {
 void RegisterRowTemplates() {
   engine::RegisterTemplate(kLeaderboardRow, [](GameObject& root) {
     root.AddComponent<ui::RectTransform>()->sizeDelta = {760, 80};
-    RoundedPanel(&root, st::kPanel)->raycastTarget = false;
+    Rounded(&root, st::kPanel)->raycastTarget = false;
     auto* name = Node("PlayerNameTxt", &root, {-120, 0}, {460, 70});
     Txt(name, "", st::kBody, st::kTextPrimary, ui::TextAnchor::MiddleLeft);
     auto* score = Node("PlayerScoreTxt", &root, {250, 0}, {200, 70});
@@ -166,7 +95,7 @@ void RegisterRowTemplates() {
     root.AddComponent<ui::RectTransform>()->sizeDelta = {760, 96};
     root.AddComponent<PlayerListDetails>();
     auto* block = Node("BlockImg", &root, {0, 0}, {760, 88});
-    RoundedPanel(block, st::kPanel)->raycastTarget = false;
+    Rounded(block, st::kPanel)->raycastTarget = false;
     auto* ring = Node("PlayerPinRingImg", block, {-330, 0}, {64, 64});
     Img(ring, st::kTextPrimary, sp::Ring(96, 10));
     Img(Node("Filler", ring, {0, 0}, {40, 40}), {0, 0, 0, 0}, sp::Circle(64));
@@ -182,22 +111,51 @@ void RegisterRowTemplates() {
   });
 }
 
-}  // namespace
+// What the panel builders make and the wiring joins.
+struct BoardParts {
+  GameObject* holder = nullptr;
+  Manager* manager = nullptr;
+  Player* player = nullptr;
+  Win* win = nullptr;
+  Kill* kill = nullptr;
+  PlayerTurnTimer* timer = nullptr;
+  GameObject* canvas = nullptr;
+  Game* game = nullptr;
+  GameObject* ways = nullptr;
+  GameObject* spawn = nullptr;
+  // side panel
+  GameObject* side = nullptr;
+  ui::Text* nameBox = nullptr;
+  ui::Text* status = nullptr;
+  GameObject* circle = nullptr;
+  GameObject* dicePos = nullptr;
+  GameObject* diceBtnObj = nullptr;
+  ui::Button* diceButton = nullptr;
+  GameObject* dice = nullptr;
+  std::vector<ui::Image*> timerRings;
+  ui::Button* rulesBtn = nullptr;
+  ui::Button* playersBtn = nullptr;
+  ui::Button* leaveBtn = nullptr;
+  GameObject* medal = nullptr;
+  // popups
+  GameObject* rules = nullptr;
+  ui::Button* rulesClose = nullptr;
+  GameObject* players = nullptr;
+  GameObject* listGrid = nullptr;
+  ui::Button* listClose = nullptr;
+  GameObject* stars = nullptr;
+  GameObject* endUi = nullptr;
+  GameObject* boardGrid = nullptr;
+  ui::Button* shareBtn = nullptr;
+  ui::Button* quitBtn = nullptr;
+  ui::Button* backBtn = nullptr;
+  // sounds
+  media::AudioSource *audioDice = nullptr, *audioJump = nullptr, *audioLeave = nullptr, *audioWin = nullptr,
+                     *audioKill = nullptr;
+};
 
-const std::vector<JumpSpec>& MainBoardJumps() {
-  static const std::vector<JumpSpec> jumps = {
-      {JumpType::Ladder, 4, 14},     {JumpType::Ladder, 9, 31},     {JumpType::Ladder, 21, 42},
-      {JumpType::Ladder, 28, 84},    {JumpType::Ladder, 51, 67},    {JumpType::Ladder, 72, 91},
-      {JumpType::Ladder, 80, 99},    {JumpType::SnakeHead, 17, 7},  {JumpType::SnakeHead, 54, 34},
-      {JumpType::SnakeHead, 62, 19}, {JumpType::SnakeHead, 64, 60}, {JumpType::SnakeHead, 87, 24},
-      {JumpType::SnakeHead, 93, 73}, {JumpType::SnakeHead, 95, 75}, {JumpType::SnakeHead, 98, 79}};
-  return jumps;
-}
-
-void BuildBoardScreen(int blocks, const std::vector<JumpSpec>* jumpsIn) {
-  const std::vector<JumpSpec>& wanted = jumpsIn ? *jumpsIn : MainBoardJumps();
-  const int side = std::max(1, static_cast<int>(std::ceil(std::sqrt(static_cast<double>(blocks)))));
-  // A board whose jumps do not hold together loses the faulty ones (and says so).
+// A board whose jumps do not hold together loses the faulty ones (and says so).
+std::vector<JumpSpec> CheckedJumps(int blocks, const std::vector<JumpSpec>& wanted) {
   std::vector<JumpSpec> jumps;
   for (const auto& j : wanted) {
     std::vector<JumpSpec> trial = jumps;
@@ -208,32 +166,36 @@ void BuildBoardScreen(int blocks, const std::vector<JumpSpec>* jumpsIn) {
     else
       for (const auto& f : faults) engine::Log::Error("Board layout: " + f + " (jump left out)");
   }
-  RegisterPinTemplate();
-  RegisterRowTemplates();
+  return jumps;
+}
 
-  // --- the components' holder ---
-  auto* holderObj = GameObject::Create("BoardGameHolder");
-  holderObj->SetActive(false);
-  auto* manager = holderObj->AddComponent<Manager>();
-  auto* player = holderObj->AddComponent<Player>();
-  auto* win = holderObj->AddComponent<Win>();
-  auto* kill = holderObj->AddComponent<Kill>();
-  auto* timer = holderObj->AddComponent<PlayerTurnTimer>();
+// The holder of the board's components, switched on by the set-up.
+void BuildComponentHolder(BoardParts& b) {
+  b.holder = GameObject::Create("BoardGameHolder");
+  b.holder->SetActive(false);
+  b.manager = b.holder->AddComponent<Manager>();
+  b.player = b.holder->AddComponent<Player>();
+  b.win = b.holder->AddComponent<Win>();
+  b.kill = b.holder->AddComponent<Kill>();
+  b.timer = b.holder->AddComponent<PlayerTurnTimer>();
+}
 
-  // --- the canvas ---
-  auto* canvas = GameObject::Create("MyKestoCanvas");
-  canvas->SetActive(false);
-  canvas->AddComponent<ui::RectTransform>();
-  canvas->AddComponent<ui::Canvas>()->sortingOrder = 10;
-  canvas->AddComponent<ui::CanvasScaler>();
-  auto* game = canvas->AddComponent<Game>();
-  Img(Stretched("Background", canvas), st::kBackground, nullptr, true);
+void BuildCanvas(BoardParts& b) {
+  b.canvas = ScreenCanvas("MyKestoCanvas", 10);
+  b.canvas->SetActive(false);
+  b.game = b.canvas->AddComponent<Game>();
+  Img(Stretched("Background", b.canvas), st::kBackground, nullptr, true);
+}
 
+// The board: blocks in a zigzag, the ladders and snake heads drawn over them, the homes and the spawn point.
+void BuildBoard(BoardParts& b, int blocks, const std::vector<JumpSpec>& jumps) {
+  const int side = std::max(1, static_cast<int>(std::ceil(std::sqrt(static_cast<double>(blocks)))));
   const float boardX = -1920.0f / 2 + st::kMargin + st::kBoardSize / 2 + 12;
-  auto* boardHolder = Node("Board_Holder", canvas, {boardX, 0}, {st::kBoardSize, st::kBoardSize});
+  auto* boardHolder = Node("Board_Holder", b.canvas, {boardX, 0}, {st::kBoardSize, st::kBoardSize});
   auto* boardImg = Stretched("BoardImg", boardHolder);
   Img(boardImg, st::kPanel);
   auto* ways = Stretched("WayPoints", boardImg);
+  b.ways = ways;
   const float cell = st::kBoardSize / side;
   for (int p = 1; p <= blocks; ++p) {
     auto* block = Node("Block_" + std::to_string(p), ways, BlockCenter(p, side), {cell - 4, cell - 4});
@@ -263,209 +225,215 @@ void BuildBoardScreen(int blocks, const std::vector<JumpSpec>* jumpsIn) {
       Img(point, st::Hex(0xFFFFFF, 0.25f), sp::Ring(96, 6));
     }
   }
-  auto* spawn = Node("MyPinSpawnPos", boardImg, {homeX, -st::kBoardSize / 2 + 10}, {90, 90});
-  Img(spawn, st::kTextHighlight, sp::Ring(128, 10));
-  spawn->SetActive(false);
+  b.spawn = Node("MyPinSpawnPos", boardImg, {homeX, -st::kBoardSize / 2 + 10}, {90, 90});
+  Img(b.spawn, st::kTextHighlight, sp::Ring(128, 10));
+  b.spawn->SetActive(false);
+}
 
-  // --- right side: name, die, status, buttons ---
-  auto* side_ = Node("SidePanel", canvas, {580, 0}, {640, 984});
-  Img(side_, st::kPanel);
-  auto* nameBox = Txt(Node("PlayerNameTxt", side_, {0, 420}, {600, 80}), "", st::kHeading, st::kTextHighlight);
-  Txt(Node("ModeText", side_, {-200, 350}, {200, 40}), "", st::kSmall, st::kTextSecondary);
-  Txt(Node("PlayerCountText", side_, {200, 350}, {200, 40}), "", st::kSmall, st::kTextSecondary);
-  auto* circle = Node("DiceInnerCircle", side_, {0, 170}, {240, 240});
-  Img(circle, st::kButtonSecondary, sp::Circle(256));
+// Right side: name, die with the turn timer's rings, status, buttons and the own medal.
+void BuildSidePanel(BoardParts& b) {
+  auto* side = Node("SidePanel", b.canvas, {580, 0}, {640, 984});
+  b.side = side;
+  Img(side, st::kPanel);
+  b.nameBox = Txt(Node("PlayerNameTxt", side, {0, 420}, {600, 80}), "", st::kHeading, st::kTextHighlight);
+  Txt(Node("ModeText", side, {-200, 350}, {200, 40}), "", st::kSmall, st::kTextSecondary);
+  Txt(Node("PlayerCountText", side, {200, 350}, {200, 40}), "", st::kSmall, st::kTextSecondary);
+  b.circle = Node("DiceInnerCircle", side, {0, 170}, {240, 240});
+  Img(b.circle, st::kButtonSecondary, sp::Circle(256));
   // The turn timer's draining rings, one per player (index = player number - 1).
-  std::vector<ui::Image*> timerRings;
   for (int k = 1; k <= 4; ++k) {
-    auto* ring = Img(Node("TurnTimerRing_" + std::to_string(k), side_, {0, 170}, {260, 260}), st::kTextHighlight,
+    auto* ring = Img(Node("TurnTimerRing_" + std::to_string(k), side, {0, 170}, {260, 260}), st::kTextHighlight,
                      sp::Ring(256, 14));
     ring->type = ui::Image::Type::Filled;
     ring->fillMethod = ui::Image::FillMethod::Radial360;
     ring->fillOrigin = 2;
     ring->SetEnabled(false);
-    timerRings.push_back(ring);
+    b.timerRings.push_back(ring);
   }
-  auto* dicePos = Node("DicePos", side_, {0, 170}, {10, 10});
-  auto* diceBtnObj = Node("DiceButton", side_, {0, 170}, {200, 200});
-  Img(diceBtnObj, {1, 1, 1, 0}, nullptr, true);
-  auto* diceButton = diceBtnObj->AddComponent<ui::Button>();
-  diceBtnObj->AddComponent<ui::Animator>();
-  auto* dice = Node("Dice", diceBtnObj, {0, 0}, {160, 160});
-  Img(dice, {1, 1, 1, 1}, sp::DiceFace(4));
-  dice->AddComponent<ui::Animator>();
-  auto* status = Txt(Node("TurnStatusText", side_, {0, -20}, {600, 90}), "", st::kBody, st::kTextPrimary);
-  auto* rulesBtn = MakeButton("RulesBtn", side_, {-205, -160}, 190, "Rules", false);
-  auto* playersBtn = MakeButton("PlayersBtn", side_, {0, -160}, 190, "Players", false);
-  auto* leaveBtn = MakeButton("LeaveBtn", side_, {205, -160}, 190, "Leave", false);
-  auto* medal = Node("MyMedal", side_, {0, -340}, {140, 140});
-  Img(medal, {1, 1, 1, 1}, sp::Medal(0));
-  medal->SetActive(false);
+  b.dicePos = Node("DicePos", side, {0, 170}, {10, 10});
+  b.diceBtnObj = Node("DiceButton", side, {0, 170}, {200, 200});
+  Img(b.diceBtnObj, {1, 1, 1, 0}, nullptr, true);
+  b.diceButton = b.diceBtnObj->AddComponent<ui::Button>();
+  b.diceBtnObj->AddComponent<ui::Animator>();
+  b.dice = Node("Dice", b.diceBtnObj, {0, 0}, {160, 160});
+  Img(b.dice, {1, 1, 1, 1}, sp::DiceFace(4));
+  b.dice->AddComponent<ui::Animator>();
+  b.status = Txt(Node("TurnStatusText", side, {0, -20}, {600, 90}), "", st::kBody, st::kTextPrimary);
+  b.rulesBtn = MakeButton("RulesBtn", side, {-205, -160}, 190, "Rules", false);
+  b.playersBtn = MakeButton("PlayersBtn", side, {0, -160}, 190, "Players", false);
+  b.leaveBtn = MakeButton("LeaveBtn", side, {205, -160}, 190, "Leave", false);
+  b.medal = Node("MyMedal", side, {0, -340}, {140, 140});
+  Img(b.medal, {1, 1, 1, 1}, sp::Medal(0));
+  b.medal->SetActive(false);
+}
 
-  // --- rules ---
-  GameObject* rulesPanel = nullptr;
-  auto* rules = Popup("RulesPanel", canvas, {1100, 760}, &rulesPanel);
-  Txt(Node("Title", rulesPanel, {0, 300}, {1000, 80}), "How to play", st::kTitle, st::kTextHighlight);
-  Txt(Node("Body", rulesPanel, {0, 20}, {980, 440}),
+void BuildRulesPanel(BoardParts& b) {
+  GameObject* panel = nullptr;
+  b.rules = Popup("RulesPanel", b.canvas, {1100, 760}, &panel);
+  Txt(Node("Title", panel, {0, 300}, {1000, 80}), "How to play", st::kTitle, st::kTextHighlight);
+  Txt(Node("Body", panel, {0, 20}, {980, 440}),
       "Roll the die: a six brings your pin out of its home.\n"
       "Every move must be earned: answer the question of the drawn category.\n"
       "After a correct answer tap your pin to move it.\n"
       "A ladder lifts your pin, a snake head drops it.\n"
       "Land exactly on the last block to finish. The fewer finished before you, the more your quiz score counts.",
       st::kBody, st::kTextPrimary);
-  auto* rulesClose = MakeButton("CloseBtn", rulesPanel, {0, -300}, 320, "Got it", true);
-  rules->SetActive(false);
+  b.rulesClose = MakeButton("CloseBtn", panel, {0, -300}, 320, "Got it", true);
+  b.rules->SetActive(false);
+}
 
-  // --- players panel ---
-  GameObject* listPanel = nullptr;
-  auto* players = Popup("AllPlayersPanel", canvas, {880, 720}, &listPanel);
-  Txt(Node("Title", listPanel, {0, 300}, {800, 80}), "Players", st::kHeading, st::kTextHighlight);
-  auto* listScroll = Node("Scroll", listPanel, {0, 10}, {800, 440});
-  listScroll->AddComponent<ui::RectMask2D>();
-  auto* listGrid = GameObject::Create("Grid", listScroll);
-  {
-    auto* rt = listGrid->AddComponent<ui::RectTransform>();
-    rt->anchorMin = {0, 1};
-    rt->anchorMax = {1, 1};
-    rt->pivot = {0.5f, 1};
-    rt->sizeDelta = {0, 0};
-    auto* grid = listGrid->AddComponent<ui::GridLayoutGroup>();
-    grid->cellSize = {760, 96};
-    grid->spacing = {0, 10};
-    grid->constraint = ui::GridLayoutGroup::Constraint::FixedColumnCount;
-    grid->constraintCount = 1;
-    grid->childAlignment = ui::TextAnchor::UpperCenter;
-  }
-  auto* listScrollRect = listScroll->AddComponent<ui::ScrollRect>();
-  listScrollRect->content = ui::RectTransform::Of(listGrid);
-  listScrollRect->horizontal = false;
-  auto* listClose = MakeButton("CloseBtn", listPanel, {0, -290}, 320, "Close", true);
-  players->SetActive(false);
+void BuildPlayersPanel(BoardParts& b) {
+  GameObject* panel = nullptr;
+  b.players = Popup("AllPlayersPanel", b.canvas, {880, 720}, &panel);
+  Txt(Node("Title", panel, {0, 300}, {800, 80}), "Players", st::kHeading, st::kTextHighlight);
+  b.listGrid = ScrollList("Scroll", panel, {0, 10}, {800, 440}, "Grid", {760, 96}, 10);
+  b.listClose = MakeButton("CloseBtn", panel, {0, -290}, 320, "Close", true);
+  b.players->SetActive(false);
+}
 
-  // --- end of the game: stars, leaderboard, share and quit ---
-  auto* stars = Stretched("StarSheet", canvas);
-  Img(stars, st::kScrim, nullptr, true);
+// The end of the game: stars, then the leaderboard with share, quit and play again.
+void BuildEndPanel(BoardParts& b) {
+  b.stars = Stretched("StarSheet", b.canvas);
+  Img(b.stars, st::kScrim, nullptr, true);
   for (int s = 0; s < 5; ++s)
-    Img(Node("Star_" + std::to_string(s), stars, {-400.0f + s * 200, (s % 2) * 80.0f}, {160, 160}), {1, 1, 1, 1},
+    Img(Node("Star_" + std::to_string(s), b.stars, {-400.0f + s * 200, (s % 2) * 80.0f}, {160, 160}), {1, 1, 1, 1},
         sp::Star());
-  stars->SetActive(false);
-  GameObject* endPanel = nullptr;
-  auto* endUi = Popup("EndSessionPanel", canvas, {900, 900}, &endPanel);
-  Txt(Node("Title", endPanel, {0, 370}, {800, 90}), "Leaderboard", st::kTitle, st::kTextHighlight);
-  for (int m = 0; m < 3; ++m) Img(Node("Medal_" + std::to_string(m + 1), endPanel, {-160.0f + m * 160, 250}, {110, 110}), {1, 1, 1, 1}, sp::Medal(m));
-  auto* boardScroll = Node("Scroll", endPanel, {0, 10}, {800, 360});
-  boardScroll->AddComponent<ui::RectMask2D>();
-  auto* boardGrid = GameObject::Create("LeaderboardGrid", boardScroll);
-  {
-    auto* rt = boardGrid->AddComponent<ui::RectTransform>();
-    rt->anchorMin = {0, 1};
-    rt->anchorMax = {1, 1};
-    rt->pivot = {0.5f, 1};
-    rt->sizeDelta = {0, 0};
-    auto* grid = boardGrid->AddComponent<ui::GridLayoutGroup>();
-    grid->cellSize = {760, 80};
-    grid->spacing = {0, 12};
-    grid->constraint = ui::GridLayoutGroup::Constraint::FixedColumnCount;
-    grid->constraintCount = 1;
-    grid->childAlignment = ui::TextAnchor::UpperCenter;
-  }
-  auto* boardScrollRect = boardScroll->AddComponent<ui::ScrollRect>();
-  boardScrollRect->content = ui::RectTransform::Of(boardGrid);
-  boardScrollRect->horizontal = false;
-  auto* shareBtn = MakeButton("ShareBtn", endPanel, {-220, -280}, 300, "Share", false);
-  auto* quitBtn = MakeButton("QuitBtn", endPanel, {220, -280}, 300, "Quit", true);
-  auto* backBtn = MakeButton("BackBtn", endPanel, {0, -385}, 300, "Play again", false);
-  shareBtn->gameObject()->SetActive(false);
-  quitBtn->gameObject()->SetActive(false);
-  endUi->SetActive(false);
+  b.stars->SetActive(false);
+  GameObject* panel = nullptr;
+  b.endUi = Popup("EndSessionPanel", b.canvas, {900, 900}, &panel);
+  Txt(Node("Title", panel, {0, 370}, {800, 90}), "Leaderboard", st::kTitle, st::kTextHighlight);
+  for (int m = 0; m < 3; ++m)
+    Img(Node("Medal_" + std::to_string(m + 1), panel, {-160.0f + m * 160, 250}, {110, 110}), {1, 1, 1, 1},
+        sp::Medal(m));
+  b.boardGrid = ScrollList("Scroll", panel, {0, 10}, {800, 360}, "LeaderboardGrid", {760, 80}, 12);
+  b.shareBtn = MakeButton("ShareBtn", panel, {-220, -280}, 300, "Share", false);
+  b.quitBtn = MakeButton("QuitBtn", panel, {220, -280}, 300, "Quit", true);
+  b.backBtn = MakeButton("BackBtn", panel, {0, -385}, 300, "Play again", false);
+  b.shareBtn->gameObject()->SetActive(false);
+  b.quitBtn->gameObject()->SetActive(false);
+  b.endUi->SetActive(false);
+}
 
-  // --- sounds ---
-  auto* audio = GameObject::Create("BoardAudio", canvas);
-  auto* audioDice = Source(audio, "DiceSound", "dice_roll.wav");
-  auto* audioJump = Source(audio, "StepSound", "pin_step.wav");
-  auto* audioLeave = Source(audio, "LeaveHomeSound", "jump.wav");
-  auto* audioWin = Source(audio, "WinSound", "win.wav");
-  auto* audioKill = Source(audio, "SendHomeSound", "snake_drop.wav");
+void BuildSounds(BoardParts& b) {
+  auto* audio = GameObject::Create("BoardAudio", b.canvas);
+  b.audioDice = Source(audio, "DiceSound", "dice_roll.wav");
+  b.audioJump = Source(audio, "StepSound", "pin_step.wav");
+  b.audioLeave = Source(audio, "LeaveHomeSound", "jump.wav");
+  b.audioWin = Source(audio, "WinSound", "win.wav");
+  b.audioKill = Source(audio, "SendHomeSound", "snake_drop.wav");
+}
 
-  // --- references ---
-  game->win = win;
-  game->kill = kill;
-  game->manager = manager;
-  game->Dice = dice;
-  game->dicePosHolder = dicePos;
-  game->diceHolderInnerCircleObj = circle;
+// The references the editor would set between the board's components and its screen.
+void WireComponents(BoardParts& b) {
+  Game* game = b.game;
+  game->win = b.win;
+  game->kill = b.kill;
+  game->manager = b.manager;
+  game->Dice = b.dice;
+  game->dicePosHolder = b.dicePos;
+  game->diceHolderInnerCircleObj = b.circle;
   for (int f = 1; f <= 6; ++f) game->diceImagesList.push_back(sp::DiceFace(f));
-  game->wayPointList = ways;
+  game->wayPointList = b.ways;
   game->leaderboardRowTemplate = kLeaderboardRow;
-  game->playerLeaderboardGridObj = boardGrid;
-  game->shareBtn = shareBtn->gameObject();
-  game->gameQuitBtn = quitBtn->gameObject();
-  game->starSheetObj = stars;
-  game->endSessionUIObj = endUi;
-  game->rulesTutorialHolder = rules;
-  game->winMedalPosObj = medal;
+  game->playerLeaderboardGridObj = b.boardGrid;
+  game->shareBtn = b.shareBtn->gameObject();
+  game->gameQuitBtn = b.quitBtn->gameObject();
+  game->starSheetObj = b.stars;
+  game->endSessionUIObj = b.endUi;
+  game->rulesTutorialHolder = b.rules;
+  game->winMedalPosObj = b.medal;
   for (int m = 0; m < 3; ++m) game->winPosMedalSprite.push_back(sp::Medal(m));
-  game->playerNameTextbox = nameBox;
-  game->audioDICE = audioDice;
-  game->audioJump = audioJump;
-  game->audioJump1 = audioLeave;
-  game->gameWinAudio = audioWin;
-  manager->win = win;
-  manager->game = game;
-  manager->player = player;
-  manager->turnStatusText = status;
-  player->game = game;
-  player->manager = manager;
-  player->buttonBounceDice = diceBtnObj;
-  win->game = game;
-  win->manager = manager;
-  kill->gameRef = game;
-  kill->audioKill = audioKill;
-  timer->_countdownTime = 20;
-  for (auto* ring : timerRings) timer->playerTimerImgList.emplace_back(ring);
+  game->playerNameTextbox = b.nameBox;
+  game->audioDICE = b.audioDice;
+  game->audioJump = b.audioJump;
+  game->audioJump1 = b.audioLeave;
+  game->gameWinAudio = b.audioWin;
+  b.manager->win = b.win;
+  b.manager->game = game;
+  b.manager->player = b.player;
+  b.manager->turnStatusText = b.status;
+  b.player->game = game;
+  b.player->manager = b.manager;
+  b.player->buttonBounceDice = b.diceBtnObj;
+  b.win->game = game;
+  b.win->manager = b.manager;
+  b.kill->gameRef = game;
+  b.kill->audioKill = b.audioKill;
+  b.timer->_countdownTime = 20;
+  for (auto* ring : b.timerRings) b.timer->playerTimerImgList.emplace_back(ring);
+}
 
-  diceButton->onClick.AddListener(game, [g = engine::Ref<Game>(game)] {
-    if (g) g->DiceRollButtonClick();
-  });
-  rulesBtn->onClick.AddListener(game, [g = engine::Ref<Game>(game)] {
+void WireButtons(BoardParts& b) {
+  Game* game = b.game;
+  auto on = [game](ui::Button* button, void (Game::*call)()) {
+    button->onClick.AddListener(game, [g = engine::Ref<Game>(game), call] {
+      if (g) (g.get()->*call)();
+    });
+  };
+  on(b.diceButton, &Game::DiceRollButtonClick);
+  b.rulesBtn->onClick.AddListener(game, [g = engine::Ref<Game>(game)] {
     if (g) g->ShowHideRules(true);
   });
-  rulesClose->onClick.AddListener(game, [g = engine::Ref<Game>(game)] {
+  b.rulesClose->onClick.AddListener(game, [g = engine::Ref<Game>(game)] {
     if (g) g->ShowHideRules(false);
   });
-  leaveBtn->onClick.AddListener(game, [g = engine::Ref<Game>(game)] {
-    if (g) g->LeaveCurrentRoomGame();
-  });
-  quitBtn->onClick.AddListener(game, [g = engine::Ref<Game>(game)] {
-    if (g) g->QuitApplicationBtnClick();
-  });
-  backBtn->onClick.AddListener(game, [g = engine::Ref<Game>(game)] {
-    if (g) g->GoBackToRegistration();
-  });
-  shareBtn->onClick.AddListener(game, [] {
-    seams::ShareScreenshot::Share.Call();
-  });
+  on(b.leaveBtn, &Game::LeaveCurrentRoomGame);
+  on(b.quitBtn, &Game::QuitApplicationBtnClick);
+  on(b.backBtn, &Game::GoBackToRegistration);
+  b.shareBtn->onClick.AddListener(game, [] { seams::ShareScreenshot::Share.Call(); });
+}
 
-  // --- the room component's board side ---
+// The room component's board side.
+void BuildRoomSide(BoardParts& b) {
   auto* cmObj = GameObject::Create("ClientManager");
   cmObj->AddComponent<realtime::NetworkView>(kClientManagerViewId);  // before the component that registers on it
   auto* cm = cmObj->AddComponent<ClientManager>();
-  cm->gameScriptRef = game;
-  cm->boardGameHolder = holderObj;
-  cm->boardGameCanvas = canvas;
+  cm->gameScriptRef = b.game;
+  cm->boardGameHolder = b.holder;
+  cm->boardGameCanvas = b.canvas;
   cm->pinTemplate = kPinTemplate;
-  cm->myPinSpawnPosObj = spawn;
-  cm->modeText = side_->FindChild("ModeText")->GetComponent<ui::Text>();
-  cm->playerCountText = side_->FindChild("PlayerCountText")->GetComponent<ui::Text>();
-  cm->allPlayerListPanel = players;
+  cm->myPinSpawnPosObj = b.spawn;
+  cm->modeText = b.side->FindChild("ModeText")->GetComponent<ui::Text>();
+  cm->playerCountText = b.side->FindChild("PlayerCountText")->GetComponent<ui::Text>();
+  cm->allPlayerListPanel = b.players;
   cm->playerListRowTemplate = kPlayerListRow;
-  cm->allPlayerListGridObj = listGrid;
-  playersBtn->onClick.AddListener(cm, [c = engine::Ref<ClientManager>(cm)] {
+  cm->allPlayerListGridObj = b.listGrid;
+  b.playersBtn->onClick.AddListener(cm, [c = engine::Ref<ClientManager>(cm)] {
     if (c) c->ShowAllPlayersList(true);
   });
-  listClose->onClick.AddListener(cm, [c = engine::Ref<ClientManager>(cm)] {
+  b.listClose->onClick.AddListener(cm, [c = engine::Ref<ClientManager>(cm)] {
     if (c) c->ShowAllPlayersList(false);
   });
+}
+
+}  // namespace
+
+const std::vector<JumpSpec>& MainBoardJumps() {
+  static const std::vector<JumpSpec> jumps = {
+      {JumpType::Ladder, 4, 14},     {JumpType::Ladder, 9, 31},     {JumpType::Ladder, 21, 42},
+      {JumpType::Ladder, 28, 84},    {JumpType::Ladder, 51, 67},    {JumpType::Ladder, 72, 91},
+      {JumpType::Ladder, 80, 99},    {JumpType::SnakeHead, 17, 7},  {JumpType::SnakeHead, 54, 34},
+      {JumpType::SnakeHead, 62, 19}, {JumpType::SnakeHead, 64, 60}, {JumpType::SnakeHead, 87, 24},
+      {JumpType::SnakeHead, 93, 73}, {JumpType::SnakeHead, 95, 75}, {JumpType::SnakeHead, 98, 79}};
+  return jumps;
+}
+
+void BuildBoardScreen(int blocks, const std::vector<JumpSpec>* jumpsIn) {
+  const std::vector<JumpSpec> jumps = CheckedJumps(blocks, jumpsIn ? *jumpsIn : MainBoardJumps());
+  RegisterPinTemplate();
+  RegisterRowTemplates();
+  BoardParts b;
+  BuildComponentHolder(b);
+  BuildCanvas(b);
+  BuildBoard(b, blocks, jumps);
+  BuildSidePanel(b);
+  BuildRulesPanel(b);
+  BuildPlayersPanel(b);
+  BuildEndPanel(b);
+  BuildSounds(b);
+  WireComponents(b);
+  WireButtons(b);
+  BuildRoomSide(b);
 }
 
 }  // namespace zorvik

@@ -6,7 +6,6 @@ namespace zorvik::board_style {
 
 using namespace zorvik::style;
 
-inline const ui::Color kButtonSecondary = Hex(0x3D5A80);
 inline const ui::Color kBlockLight = Hex(0xF1FAEE);
 inline const ui::Color kBlockDark = Hex(0xA8DADC);
 inline const ui::Color kBlockNumber = Hex(0x1D3557);

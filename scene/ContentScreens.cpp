@@ -11,6 +11,7 @@
 #include "scene/QuizScreen.h"
 #include "scene/QuizSprites.h"
 #include "scene/QuizStyle.h"
+#include "scene/Widgets.h"
 #include "ui/Canvas.h"
 #include "ui/Graphic.h"
 #include "ui/RectTransform.h"
@@ -21,59 +22,21 @@ namespace zorvik {
 
 using engine::GameObject;
 namespace qs = quiz_style;
+using namespace widgets;
 
 namespace {
 
-ui::RectTransform* Place(GameObject* go, ui::Vector2 anchorMin, ui::Vector2 anchorMax, ui::Vector2 pos,
-                         ui::Vector2 size) {
-  auto* rt = ui::RectTransform::Of(go);
-  rt->anchorMin = anchorMin;
-  rt->anchorMax = anchorMax;
-  rt->anchoredPosition = pos;
-  rt->sizeDelta = size;
-  return rt;
-}
-
-GameObject* Scrim(const std::string& name, GameObject* parent) {
-  auto* go = GameObject::Create(name, parent);
-  Place(go, {0, 0}, {1, 1}, {0, 0}, {0, 0});
-  go->AddComponent<ui::Image>()->color = qs::kScrim;  // keeps taps off what lies below
-  return go;
-}
-
 GameObject* Panel(const std::string& name, GameObject* parent, int width, int height) {
-  auto* go = GameObject::Create(name, parent);
-  Place(go, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {static_cast<float>(width), static_cast<float>(height)});
-  go->AddComponent<ui::Image>()->sprite = quiz_sprites::RoundedPanel(qs::kPopup, width, height);
+  auto* go = Node(name, parent, {0, 0}, {static_cast<float>(width), static_cast<float>(height)});
+  Img(go, {1, 1, 1, 1}, quiz_sprites::RoundedPanel(qs::kPopup, width, height), true);
   return go;
 }
 
-ui::Text* Label(const std::string& name, GameObject* parent, ui::Vector2 pos, ui::Vector2 size, int fontSize,
-                ui::Color color, const std::string& text) {
-  auto* go = GameObject::Create(name, parent);
-  Place(go, {0.5f, 0.5f}, {0.5f, 0.5f}, pos, size);
-  auto* t = go->AddComponent<ui::Text>();
-  t->fontSize = fontSize;
-  t->color = color;
-  t->alignment = text::TextAnchor::MiddleCenter;
-  t->raycastTarget = false;
-  t->text = text;
-  return t;
-}
-
-ui::Button* MakeButton(const std::string& name, GameObject* parent, ui::Vector2 pos, float width, bool primary,
+// A button whose caption is the interface text of `slot` once the texts are loaded.
+ui::Button* SlotButton(const std::string& name, GameObject* parent, ui::Vector2 pos, float width, bool primary,
                        const std::string& caption, std::string_view slot) {
-  auto* go = GameObject::Create(name, parent);
-  Place(go, {0.5f, 0.5f}, {0.5f, 0.5f}, pos, {width, qs::kButtonHeight});
-  auto* img = go->AddComponent<ui::Image>();
-  img->sprite = quiz_sprites::RoundedPanel(primary ? qs::kButtonPrimary : qs::Hex(0x3D5A80), static_cast<int>(width),
-                                           static_cast<int>(qs::kButtonHeight));
-  auto* button = go->AddComponent<ui::Button>();
-  button->targetGraphic = img;
-  auto* t = Label("Text", go, {0, 0}, {width - 24, qs::kButtonHeight}, qs::kButton,
-                  primary ? qs::kButtonPrimaryText : qs::kTextPrimary, caption);
-  Place(t->gameObject(), {0, 0}, {1, 1}, {0, 0}, {0, 0});
-  if (!slot.empty()) BindUIText(slot, t);
+  auto* button = MakeButton(name, parent, pos, width, caption, primary);
+  if (!slot.empty()) BindUIText(slot, button->gameObject()->FindChild("Text")->GetComponent<ui::Text>());
   return button;
 }
 
@@ -125,16 +88,16 @@ void BuildContentScreens() {
   auto* restartPanel = Panel("RestartPanel", restart, 1100, 420);
   auto* restartMsg = Label("RestartMsg", restartPanel, {0, 70}, {1000, 200}, qs::kBody, qs::kTextPrimary,
                            "The new content is ready. Restart to play with it.");
-  auto* restartBtn = MakeButton("RestartBtn", restartPanel, {0, -120}, 420, true, "Restart", "restartBtnTxt");
+  auto* restartBtn = SlotButton("RestartBtn", restartPanel, {0, -120}, 420, true, "Restart", "restartBtnTxt");
   restartBtn->onClick.AddListener(manager, [manager] { manager->RestartApplication(); });
   restart->SetActive(false);
 
   auto* error = Scrim("ServerErrorPopup", canvas);
   auto* errorPanel = Panel("ServerErrorPanel", error, 1400, 520);
   auto* errorMsg = Label("ServerErrorMsgTxt", errorPanel, {0, 90}, {1300, 260}, qs::kBody, qs::kTextPrimary, "");
-  auto* closeBtn = MakeButton("CloseBtn", errorPanel, {420, -170}, 360, false, "Close", "");
-  auto* retryBtn = MakeButton("RetryBtn", errorPanel, {-420, -170}, 360, true, "Retry", "retryBtnTxt");
-  auto* restartErrBtn = MakeButton("RestartBtn", errorPanel, {0, -170}, 360, false, "Restart", "restartBtnTxt");
+  auto* closeBtn = SlotButton("CloseBtn", errorPanel, {420, -170}, 360, false, "Close", "");
+  auto* retryBtn = SlotButton("RetryBtn", errorPanel, {-420, -170}, 360, true, "Retry", "retryBtnTxt");
+  auto* restartErrBtn = SlotButton("RestartBtn", errorPanel, {0, -170}, 360, false, "Restart", "restartBtnTxt");
   closeBtn->onClick.AddListener(manager, [manager] { manager->HideServerErrorPopup(); });
   retryBtn->onClick.AddListener(check, [check] { check->RecallAutoUpdate(); });
   restartErrBtn->onClick.AddListener(manager, [manager] { manager->RestartApplication(); });

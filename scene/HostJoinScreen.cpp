@@ -9,7 +9,7 @@
 #include "online/SplashLoader.h"
 #include "scene/BoardStyle.h"
 #include "scene/LobbyScreens.h"
-#include "scene/LobbyWidgets.h"
+#include "scene/Widgets.h"
 #include "ui/Canvas.h"
 #include "ui/EventSystem.h"
 #include "ui/Layout.h"
@@ -18,7 +18,7 @@
 
 namespace zorvik {
 
-using namespace lobby_widgets;
+using namespace widgets;
 namespace st = board_style;
 using engine::GameObject;
 
@@ -27,8 +27,7 @@ namespace {
 constexpr const char* kRoomRow = "RoomRow";
 
 GameObject* Screen(const std::string& name, GameObject* canvas, const std::string& heading) {
-  auto* screen = Stretched(name, canvas);
-  Img(Stretched("Background", screen), st::kBackground, true);
+  auto* screen = FullScreen(name, canvas);
   Txt(Node("Heading", screen, {0, 420}, {1400, 90}), heading, st::kHeading, st::kTextPrimary);
   screen->SetActive(false);
   return screen;

@@ -21,6 +21,7 @@
 #include "media/VideoPlayer.h"
 #include "scene/QuizSprites.h"
 #include "scene/QuizStyle.h"
+#include "scene/Widgets.h"
 #include "ui/Canvas.h"
 #include "ui/Graphic.h"
 #include "ui/Layout.h"
@@ -32,6 +33,7 @@ namespace zorvik {
 
 using engine::GameObject;
 namespace qs = quiz_style;
+using namespace widgets;
 
 namespace {
 
@@ -46,54 +48,15 @@ class QuizContentStarter : public engine::Component {
   }
 };
 
-ui::RectTransform* Place(GameObject* go, ui::Vector2 anchorMin, ui::Vector2 anchorMax, ui::Vector2 pos,
-                         ui::Vector2 size, ui::Vector2 pivot = {0.5f, 0.5f}) {
-  auto* rt = ui::RectTransform::Of(go);
-  rt->anchorMin = anchorMin;
-  rt->anchorMax = anchorMax;
-  rt->pivot = pivot;
-  rt->anchoredPosition = pos;
-  rt->sizeDelta = size;
-  return rt;
-}
-ui::RectTransform* Stretch(GameObject* go, float inset = 0) {
-  return Place(go, {0, 0}, {1, 1}, {0, 0}, {-2 * inset, -2 * inset});
-}
-
+// Quiz texts keep their markup (questions and answers may carry it) and shrink to fit.
 ui::Text* AddText(GameObject* go, int size, ui::Color color, text::TextAnchor align, int minSize = 0) {
-  auto* t = go->AddComponent<ui::Text>();
-  t->fontSize = size;
-  t->color = color;
-  t->alignment = align;
-  t->raycastTarget = false;
-  if (minSize > 0) {
-    t->resizeTextForBestFit = true;
-    t->resizeTextMinSize = minSize;
-    t->resizeTextMaxSize = size;
-  }
-  return t;
+  return BestFit(Txt(go, "", size, color, align, /*richText=*/true), minSize);
 }
 
 ui::Image* AddPanel(GameObject* go, ui::Color color, int width, int height) {
   auto* img = go->AddComponent<ui::Image>();
   img->sprite = quiz_sprites::RoundedPanel(color, width, height);
   return img;
-}
-
-GameObject* RootCanvas(const std::string& name, int sortingOrder) {
-  auto* go = GameObject::Create(name);
-  go->AddComponent<ui::RectTransform>();
-  go->AddComponent<ui::Canvas>()->sortingOrder = sortingOrder;
-  go->AddComponent<ui::CanvasScaler>();
-  return go;
-}
-
-std::shared_ptr<media::AudioClip> Clip(const std::string& file) {
-  auto path = engine::Resources::FindFile("Sounds/" + file);
-  std::string error;
-  auto clip = path ? media::AudioClip::LoadFile(*path, &error) : nullptr;
-  if (!clip) engine::Log::Error("Sound \"" + file + "\" is missing or unreadable " + error);
-  return clip;
 }
 
 std::vector<std::shared_ptr<media::Sprite>> DefaultCategorySprites() {
@@ -231,7 +194,7 @@ void BuildProgressStrip(QuizCanvasParts& p) {
     auto* cell = GameObject::Create("Cell" + std::to_string(i), strip);
     ui::RectTransform::Of(cell);
     auto* pic = GameObject::Create("characterImg", cell);
-    Stretch(pic);
+    Fill(pic);
     auto* img = pic->AddComponent<ui::Image>();
     img->preserveAspect = true;
     img->raycastTarget = false;
@@ -249,7 +212,7 @@ void BuildProgressStrip(QuizCanvasParts& p) {
 
 void BuildExplanationPopup(QuizCanvasParts& p) {
   p.popup = GameObject::Create("QuestionExplanationPopup", p.canvas);
-  Stretch(p.popup);
+  Fill(p.popup);
   p.popup->AddComponent<ui::Image>()->color = qs::kScrim;
   auto* panel = GameObject::Create("Panel", p.popup);
   Place(panel, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {1280, 640});
@@ -267,7 +230,7 @@ void BuildExplanationPopup(QuizCanvasParts& p) {
   p.closeButton = close->AddComponent<ui::Button>();
   p.closeButton->targetGraphic = closeImg;
   auto* closeText = GameObject::Create("Text", close);
-  Stretch(closeText);
+  Fill(closeText);
   p.popupClose = AddText(closeText, qs::kButton, qs::kButtonPrimaryText, text::TextAnchor::MiddleCenter);
   p.popupClose->text = "Close";
   p.popup->SetActive(false);
@@ -296,12 +259,12 @@ void BuildSound(GameObject* parentless) {
   sfx->musicOffSprite = quiz_sprites::Music(false);
 
   // The in-game music switch; the lobby shows it once a room is joined.
-  auto* canvas = RootCanvas("MusicSwitchCanvas", 30);
+  auto* canvas = ScreenCanvas("MusicSwitchCanvas", 30);
   auto* holder = GameObject::Create("MusicSwitch", canvas);
   Place(holder, {0, 0}, {0, 0}, {qs::kMargin + 56, qs::kMargin + 56}, {96, 96});
   AddPanel(holder, qs::kPanel, 96, 96);
   auto* icon = GameObject::Create("MusicSwitchImg", holder);
-  Stretch(icon, 12);
+  Fill(icon, 12);
   auto* iconImg = icon->AddComponent<ui::Image>();
   iconImg->sprite = sfx->musicOnSprite;
   auto* button = icon->AddComponent<ui::Button>();
@@ -336,9 +299,9 @@ bool BindUIText(std::string_view identifier, ui::RichText* text) {
 
 void BuildQuizScreen() {
   QuizCanvasParts p;
-  p.canvas = RootCanvas("QuizCanvas", 20);
+  p.canvas = ScreenCanvas("QuizCanvas", 20);
   auto* bg = GameObject::Create("Background", p.canvas);
-  Stretch(bg);
+  Fill(bg);
   bg->AddComponent<ui::Image>()->color = qs::kBackground;  // also keeps taps off the board below
   BuildQuestionArea(p);
   BuildAnswers(p);

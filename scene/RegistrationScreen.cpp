@@ -5,14 +5,14 @@
 #include "online/LobbyManager2.h"
 #include "scene/BoardStyle.h"
 #include "scene/LobbyScreens.h"
-#include "scene/LobbyWidgets.h"
+#include "scene/Widgets.h"
 #include "ui/EventSystem.h"
 #include "ui/Button.h"
 #include "ui/InputField.h"
 
 namespace zorvik {
 
-using namespace lobby_widgets;
+using namespace widgets;
 namespace st = board_style;
 using engine::GameObject;
 

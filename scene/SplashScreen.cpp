@@ -3,11 +3,11 @@
 #include "online/SplashLoader.h"
 #include "scene/BoardStyle.h"
 #include "scene/LobbyScreens.h"
-#include "scene/LobbyWidgets.h"
+#include "scene/Widgets.h"
 
 namespace zorvik {
 
-using namespace lobby_widgets;
+using namespace widgets;
 namespace st = board_style;
 
 void BuildSplashScreen(engine::GameObject* registrationCanvas) {

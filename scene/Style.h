@@ -17,6 +17,7 @@ inline const ui::Color kTextSecondary = Hex(0xC9D6EA);
 inline const ui::Color kTextHighlight = Hex(0xFFD166);
 inline const ui::Color kButtonPrimary = Hex(0xF4A259);
 inline const ui::Color kButtonPrimaryText = Hex(0x1B2A41);
+inline const ui::Color kButtonSecondary = Hex(0x3D5A80);
 
 inline constexpr int kHeading = 44;
 inline constexpr int kBody = 32;

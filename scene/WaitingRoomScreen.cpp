@@ -9,7 +9,7 @@
 #include "online/Timer.h"
 #include "scene/BoardStyle.h"
 #include "scene/LobbyScreens.h"
-#include "scene/LobbyWidgets.h"
+#include "scene/Widgets.h"
 #include "ui/Canvas.h"
 #include "ui/EventSystem.h"
 #include "ui/Layout.h"
@@ -17,7 +17,7 @@
 
 namespace zorvik {
 
-using namespace lobby_widgets;
+using namespace widgets;
 namespace st = board_style;
 using engine::GameObject;
 
@@ -53,8 +53,7 @@ void BuildWaitingRoomScreen() {
   RegisterPlayerNameRow();
   LobbyManager2* lobby = SceneComponent<LobbyManager2>("LobbyManager");
   auto* canvas = ScreenCanvas("WaitingRoomCanvas", 8);
-  auto* screen = Stretched("PlayersListScreen", canvas);
-  Img(Stretched("Background", screen), st::kBackground, true);
+  auto* screen = FullScreen("PlayersListScreen", canvas);
   auto* title = Txt(Node("RoomNameText", screen, {0, 430}, {1400, 80}), "", st::kHeading, st::kTextPrimary);
   screen->AddComponent<WaitingRoomTitle>()->text = title;
   Txt(Node("CountdownLabel", screen, {0, 340}, {1000, 50}), "The game starts when the countdown ends", st::kSmall,

@@ -10,6 +10,8 @@
 #include "engine/Resources.h"
 #include "content/ContentSeams.h"
 #include "content/ContentStore.h"
+#include "content/UpdateAPIManager.h"
+#include "content/UpdateDataParser.h"
 #include "game/quiz/QuizMngr.h"
 #include "json/Json.h"
 #include "media/ImageCodec.h"
@@ -45,7 +47,30 @@ int CountFiles(const std::string& folder) {
   return n;
 }
 
+// The campaign list the parser holds; null without a parser or a list.
+std::shared_ptr<const CampaignsUpdateData> HeldList() {
+  auto* parser = UpdateDataParser::Instance.get();
+  return parser ? parser->CampaignList() : nullptr;
+}
+
+int CountQuestionImageLinks(const CampaignsUpdateData& list) {
+  int n = 0;
+  for (const auto& c : list.campaigns)
+    for (const auto& q : c.questions)
+      for (const auto& t : q.translations) n += (t.image && !t.image->empty()) ? 1 : 0;
+  return n;
+}
+
 }  // namespace
+
+// The question files made again from the held list, behind the extra downloading screen.
+engine::Routine QuizLoader::RebuildQuestionFiles(std::shared_ptr<const CampaignsUpdateData> list) {
+  auto* manager = UpdateAPIManager::Instance.get();
+  if (!manager) co_return;
+  manager->ShowExtraDownloadingScreen();
+  if (list) co_await manager->SaveQuestionsToJsonFile(list, false);
+  if (auto* m = UpdateAPIManager::Instance.get()) m->CloseExtraDownloadingScreen();
+}
 
 void QuizLoader::Awake() {
   if (Instance && Instance.get() != this) {
@@ -96,12 +121,9 @@ engine::Routine QuizLoader::QuestionStep(bool* parsed) {
   if (fileExists) {
     Log::Error("Reading Questions from Persistent Data Path -> " + ContentStore::SelectedLanguage());
     if (!Exists(ContentStore::QuestionImagesPath())) {
-      imgCounter = seams::HasCampaignList() ? seams::UpdateDataParser::countQuestionImageLinks.Call().value_or(0) : 0;
-      if (imgCounter > 0) {
-        seams::UpdateAPIManager::showExtraDownloadingScreen.Call();
-        if (auto save = seams::UpdateAPIManager::saveQuestionsToJsonFile.Call()) co_await std::move(*save);
-        seams::UpdateAPIManager::closeExtraDownloadingScreen.Call();
-      }
+      const auto list = HeldList();
+      imgCounter = list ? CountQuestionImageLinks(*list) : 0;
+      if (imgCounter > 0) co_await RebuildQuestionFiles(list);
     }
     text = ReadFile(*path);
     fromStore = true;
@@ -110,10 +132,7 @@ engine::Routine QuizLoader::QuestionStep(bool* parsed) {
     text = ReadBuiltInBank();
   } else {
     Log::Error("Questions Directory Not Found ---- Now Saving Question from apijson.json File");
-    seams::UpdateAPIManager::showExtraDownloadingScreen.Call();
-    if (seams::HasCampaignList())
-      if (auto save = seams::UpdateAPIManager::saveQuestionsToJsonFile.Call()) co_await std::move(*save);
-    seams::UpdateAPIManager::closeExtraDownloadingScreen.Call();
+    co_await RebuildQuestionFiles(HeldList());
     if (path) text = ReadFile(*path);
     fromStore = true;
   }
@@ -163,8 +182,8 @@ engine::Routine QuizLoader::CategoryStep() {
   }
 
   if (next == Next::Download) {
-    if (seams::HasCampaignList())
-      if (auto download = seams::UpdateAPIManager::downloadCharacterImages.Call()) co_await std::move(*download);
+    const auto list = HeldList();
+    if (auto* manager = UpdateAPIManager::Instance.get(); manager && list) co_await manager->DownloadCharacterImages(list);
     next = Next::Stored;
   }
   if (next == Next::Stored) {

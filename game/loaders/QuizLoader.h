@@ -8,6 +8,7 @@
 
 #include "engine/Component.h"
 #include "engine/Ref.h"
+#include "content/UpdateRecords.h"
 #include "game/loaders/QuestionBank.h"
 
 namespace zorvik {
@@ -41,6 +42,7 @@ class QuizLoader : public engine::Component {
  private:
   engine::Routine QuestionStep(bool* parsed);
   engine::Routine CategoryStep();
+  engine::Routine RebuildQuestionFiles(std::shared_ptr<const CampaignsUpdateData> list);
   void LoadDefaultCharacters();
   void AssignQuestionImages();
   // Parses `text` into quiz; false (logged) when it is not a question bank.

@@ -10,6 +10,8 @@
 #include "engine/Resources.h"
 #include "content/ContentSeams.h"
 #include "content/ContentStore.h"
+#include "content/UpdateAPIManager.h"
+#include "content/UpdateDataParser.h"
 #include "json/Json.h"
 
 namespace zorvik {
@@ -37,10 +39,11 @@ engine::Routine UITextHolder::Load(bool rebuildTried) {
   const auto path = ContentStore::SelectionFile(ContentStore::UITextPath(), "UIText.json");
   std::error_code ec;
   const bool rebuild = fs::exists(ContentStore::ApiJsonPath(), ec) && !fs::exists(ContentStore::UITextPath(), ec) &&
-                       seams::HasCampaignList();
+                       UpdateDataParser::Instance && UpdateDataParser::Instance->campaignsUpdateDataObj();
   if (rebuild && !rebuildTried) {
     Log::Error("UIText Directory Not Found ---- Now Downloading from apijson.json File");
-    if (auto save = seams::UpdateAPIManager::saveUITextToJsonFile.Call()) co_await std::move(*save);
+    if (auto* manager = UpdateAPIManager::Instance.get())
+      co_await manager->SaveUITextToJsonFile(UpdateDataParser::Instance->CampaignList());
     // One more load reads what the writer made; it does not rebuild again, so a writer that made nothing
     // ends in the stored or built-in table instead of a load per frame.
     co_await Load(true);

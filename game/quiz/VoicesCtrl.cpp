@@ -7,8 +7,9 @@
 #include "engine/Log.h"
 #include "engine/Paths.h"
 #include "engine/Preferences.h"
-#include "content/ContentSeams.h"
 #include "content/SafePath.h"
+#include "content/UpdateAPIManager.h"
+#include "content/UpdateDataParser.h"
 #include "game/quiz/QuizRandom.h"
 #include "http/Request.h"
 #include "http/Url.h"
@@ -44,6 +45,14 @@ AudioClipList* VoicesHolder::List(const std::string& name) {
 
 namespace {
 
+// The voice-over link of the held campaign of that name; nullopt when there is none.
+std::optional<std::string> VoicesBundleLinkOf(const std::string& campaignName) {
+  const auto* parser = UpdateDataParser::Instance.get();
+  const auto* campaign = parser ? parser->FindCampaign(campaignName) : nullptr;
+  if (!campaign) return std::nullopt;
+  return campaign->voicesBundleLink;
+}
+
 bool FileExists(const std::string& path) {
   std::error_code ec;
   return fs::is_regular_file(path, ec);
@@ -72,9 +81,9 @@ void VoicesCtrl::OnDestroy() {
 engine::Routine VoicesCtrl::StartRoutineBody() {
   PlayerAnswersOngoingStatistics::onAnswerStateChanged.Subscribe(
       this, [this](AnswersStatOngoingStates s, int n) { OnAnswerStateChanged(s, n); });
-  seams::UpdateDataParser::onUpdateFinished.Subscribe(
+  UpdateDataParser::onUpdateFinished.Subscribe(
       this, [this](bool ok, const std::string& reply) { VoicesDownloadDemandAfterCampaignUpdate(ok, reply); });
-  seams::UpdateAPIManager::onLangChanged.Subscribe(this, [this](const std::string& lang) { UpdateVoicesOnLangChanged(lang); });
+  UpdateAPIManager::onLangChanged.Subscribe(this, [this](const std::string& lang) { UpdateVoicesOnLangChanged(lang); });
   Log::Error("VOICE voicesBundlesStorageFolderPath: " + voicesBundlesStorageFolderPath);
   Log::Error("VOICE default voices folder: " + voicesBundlesStorageFolderPath + "en");
   co_await DownloadVoicesBundle();
@@ -116,9 +125,7 @@ engine::Routine VoicesCtrl::DownloadVoicesBundle() {
   co_await engine::Seconds(5);
   if (Preferences::HasKey("NeedToDownloadVoices")) {
     const std::string lang = Preferences::GetString("SelectedLanguagePrefs");
-    const std::string link = seams::UpdateDataParser::voicesBundleLinkOf.Call(Preferences::GetString("SelectedCampaignPrefs"))
-                                 .value_or(std::nullopt)
-                                 .value_or("");
+    const std::string link = VoicesBundleLinkOf(Preferences::GetString("SelectedCampaignPrefs")).value_or("");
     std::string address;
     if (!link.empty()) {
       if (IsSafePathPart(lang))
@@ -214,10 +221,10 @@ engine::Routine VoicesCtrl::LoadBundle(std::string path) {
 }
 
 void VoicesCtrl::VoicesDownloadDemandAfterCampaignUpdate(bool updateSuccesful, const std::string&) {
-  if (updateSuccesful && seams::UpdateDataParser::campaignCount.Call().value_or(0) > 0 &&
-      seams::UpdateDataParser::voicesBundleLinkOf.IsBound()) {
-    const auto link = seams::UpdateDataParser::voicesBundleLinkOf.Call(Preferences::GetString("SelectedCampaignPrefs"))
-                          .value_or(std::nullopt);
+  const auto* parser = UpdateDataParser::Instance.get();
+  const auto* list = parser ? parser->campaignsUpdateDataObj() : nullptr;
+  if (updateSuccesful && list && !list->campaigns.empty()) {
+    const auto link = VoicesBundleLinkOf(Preferences::GetString("SelectedCampaignPrefs"));
     if (link && !link->empty()) Preferences::SetInt("NeedToDownloadVoices", 1);
   }
   // A failed run keeps the stored bundle: deleting it would lose good data with no replacement due.

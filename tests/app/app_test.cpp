@@ -12,7 +12,11 @@
 #include <map>
 #include <thread>
 
+#include "app/zorvik_service_settings.h"
 #include "app/zorvik_settings.h"
+#include "net/chat/ChatClient.h"
+#include "net/realtime/Network.h"
+#include "net/voice/VoiceClient.h"
 #include "media/ImageCodec.h"
 
 namespace {
@@ -56,6 +60,38 @@ TEST(AppSettings, FlagThenEnvironmentThenFileThenDefault) {
   EXPECT_EQ(d.at("contentHost").value, "http://127.0.0.1:8765");
   EXPECT_EQ(d.at("timeScale").value, "1");
   EXPECT_EQ(warnings.size(), 1u);
+}
+
+// The resolved values reach each client library as values; nothing goes through the environment.
+TEST(AppSettings, ResolvedServiceSettingsReachTheClientsAsValues) {
+  Options o;
+  std::string error;
+  ASSERT_TRUE(zorvik::app::ParseArgs({"--realtime-host", "10.1.2.3", "--chat-port", "9101", "--voice-app-id", "vx"}, o,
+                                     error))
+      << error;
+  const std::map<std::string, std::string> env = {{"ZORVIK_REALTIME_PORT", "9100"}, {"ZORVIK_VOICE_PORT", "9102"},
+                                                  {"ZORVIK_VOICE_MIC_WAV", "/tmp/mic.wav"}};
+  auto getenv = [&](const char* n) -> std::optional<std::string> {
+    auto it = env.find(n);
+    return it == env.end() ? std::nullopt : std::optional<std::string>(it->second);
+  };
+  std::vector<std::string> warnings;
+  const auto resolved = zorvik::app::ResolveSettings(o, getenv, R"({"chatHost": "10.9.9.9"})", warnings);
+  const uint16_t chatDefaultPortBefore = chatnet::ChatSettings{}.port;
+  zorvik::app::HandOverServiceSettings(resolved);
+
+  EXPECT_EQ(chatnet::Settings().host, "10.9.9.9");
+  EXPECT_EQ(chatnet::Settings().port, 9101);
+  EXPECT_NE(chatnet::Settings().port, chatDefaultPortBefore);
+  EXPECT_EQ(voicenet::Defaults().server.port, 9102);
+  EXPECT_EQ(voicenet::Defaults().server.appId, "vx");
+  EXPECT_EQ(voicenet::Defaults().server.host, voicenet::VoiceServerSettings{}.host);  // no value: the default
+  EXPECT_EQ(voicenet::Defaults().micWavPath, "/tmp/mic.wav");
+  const auto& rt = realtime::Client::Default().settings();
+  EXPECT_EQ(rt.host, "10.1.2.3");
+  EXPECT_EQ(rt.port, 9100);
+  // Nothing was put into the environment on the way.
+  EXPECT_EQ(std::getenv("ZORVIK_CHAT_PORT"), nullptr);
 }
 
 TEST(AppSettings, BadFlagsAreRefused) {

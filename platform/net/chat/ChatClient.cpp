@@ -52,15 +52,7 @@ const char* ToString(ChatDisconnectCause c) {
 }
 
 ChatSettings& Settings() {
-  static ChatSettings s = [] {
-    ChatSettings d;
-    if (const char* h = std::getenv("ZORVIK_CHAT_HOST"); h && *h) d.host = h;
-    if (const char* p = std::getenv("ZORVIK_CHAT_PORT"); p && *p) {
-      long v = std::strtol(p, nullptr, 10);
-      if (v > 0 && v < 65536) d.port = static_cast<uint16_t>(v);
-    }
-    return d;
-  }();
+  static ChatSettings s;
   return s;
 }
 

@@ -35,7 +35,7 @@ struct ChatSettings {
   std::chrono::milliseconds pingInterval{1000};  // ping when nothing was sent for this long
   std::chrono::milliseconds byeWait{1000};       // disconnect() completes after this at the latest
 };
-// Defaults, then ZORVIK_CHAT_HOST / ZORVIK_CHAT_PORT from the environment, read once.
+// The loopback defaults until the app hands over its values.
 ChatSettings& Settings();
 
 // Library log lines ("Chat disconnected: <cause>"). Level 0 info, 1 warning, 2 error. Default: engine::Log.

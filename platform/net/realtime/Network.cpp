@@ -1,7 +1,7 @@
 #include "net/realtime/Network.h"
 
-#include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 #include "engine/FrameLoop.h"
 #include "engine/GameObject.h"
@@ -10,25 +10,6 @@
 
 namespace realtime {
 namespace {
-
-// The stored settings: $ZORVIK_REALTIME_SETTINGS, else "realtime-settings.json" in the data folder;
-// defaults (loopback) when neither exists. A broken file is reported and the defaults are used.
-ServerSettings LoadStoredSettings() {
-  std::string path;
-  if (const char* env = std::getenv("ZORVIK_REALTIME_SETTINGS"); env && *env) path = env;
-  else path = engine::Paths::PersistentDataPath() + "/realtime-settings.json";
-  ServerSettings settings;
-  std::error_code ec;
-  std::string error;
-  if (std::filesystem::exists(path, ec)) {
-    if (auto s = ServerSettings::LoadFile(path, error)) settings = *s;
-    else engine::Log::Error("realtime: " + error + "; using the default settings");
-  }
-  error.clear();
-  settings.ApplyEnvironment([](const char* name) { return std::getenv(name); }, error);
-  if (!error.empty()) engine::Log::Error("realtime: " + error);
-  return settings;
-}
 
 void RouteLogToEngine() {
   SetLogHandler([](LogLevel level, std::string_view text) {
@@ -40,13 +21,32 @@ void RouteLogToEngine() {
   });
 }
 
+std::optional<ServerSettings>& GivenSettings() {
+  static std::optional<ServerSettings> given;
+  return given;
+}
+
 }  // namespace
+
+ServerSettings LoadStoredSettings() {
+  const std::string path = engine::Paths::PersistentDataPath() + "/realtime-settings.json";
+  ServerSettings settings;
+  std::error_code ec;
+  std::string error;
+  if (std::filesystem::exists(path, ec)) {
+    if (auto s = ServerSettings::LoadFile(path, error)) settings = *s;
+    else engine::Log::Error("realtime: " + error + "; using the default settings");
+  }
+  return settings;
+}
+
+void SetDefaultSettings(ServerSettings settings) { GivenSettings() = std::move(settings); }
 
 Client& Client::Default() {
   // Never destroyed: views and callback components may outlive static destruction order.
   static Client* client = [] {
     RouteLogToEngine();
-    auto* c = new Client(LoadStoredSettings());
+    auto* c = new Client(GivenSettings() ? *GivenSettings() : LoadStoredSettings());
     return c;
   }();
   InstallEnginePump();

@@ -19,6 +19,13 @@
 
 namespace realtime {
 
+// "realtime-settings.json" in the data folder; the loopback defaults when it is absent (a broken file is
+// reported and the defaults are used).
+ServerSettings LoadStoredSettings();
+// The settings Client::Default() starts with, handed over by the app before the first Default(); without
+// them it starts with LoadStoredSettings().
+void SetDefaultSettings(ServerSettings settings);
+
 // Installs the service-pump frame hook for Client::Default() (done by Default() itself; calling it
 // again does nothing).
 void InstallEnginePump();

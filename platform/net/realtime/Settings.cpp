@@ -95,18 +95,4 @@ bool ServerSettings::SaveFile(const std::string& path, std::string& error) const
   return true;
 }
 
-void ServerSettings::ApplyEnvironment(const std::function<const char*(const char*)>& getenv,
-                                      std::string& error) {
-  if (const char* h = getenv("ZORVIK_REALTIME_HOST"); h && *h) host = h;
-  if (const char* p = getenv("ZORVIK_REALTIME_PORT"); p && *p) {
-    char* end = nullptr;
-    long v = std::strtol(p, &end, 10);
-    if (*end != '\0' || v < 1 || v > 65535) {
-      error = std::string("ZORVIK_REALTIME_PORT \"") + p + "\" is not in 1..65535";
-    } else {
-      port = static_cast<int>(v);
-    }
-  }
-}
-
 }  // namespace realtime

@@ -22,10 +22,6 @@ struct ServerSettings {
   static std::optional<ServerSettings> LoadFile(const std::string& path, std::string& error);
   std::string ToJsonText() const;
   bool SaveFile(const std::string& path, std::string& error) const;
-
-  // The app passes its service address down as ZORVIK_REALTIME_HOST / ZORVIK_REALTIME_PORT; they win
-  // over the stored file. A bad port is reported in `error` and leaves the port as it was.
-  void ApplyEnvironment(const std::function<const char*(const char*)>& getenv, std::string& error);
 };
 
 }  // namespace realtime

@@ -55,21 +55,11 @@ void Info(const std::string& s) { chatnet::Log(0, s); }
 void Warn(const std::string& s) { chatnet::Log(1, s); }
 void Error(const std::string& s) { chatnet::Log(2, s); }
 
-std::string Env(const char* name) {
-  const char* v = std::getenv(name);
-  return v ? std::string(v) : std::string();
-}
 }  // namespace
 
-VoiceServerSettings VoiceServerSettings::FromEnvironment() {
-  VoiceServerSettings s;
-  if (auto h = Env("ZORVIK_VOICE_HOST"); !h.empty()) s.host = h;
-  if (auto p = Env("ZORVIK_VOICE_PORT"); !p.empty()) {
-    long v = std::strtol(p.c_str(), nullptr, 10);
-    if (v > 0 && v < 65536) s.port = static_cast<uint16_t>(v);
-  }
-  if (auto a = Env("ZORVIK_VOICE_APP_ID"); !a.empty()) s.appId = a;
-  return s;
+VoiceDefaults& Defaults() {
+  static VoiceDefaults defaults;
+  return defaults;
 }
 
 ChannelSession* ChannelMap::find(const ChannelId& id) const {
@@ -374,8 +364,8 @@ struct VoiceClient::Impl {
 };
 
 VoiceClient::VoiceClient(VoiceClientOptions options) : options_(std::move(options)), impl_(std::make_unique<Impl>()) {
-  if (options_.micWavPath.empty()) options_.micWavPath = Env("ZORVIK_VOICE_MIC_WAV");
-  impl_->speakerWav = options_.speakerWavPath.empty() ? Env("ZORVIK_VOICE_SPEAKER_WAV") : options_.speakerWavPath;
+  if (options_.micWavPath.empty()) options_.micWavPath = Defaults().micWavPath;
+  impl_->speakerWav = options_.speakerWavPath.empty() ? Defaults().speakerWavPath : options_.speakerWavPath;
   impl_->mixer.onDecodeError = [](const std::string& speaker) { Warn("Voice: cannot decode audio from " + speaker); };
   output_.muted.onChange_ = [this](bool muted) { impl_->mixer.setMuted(muted); };
   auto userTap = options_.speakerTap;

@@ -79,14 +79,21 @@ struct VoiceServerSettings {
   uint16_t port = 47312;  // the daemon's default voice port
   std::string appId = "zorvik-voice";
   bool empty() const { return host.empty() || port == 0 || appId.empty(); }
-  // Defaults, then ZORVIK_VOICE_HOST, ZORVIK_VOICE_PORT, ZORVIK_VOICE_APP_ID.
-  static VoiceServerSettings FromEnvironment();
 };
+
+// The process's voice settings as the app resolved them (flags, environment, settings file); until it hands
+// them over, the loopback defaults and no WAV files.
+struct VoiceDefaults {
+  VoiceServerSettings server;
+  std::string micWavPath;
+  std::string speakerWavPath;
+};
+VoiceDefaults& Defaults();
 
 struct VoiceClientOptions {
   VoiceServerSettings server;
-  std::string micWavPath;      // a WAV file as the microphone ("" = ZORVIK_VOICE_MIC_WAV)
-  std::string speakerWavPath;  // record what the speaker plays ("" = ZORVIK_VOICE_SPEAKER_WAV)
+  std::string micWavPath;      // a WAV file as the microphone ("" = Defaults().micWavPath)
+  std::string speakerWavPath;  // record what the speaker plays ("" = Defaults().speakerWavPath)
   bool headless = false;       // no SDL devices: no capture device, a clocked null sink
   std::chrono::milliseconds timeout{10000};      // no line from the server this long = lost
   std::chrono::milliseconds pingInterval{1000};  // ping after this long without sending

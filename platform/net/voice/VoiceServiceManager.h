@@ -4,7 +4,7 @@
 // Its events outlive the client, so handlers stay subscribed across UninitializeVoiceClient.
 //
 //   auto* m = go->AddComponent<voicenet::VoiceServiceManager>();
-//   m->server = voicenet::VoiceServerSettings::FromEnvironment();
+//   m->server = voicenet::Defaults().server;   // what it starts with anyway
 //   m->scopeProvider = [] { return currentRoomFullName(); };
 //   voicenet::VoiceServiceManager::Require().login("Ann");   // throws VoiceError without an instance
 #include <functional>
@@ -28,7 +28,7 @@ class VoiceServiceManager : public engine::Component {
   void ReassignVoiceInstance();
 
   // Scene data ("credentials and server") and the client's device options.
-  VoiceServerSettings server;
+  VoiceServerSettings server = Defaults().server;
   VoiceClientOptions clientOptions;           // its server and scopeProvider are set from here
   std::function<std::string()> scopeProvider;  // the realtime room's full name, "" outside a room
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "content/ContentStore.h"
+#include "content/UpdateAPIManager.h"
 #include "game/loaders/QuizLoader.h"
 #include "game/quiz/QuizMngr.h"
 #include "json/Json.h"
@@ -39,7 +40,24 @@ std::string Bank(const std::vector<std::pair<int, std::string>>& categories, con
   return text;
 }
 
-engine::Routine Done() { co_return; }
+// Records when the extra downloading screen is shown and hidden.
+class ScreenCalls : public engine::Component {
+ public:
+  std::vector<std::string>* calls = nullptr;
+  void OnEnable() override {
+    if (calls) calls->push_back("show");
+  }
+  void OnDisable() override {
+    if (calls) calls->push_back("close");
+  }
+};
+
+// A stored list with one campaign "Camp" in "en": one question of the category "Stored" (code 1).
+const char* kStoredList = R"({"campaigns": [{"id": 3, "name": "Camp", "translations": [{"language": "en"}],
+  "characters": [{"name": "Stored", "code": "1", "translations": [{"language": "en", "name": "Stored"}]}],
+  "questions": [{"id": 7, "translations": [{"language": "en", "text": "Written from the list"}],
+                 "category": {"id": 5, "name": "Stored", "translations": [{"language": "en", "name": "Stored"}]},
+                 "answers": [{"isCorrect": true, "translations": [{"language": "en", "answer": "yes"}]}]}]}]})";
 
 struct LoaderCase {
   std::string name;
@@ -60,21 +78,14 @@ TEST_P(QuizLoaderTable, ReadsTheRightSourceAndBuildsCategories) {
   if (c.store) c.store(*this);
   std::vector<std::string> calls;
   if (c.withManager) {
-    zorvik::seams::UpdateDataParser::hasCampaignList.Bind(support::SeamOwner(), [] { return true; });
-    zorvik::seams::UpdateDataParser::countQuestionImageLinks.Bind(support::SeamOwner(), [] { return 0; });
-    zorvik::seams::UpdateAPIManager::showExtraDownloadingScreen.Bind(support::SeamOwner(), [&] { calls.push_back("show"); });
-    zorvik::seams::UpdateAPIManager::closeExtraDownloadingScreen.Bind(support::SeamOwner(), [&] { calls.push_back("close"); });
-    zorvik::seams::UpdateAPIManager::saveQuestionsToJsonFile.Bind(support::SeamOwner(), [&] {
-      calls.push_back("saveQuestions");
-      // The writer makes the selection's file.
-      WriteFile(path(ContentStore::QuestionsPath()) / c.campaign / c.language / "Question.json",
-                Bank({{2, "Written Two"}}));
-      return Done();
-    });
-    zorvik::seams::UpdateAPIManager::downloadCharacterImages.Bind(support::SeamOwner(), [&] {
-      calls.push_back("downloadCharacters");
-      return Done();
-    });
+    // The real manager and parser rebuild the question file from the stored list; the stored character
+    // pictures are a part not built yet.
+    auto* screen = engine::GameObject::Create("ExtraDownloadScreen");
+    screen->SetActive(false);
+    screen->AddComponent<ScreenCalls>()->calls = &calls;
+    auto* manager = engine::GameObject::Create("UpdateAPIManager")->AddComponent<UpdateAPIManager>();
+    manager->extraDownloadScreenGO = screen;
+    quiz_test::ParserHolding(json::Read<CampaignsUpdateData>(engine::Files::ReadAllText(ContentStore::ApiJsonPath()).value_or("")));
     zorvik::seams::UpdateAPIManager::loadCharacterImages.Bind(support::SeamOwner(), [&] {
       calls.push_back("loadCharacters");
       auto* loader = QuizLoader::Instance.get();
@@ -146,9 +157,9 @@ INSTANTIATE_TEST_SUITE_P(
                    [](quiz_test::QuizEnv& e) { e.WriteFile(ContentStore::ApiJsonPath(), "{}"); }, false,
                    "Questions Directory Not Found ---- Now Saving Question from apijson.json File", kBuiltIn, {}},
         LoaderCase{"ListStoredQuestionsMissingRebuiltByManager", "Camp", "en",
-                   [](quiz_test::QuizEnv& e) { e.WriteFile(ContentStore::ApiJsonPath(), "{}"); }, true,
+                   [](quiz_test::QuizEnv& e) { e.WriteFile(ContentStore::ApiJsonPath(), kStoredList); }, true,
                    "Questions Directory Not Found ---- Now Saving Question from apijson.json File", {"Stored"},
-                   {"show", "saveQuestions", "close", "downloadCharacters", "loadCharacters"}},
+                   {"show", "close", "loadCharacters"}},
         LoaderCase{"CampaignNameThatClimbsOutIsRefused", "../Camp", "en",
                    [](quiz_test::QuizEnv& e) {
                      e.WriteFile(path(ContentStore::RootPath()) / "Camp" / "en" / "Question.json", Bank({{1, "Outside"}}));

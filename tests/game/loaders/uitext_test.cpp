@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "content/ContentStore.h"
+#include "content/UpdateAPIManager.h"
 #include "game/loaders/UITextHolder.h"
 #include "json/Json.h"
 #include "game/quiz/QuizTestEnv.h"
@@ -97,30 +98,34 @@ TEST_F(UIText, RebuildFromStoredListRunsOncePerLoad) {
   auto* label = engine::GameObject::Create("label")->AddComponent<ui::Text>();
   holder->allText[1].textComponent = {label};
 
-  int rebuilds = 0;
-  bool writes = false;
-  zorvik::seams::UpdateDataParser::hasCampaignList.Bind(support::SeamOwner(), [] { return true; });
-  zorvik::seams::UpdateAPIManager::saveUITextToJsonFile.Bind(support::SeamOwner(), [&] {
-    ++rebuilds;
-    if (writes)
-      WriteFile(quiz_test::fs::path(ContentStore::UITextPath()) / "Camp" / "en" / "UIText.json",
-                R"({"textContent": ["Stored name", "Stored turn"]})");
-    return Done();
-  });
+  // The real writer of the content manager rebuilds from the list the parser holds.
+  engine::GameObject::Create("UpdateAPIManager")->AddComponent<UpdateAPIManager>();
+  auto* parser = quiz_test::ParserHolding(CampaignsUpdateData{});
+  engine::RunFrames(1);
+  auto rebuildsSeen = [] {
+    int n = 0;
+    for (const auto& line : engine::Log::Captured())
+      n += line.text.find("UIText Directory Not Found") != std::string::npos ? 1 : 0;
+    return n;
+  };
+  auto rebuilds = rebuildsSeen;
 
-  // A writer that makes nothing: one rebuild, then the built-in table.
+  // A writer that makes nothing (a list without campaigns): one rebuild, then the built-in table.
   holder->StartLoad();
   engine::RunFrames(30);
-  EXPECT_EQ(rebuilds, 1);
+  EXPECT_EQ(rebuilds(), 1);
   EXPECT_TRUE(engine::Log::Contains("Reading UIText From Resources : "));
   EXPECT_FALSE(label->text.empty());
   EXPECT_NE(label->text, "Stored turn");
 
   // A writer that makes the file: it is read by the same load.
-  writes = true;
+  parser->SetCampaignList(std::make_shared<CampaignsUpdateData>(json::Read<CampaignsUpdateData>(
+      R"({"campaigns": [{"name": "Camp", "translations": [{"language": "en"}], "userInterfaceTexts": [
+           {"identifier": "gameNameTxt", "translations": [{"language": "en", "text": "Stored name"}]},
+           {"identifier": "yourTurnText", "translations": [{"language": "en", "text": "Stored turn"}]}]}]})")));
   holder->StartLoad();
   engine::RunFrames(30);
-  EXPECT_EQ(rebuilds, 2);
+  EXPECT_EQ(rebuilds(), 2);
   EXPECT_EQ(label->text, "Stored turn");
   EXPECT_EQ(holder->GetUITextByIndentifier("gameNameTxt"), "Stored name");
 }

@@ -13,11 +13,21 @@
 #include "engine/Preferences.h"
 #include "engine/Resources.h"
 #include "content/ContentSeams.h"
+#include "content/UpdateDataParser.h"
 #include "presentation/PresentationSeams.h"
 #include "support/SeamOwner.h"
 #include "game/quiz/QuizRandom.h"
 
 namespace quiz_test {
+
+// A content parser holding `list`, without the stored load it starts when it wakes (the test starts the loads
+// it wants).
+inline zorvik::UpdateDataParser* ParserHolding(zorvik::CampaignsUpdateData list) {
+  auto* parser = engine::GameObject::Create("UpdateDataParser")->AddComponent<zorvik::UpdateDataParser>();
+  parser->StopRoutine("CheckCampaignFile");
+  parser->SetCampaignList(std::make_shared<zorvik::CampaignsUpdateData>(std::move(list)));
+  return parser;
+}
 
 namespace fs = std::filesystem;
 

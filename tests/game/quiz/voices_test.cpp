@@ -9,6 +9,7 @@
 #include <mutex>
 #include <thread>
 
+#include "content/UpdateAPIManager.h"
 #include "engine/Preferences.h"
 #include "game/quiz/QuizTestEnv.h"
 #include "game/quiz/VoicesCtrl.h"
@@ -108,11 +109,11 @@ std::string BundleWithoutHolder() {
 class Voices : public quiz_test::QuizEnv {
  protected:
   VoicesCtrl* Build(const std::string& link) {
-    zorvik::seams::UpdateDataParser::voicesBundleLinkOf.Bind(support::SeamOwner(), [link](const std::string& name) -> std::optional<std::string> {
-      if (name == "Camp") return link;
-      return std::nullopt;
-    });
-    zorvik::seams::UpdateDataParser::campaignCount.Bind(support::SeamOwner(), [] { return 1; });
+    zorvik::CampaignsUpdateData list;
+    list.campaigns.emplace_back();
+    list.campaigns.back().name = "Camp";
+    list.campaigns.back().voicesBundleLink = link;
+    quiz_test::ParserHolding(std::move(list));
     Preferences::SetString("SelectedCampaignPrefs", "Camp");
     auto* go = engine::GameObject::Create("VoicesCtrl");
     source = engine::GameObject::Create("source", go)->AddComponent<media::AudioSource>();
@@ -225,7 +226,7 @@ TEST_F(Voices, ContentRunOutcomeAndLanguageChange) {
   EXPECT_TRUE(fs::exists(Stored("bg")));
   EXPECT_FALSE(Preferences::HasKey("NeedToDownloadVoices"));
   // A successful run with a link marks a download and drops the current bundle.
-  zorvik::seams::UpdateDataParser::onUpdateFinished.Raise(true, "[]");
+  zorvik::UpdateDataParser::onUpdateFinished.Raise(true, "[]");
   EXPECT_TRUE(Preferences::HasKey("NeedToDownloadVoices"));
   EXPECT_FALSE(fs::exists(Stored("bg")));
   EXPECT_TRUE(fs::exists(Stored("en")));
@@ -235,7 +236,7 @@ TEST_F(Voices, ContentRunOutcomeAndLanguageChange) {
   engine::Log::ClearCaptured();
   ctrl->UpdateVoicesOnLangChanged("bg");
   EXPECT_FALSE(engine::Log::Contains("LoadAssedBundleFromLocalStorage: "));
-  zorvik::seams::UpdateAPIManager::onLangChanged.Raise("en");
+  zorvik::UpdateAPIManager::onLangChanged.Raise("en");
   EXPECT_EQ(Preferences::GetString("CurVoicesBundleLang"), "en");
   ASSERT_TRUE(RunUntil([] { return HolderLanguage() == "en"; }, 1));
   ctrl->UpdateVoicesOnLangChanged("ro");

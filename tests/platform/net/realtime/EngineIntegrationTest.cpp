@@ -79,15 +79,18 @@ TEST(RealtimeEngine, PumpedInServicePhaseWithViewsAndCallbacks) {
   Seen seen;
   g_seen = &seen;
   TestServer ts;
-  // The stored settings file is read when the process-wide client is first made.
+  // The settings the app hands over (here read from a stored settings file) are what the process-wide client
+  // is first made with.
   std::string settingsPath = std::string(ZORVIK_BINARY_DIR) + "/realtime-engine-test-settings.json";
   {
     std::ofstream f(settingsPath);
     f << "{\"host\":\"127.0.0.1\",\"port\":" << ts.port() << ",\"appId\":\"from-file\",\"enableLobbyStatistics\":true}";
   }
-  setenv("ZORVIK_REALTIME_SETTINGS", settingsPath.c_str(), 1);
+  std::string settingsError;
+  const auto stored = realtime::ServerSettings::LoadFile(settingsPath, settingsError);
+  ASSERT_TRUE(stored) << settingsError;
+  realtime::SetDefaultSettings(*stored);
   auto& client = realtime::Client::Default();
-  unsetenv("ZORVIK_REALTIME_SETTINGS");
   std::remove(settingsPath.c_str());
   static bool firstInProcess = true;  // repeated runs in one process reuse the first client
   if (firstInProcess) {

@@ -59,36 +59,3 @@ TEST(RealtimeSettings, SavedFileReadsBack) {
   std::filesystem::remove_all(dir);
 }
 
-TEST(RealtimeSettings, EnvironmentOverridesHostAndPort) {
-  struct Case {
-    const char* host;
-    const char* port;
-    const char* wantHost;
-    int wantPort;
-    bool error;
-  };
-  const Case cases[] = {
-      {nullptr, nullptr, "127.0.0.9", 4321, false},
-      {"127.0.0.5", "5000", "127.0.0.5", 5000, false},
-      {"", "", "127.0.0.9", 4321, false},
-      {nullptr, "70000", "127.0.0.9", 4321, true},
-      {nullptr, "50x", "127.0.0.9", 4321, true},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.host ? c.host : "-") + " " + (c.port ? c.port : "-"));
-    ServerSettings s;
-    s.host = "127.0.0.9";
-    s.port = 4321;
-    std::string error;
-    s.ApplyEnvironment(
-        [&](const char* name) -> const char* {
-          if (std::string(name) == "ZORVIK_REALTIME_HOST") return c.host;
-          if (std::string(name) == "ZORVIK_REALTIME_PORT") return c.port;
-          return nullptr;
-        },
-        error);
-    EXPECT_EQ(s.host, c.wantHost);
-    EXPECT_EQ(s.port, c.wantPort);
-    EXPECT_EQ(!error.empty(), c.error) << error;
-  }
-}
