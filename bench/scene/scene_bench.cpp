@@ -84,6 +84,8 @@ void BM_MainSceneQuizDraw1080(benchmark::State& state) {
   engine::RunFrame(1.0 / 60.0);
   if (!engine::Log::Contains("Quesstion ID")) return state.SkipWithError("no question was asked");
   for (auto _ : state) engine::RunFrame(1.0 / 60.0);
+  state.counters["drawn"] = static_cast<double>(r->drawnCount());
+  state.counters["culled"] = static_cast<double>(r->culledCount());
   r.reset();
 }
 BENCHMARK(BM_MainSceneQuizDraw1080)->Unit(benchmark::kMillisecond);

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <map>
 #include <tuple>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/FrameLoop.h"
@@ -78,6 +79,15 @@ struct Renderer::Impl {
   std::map<const media::Texture2D*, CachedTexture> textures;
   std::map<std::tuple<char32_t, int, int>, Glyph> glyphs;
   std::uint64_t glyphGeneration = 0;
+  std::unordered_set<SDL_Texture*> opaqueUploads;  // uploaded pictures with no see-through texel
+  // Whether every texel of the sprite is fully opaque; cached per texture version and sprite rect.
+  struct OpaqueEntry {
+    std::weak_ptr<media::Texture2D> texture;  // identity: an address can be reused by a later texture
+    std::uint64_t version = 0;
+    bool opaque = false;
+  };
+  std::map<std::tuple<const media::Texture2D*, int, int, int, int>, OpaqueEntry> opaqueSprites;
+
   std::vector<engine::HookId> hooks;
   bool videoInit = false;
   // Masks clip by cutting geometry here rather than with the renderer's clip rect, which the software
@@ -162,6 +172,7 @@ struct Renderer::Impl {
     for (auto& [k, t] : textures)
       if (t.texture) SDL_DestroyTexture(t.texture);
     textures.clear();
+    opaqueUploads.clear();
     ClearGlyphs();
   }
   void ClearGlyphs() {
@@ -179,6 +190,12 @@ struct Renderer::Impl {
     return true;
   }
 
+  int OutputWidth() const {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer, &w, &h);
+    return w;
+  }
+
   int OutputHeight() const {
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(renderer, &w, &h);
@@ -193,7 +210,10 @@ struct Renderer::Impl {
     int w = 0, h = 0;
     if (slot.texture) SDL_QueryTexture(slot.texture, nullptr, nullptr, &w, &h);
     if (!slot.texture || !sameSource || w != tex->width() || h != tex->height()) {
-      if (slot.texture) SDL_DestroyTexture(slot.texture);
+      if (slot.texture) {
+        opaqueUploads.erase(slot.texture);
+        SDL_DestroyTexture(slot.texture);
+      }
       // Streaming: video frames refresh the same texture many times a second.
       slot.texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, tex->width(),
                                        tex->height());
@@ -202,6 +222,10 @@ struct Renderer::Impl {
     if (tex->pixels().size() < static_cast<std::size_t>(tex->width()) * tex->height() * 4) return nullptr;
     SDL_UpdateTexture(slot.texture, nullptr, tex->pixels().data(), tex->width() * 4);
     SDL_SetTextureBlendMode(slot.texture, SDL_BLENDMODE_BLEND);
+    bool opaque = true;
+    for (std::size_t a = 3; a < tex->pixels().size() && opaque; a += 4) opaque = tex->pixels()[a] == 255;
+    if (opaque) opaqueUploads.insert(slot.texture);
+    else opaqueUploads.erase(slot.texture);
     slot.source = tex;
     slot.version = tex->version();
     return slot.texture;
@@ -210,12 +234,14 @@ struct Renderer::Impl {
   void DropDeadTextures() {
     for (auto it = textures.begin(); it != textures.end();) {
       if (it->second.source.expired()) {
+        opaqueUploads.erase(it->second.texture);
         if (it->second.texture) SDL_DestroyTexture(it->second.texture);
         it = textures.erase(it);
       } else {
         ++it;
       }
     }
+    std::erase_if(opaqueSprites, [](const auto& e) { return e.second.texture.expired(); });
   }
 
   // A quad given in the element's local space, with texture coordinates (0..1, top-down rows).
@@ -253,8 +279,11 @@ struct Renderer::Impl {
       dst = {x0, y0, x1 - x0, y1 - y0};
     }
     if (!tex || tex == white) {
+      // An opaque fill needs no blending: in software that is a plain store instead of a blend per pixel.
       SDL_SetRenderDrawColor(renderer, col.r, col.g, col.b, col.a);
+      if (col.a == 255) SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
       SDL_RenderFillRectF(renderer, &dst);
+      if (col.a == 255) SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
       return true;
     }
     int tw = 0, th = 0;
@@ -264,7 +293,10 @@ struct Renderer::Impl {
                        std::max(1, static_cast<int>(std::lround((v1 - v0) * th)))};
     SDL_SetTextureColorMod(tex, col.r, col.g, col.b);
     SDL_SetTextureAlphaMod(tex, col.a);
+    const bool opaque = col.a == 255 && opaqueUploads.contains(tex);
+    if (opaque) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_NONE);
     SDL_RenderCopyF(renderer, tex, &src, &dst);
+    if (opaque) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
     return true;
   }
 
@@ -475,8 +507,58 @@ struct Renderer::Impl {
     Quad(rt->localToWorld(), bar, 0, 0, 1, 1, nullptr, ToSdl(c, c.a * ui::CanvasGroup::AlphaAt(t->gameObject())));
   }
 
+  bool SpriteOpaque(const media::Sprite& sprite) {
+    const auto& tex = sprite.texture();
+    const auto r = sprite.TopDownRect();
+    const int x0 = static_cast<int>(r.x), y0 = static_cast<int>(r.y);
+    const int x1 = static_cast<int>(r.x + r.width), y1 = static_cast<int>(r.y + r.height);
+    OpaqueEntry& e = opaqueSprites[{tex.get(), x0, y0, x1, y1}];
+    if (e.texture.lock() == tex && e.version == tex->version()) return e.opaque;
+    e.texture = tex;
+    e.version = tex->version();
+    e.opaque = true;
+    const auto& px = tex->pixels();
+    for (int y = std::max(0, y0); y < std::min(tex->height(), y1) && e.opaque; ++y)
+      for (int x = std::max(0, x0); x < std::min(tex->width(), x1); ++x)
+        if (px[(static_cast<std::size_t>(y) * tex->width() + x) * 4 + 3] != 255) {
+          e.opaque = false;
+          break;
+        }
+    return e.opaque;
+  }
+
+  // An image that paints every pixel of the output opaquely: nothing drawn before it can show.
+  bool CoversScreen(const ui::DrawItem& item) {
+    auto* img = dynamic_cast<ui::Image*>(item.graphic);
+    if (!img || !img->IsAlive() || item.clipped) return false;
+    if (img->type == ui::Image::Type::Filled && img->fillAmount < 1.0f) return false;
+    if (img->sprite && img->preserveAspect) return false;
+    if (img->gameObject()->GetComponent<ui::Mask>()) return false;
+    const ui::Color tint = Tint(img);
+    if (ToSdl(tint, tint.a * img->GetAlpha() * ui::CanvasGroup::AlphaAt(img->gameObject())).a != 255) return false;
+    ui::RectTransform* rt = img->rectTransform();
+    const ui::Affine m = rt->localToWorld();
+    if (m.b != 0 || m.c != 0) return false;  // rotated
+    const ui::Rect local = rt->rect();
+    const ui::Vector2 p = m.Apply({local.xMin(), local.yMin()}), q = m.Apply({local.xMax(), local.yMax()});
+    const float W = static_cast<float>(OutputWidth()), H = static_cast<float>(OutputHeight());
+    if (std::min(p.x, q.x) > 0 || std::min(p.y, q.y) > 0 || std::max(p.x, q.x) < W || std::max(p.y, q.y) < H)
+      return false;
+    return !img->sprite || !img->sprite->texture() || SpriteOpaque(*img->sprite);
+  }
+
+  std::size_t culled = 0, drawn = 0;
+
   void DrawAll() {
-    for (const ui::DrawItem& item : ui::FullDrawList()) {
+    const std::vector<ui::DrawItem> list = ui::FullDrawList();
+    // Start at the last full-screen opaque image: what lies under it is never seen.
+    std::size_t first = list.size();
+    while (first > 0 && !CoversScreen(list[first - 1])) --first;
+    if (first > 0) --first;
+    culled = first;
+    drawn = 0;
+    for (std::size_t n = first; n < list.size(); ++n) {
+      const ui::DrawItem& item = list[n];
       ui::Graphic* g = item.graphic;
       if (!g->IsAlive()) continue;
       if (auto* mask = g->gameObject()->GetComponent<ui::Mask>(); mask && mask->enabled() && !mask->showMaskGraphic)
@@ -487,6 +569,7 @@ struct Renderer::Impl {
         clip = {item.clip.xMin(), H - item.clip.yMax(), item.clip.width, item.clip.height};
         if (clip.w <= 0 || clip.h <= 0) continue;
       }
+      ++drawn;
       if (auto* img = dynamic_cast<ui::Image*>(g)) {
         DrawImage(img);
       } else if (auto* raw = dynamic_cast<ui::RawImage*>(g)) {
@@ -701,6 +784,9 @@ void Renderer::Draw() {
   i.Frame(clearColor);
   i.DropDeadTextures();
 }
+
+std::size_t Renderer::drawnCount() const { return impl_->drawn; }
+std::size_t Renderer::culledCount() const { return impl_->culled; }
 
 void Renderer::Present() {
   if (impl_->window && impl_->renderer) SDL_RenderPresent(impl_->renderer);

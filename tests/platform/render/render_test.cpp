@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 
 #include "../ui/UiFixture.h"
 #include "media/Paint.h"
@@ -167,6 +168,54 @@ TEST_F(Render, ASlicedSpriteKeepsItsCornersAndStretchesItsEdgesAndCentre) {
   panel->type = ui::Image::Type::Simple;  // one stretched sprite: the corners swell
   Frame();
   EXPECT_THAT(At(10, 1), Rgba(255, 0, 0, 255));
+}
+
+TEST_F(Render, WhatAFullScreenOpaqueImageCoversIsNotDrawn) {
+  auto* under = Canvas("Under");
+  Box("Title", under, 0, 0, 200, 100, {1, 0, 0, 1});
+  Box("Logo", under, 20, 20, 40, 40, {0, 1, 0, 1});
+  auto* over = Canvas("Over");
+  over->GetComponent<ui::Canvas>()->sortingOrder = 1;
+  auto* cover = Box("Backdrop", over, -10, -10, 220, 120, {1, 1, 1, 1})->GetComponent<ui::Image>();
+  Box("Card", over, 50, 25, 100, 50, {0, 0, 0, 1});
+  Frame();
+  EXPECT_EQ(r->culledCount(), 2u);
+  EXPECT_EQ(r->drawnCount(), 2u);
+  EXPECT_THAT(At(30, 30), Rgba(255, 255, 255, 255));
+  EXPECT_THAT(At(100, 50), Rgba(0, 0, 0, 255));
+
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+  };
+  const std::vector<Case> seeThrough = {
+      {"a see-through colour", [&] { cover->color = {1, 1, 1, 0.5f}; }},
+      {"a sprite with transparent corners",
+       [&] {
+         cover->sprite = media::Sprite::FromTexture(media::Painted(8, 8, [](float x, float y) {
+           return media::Color32{255, 255, 255, static_cast<std::uint8_t>(x < 1 && y < 1 ? 0 : 255)};
+         }));
+       }},
+      {"a rect short of the screen", [&] { cover->rectTransform()->sizeDelta = {200, 90}; }},
+      {"a faded canvas group", [&] { over->AddComponent<ui::CanvasGroup>()->alpha = 0.9f; }},
+  };
+  for (const Case& c : seeThrough) {
+    c.make();
+    Frame();
+    EXPECT_EQ(r->culledCount(), 0u) << c.what;
+    EXPECT_EQ(r->drawnCount(), 4u) << c.what;
+    // Undo for the next case.
+    cover->color = {1, 1, 1, 1};
+    cover->sprite = nullptr;
+    cover->rectTransform()->sizeDelta = {220, 120};
+    if (auto* g = over->GetComponent<ui::CanvasGroup>()) engine::Destroy(g);
+    engine::RunFrame(0.02);
+  }
+  // An opaque painted sprite covers as well as a plain colour does.
+  cover->sprite = media::Sprite::FromTexture(media::Painted(4, 4, [](float, float) { return media::Color32{9, 9, 9, 255}; }));
+  Frame();
+  EXPECT_EQ(r->culledCount(), 2u);
+  EXPECT_THAT(At(30, 30), Rgba(9, 9, 9, 255));
 }
 
 TEST_F(Render, WritesTheFrameToPng) {
