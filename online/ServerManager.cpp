@@ -228,14 +228,25 @@ void ServerManager::PostReportData() {
 void ServerManager::RecheckGameEndOnMaster() {
   try {
     ClientManager* cm = ClientManager::Instance.get();
-    if (!cm || !cm->m_IsGameStarted || !RoomClient().isMasterClient()) return;
+    auto& client = RoomClient();
+    if (!cm || !cm->m_IsGameStarted || !client.isMasterClient()) return;
     const int count = RoomPlayerCount();
     auto& list = cm->winPlayerFinishList;
-    const int finished = static_cast<int>(list.playerData.size());
-    if (finished > 0 && finished >= count && !list.IsGameSessionEnded) {
+    // Who of the players still here has no place yet (player numbers are positions in the list taken at the
+    // start of the game).
+    int unfinished = 0;
+    for (size_t i = 0; i < cm->InGamePlayersList.size(); ++i) {
+      const std::string& nick = cm->InGamePlayersList[i];
+      bool present = false;
+      for (const auto& p : client.playerList()) present = present || p.nickName == nick;
+      bool placed = false;
+      for (const auto& e : list.playerData) placed = placed || e.playerID == static_cast<int>(i) + 1;
+      if (present && !placed) ++unfinished;
+    }
+    if (!list.playerData.empty() && unfinished == 0 && !list.IsGameSessionEnded) {
       list.IsGameSessionEnded = true;
       SendPlayerFinishListToAllClients();
-    } else if (finished > 0 && count == finished + 1 && lastPlayerRequestAt_ != count) {
+    } else if (!list.playerData.empty() && unfinished == 1 && lastPlayerRequestAt_ != count) {
       lastPlayerRequestAt_ = count;
       Log::Error("Last Player Remaining");
       SendLastPlayerToSendFinishData();

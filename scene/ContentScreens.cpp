@@ -79,11 +79,6 @@ void BuildContentScreens() {
   check->connectingToServerMsgGO = connecting->gameObject();
   check->autoUpdatePopupGO = popup;
 
-  // The status line sits above every content screen, at the bottom of the safe area.
-  auto* status = Label("DownloadStatusTxt", canvas, {0, 0}, {1600, 64}, qs::kBody, qs::kTextPrimary, "");
-  Place(status->gameObject(), {0.5f, 0}, {0.5f, 0}, {0, qs::kMargin + 32}, {1600, 64});
-  status->gameObject()->SetActive(false);
-
   auto* restart = Scrim("RestartScreen", canvas);
   auto* restartPanel = Panel("RestartPanel", restart, 1100, 420);
   auto* restartMsg = Label("RestartMsg", restartPanel, {0, 70}, {1000, 200}, qs::kBody, qs::kTextPrimary,
@@ -106,6 +101,11 @@ void BuildContentScreens() {
   auto* extra = Scrim("ExtraDownloadScreen", canvas);
   Label("ExtraDownloadMsg", extra, {0, 0}, {1200, 80}, qs::kHeading, qs::kTextPrimary, "Preparing content...");
   extra->SetActive(false);
+
+  // The status line sits above every content screen, at the bottom of the safe area.
+  auto* status = Label("DownloadStatusTxt", canvas, {0, 0}, {1600, 64}, qs::kBody, qs::kTextPrimary, "");
+  Place(status->gameObject(), {0.5f, 0}, {0.5f, 0}, {0, qs::kMargin + 32}, {1600, 64});
+  status->gameObject()->SetActive(false);
 
   auto* alert = GameObject::Create("ApiAlertSign", canvas);
   Place(alert, {1, 1}, {1, 1}, {-(qs::kMargin + 40), -(qs::kMargin + 40)}, {80, 80});

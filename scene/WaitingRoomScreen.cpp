@@ -58,7 +58,7 @@ void BuildWaitingRoomScreen() {
   screen->AddComponent<WaitingRoomTitle>()->text = title;
   Txt(Node("CountdownLabel", screen, {0, 340}, {1000, 50}), "The game starts when the countdown ends", st::kSmall,
       st::kTextSecondary);
-  auto* timerText = Txt(Node("TimerText", screen, {0, 230}, {600, 160}), "", 140, st::kTextHighlight);
+  auto* timerText = Txt(Node("TimerText", screen, {0, 200}, {600, 220}), "", 140, st::kTextHighlight);
   timerText->fontStyle = ui::FontStyle::Bold;
 
   auto* view = Node("PlayersScroll", screen, {0, -120}, {760, 400});

@@ -12,6 +12,7 @@
 #include "game/board/Game.h"
 #include "game/board/Kill.h"
 #include "game/board/Manager.h"
+#include "game/board/PinColors.h"
 #include "game/board/Player.h"
 #include "game/board/Win.h"
 #include "json/Json.h"
@@ -35,21 +36,7 @@ Win* BoardWin(Game* game) {
 }
 }  // namespace
 
-text::Color RandomPinColor() {
-  static std::mt19937 rng{std::random_device{}()};
-  std::uniform_real_distribution<float> u(0.0f, 1.0f);
-  const float h = u(rng), s = u(rng), v = u(rng);
-  const float c = v * s, hp = h * 6.0f, x = c * (1 - std::fabs(std::fmod(hp, 2.0f) - 1));
-  float r = 0, g = 0, b = 0;
-  if (hp < 1) r = c, g = x;
-  else if (hp < 2) r = x, g = c;
-  else if (hp < 3) g = c, b = x;
-  else if (hp < 4) g = x, b = c;
-  else if (hp < 5) r = x, b = c;
-  else r = c, b = x;
-  const float m = v - c;
-  return {r + m, g + m, b + m, 1.0f};
-}
+text::Color RandomPinColor() { return DrawPinColors(1).front(); }
 
 void ClientManager::Awake() {
   if (!Instance) Instance = this;
@@ -118,7 +105,7 @@ engine::Routine ClientManager::CreatePlayersData(int totalPlayers) {
 
 void ClientManager::GenerateColorHexaCode() {
   if (!gameScriptRef) return;
-  for (std::size_t i = 0; i < gameScriptRef->pinPlayerData.size(); ++i) pinColorCodeList.push_back(RandomPinColor());
+  for (const auto& c : DrawPinColors(static_cast<int>(gameScriptRef->pinPlayerData.size()))) pinColorCodeList.push_back(c);
 }
 
 engine::GameObject* ClientManager::MakePinObject(int number) {

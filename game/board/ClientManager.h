@@ -114,7 +114,7 @@ class ClientManager : public realtime::NetworkBehaviour {
   bool timerJoined_ = false;
 };
 
-// A random opaque colour: hue, saturation and value each uniform in [0, 1].
+// One bright, saturated pin colour (see PinColors.h).
 text::Color RandomPinColor();
 
 }  // namespace zorvik

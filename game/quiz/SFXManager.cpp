@@ -75,7 +75,8 @@ void SFXManager::PlayBGSFX(SoundTrack _soundType) {
     source->SetVolume(0.08f);
   }
   source->clip = clip;
-  source->Play();
+  // Switched off by the player: the clip waits until the switch is turned on again.
+  if (source->isActiveAndEnabled()) source->Play();
   if (Preferences::GetInt("CanPlayBG") == 0) source->SetMute(true);
 }
 
@@ -97,6 +98,23 @@ void SFXManager::CheckVolumeStatusInStart() {
     ChangeBGPlayStatus();
   }
   if (auto* source = bgAudioSource.get(); source && Preferences::GetInt("CanPlayBG") != 1) source->SetMute(true);
+  // The player's music switch holds across restarts.
+  if (!MusicSwitchOn()) ApplyMusicSwitch(false);
+}
+
+bool SFXManager::MusicSwitchOn() {
+  return !Preferences::HasKey("BgMusicAudioSourceActive") || Preferences::GetInt("BgMusicAudioSourceActive") == 1;
+}
+
+void SFXManager::ApplyMusicSwitch(bool on) {
+  if (auto* source = bgAudioSource.get()) {
+    source->SetEnabled(on);
+    // Switching off stopped the music; on again, it starts over.
+    if (on && source->isActiveAndEnabled() && source->clip && !source->isPlaying()) source->Play();
+  }
+  const auto& sprite = on ? musicOnSprite : musicOffSprite;
+  if (auto* img = bgMusicChangeBtn_Ingame.get()) img->sprite = sprite;
+  if (auto* img = bgMusicChangeBtn_Registratn.get()) img->sprite = sprite;
 }
 
 void SFXManager::BgMusicAudioSourceActivationBtn() {
@@ -104,10 +122,7 @@ void SFXManager::BgMusicAudioSourceActivationBtn() {
   const int value = Preferences::GetInt("BgMusicAudioSourceActive") == 1 ? 0 : 1;
   Preferences::SetInt("BgMusicAudioSourceActive", value);
   Preferences::Save();
-  if (auto* source = bgAudioSource.get()) source->SetEnabled(value == 1);
-  const auto& sprite = value == 1 ? musicOnSprite : musicOffSprite;
-  if (auto* img = bgMusicChangeBtn_Ingame.get()) img->sprite = sprite;
-  if (auto* img = bgMusicChangeBtn_Registratn.get()) img->sprite = sprite;
+  ApplyMusicSwitch(value == 1);
 }
 
 void SFXManager::ActivateMusicBtn(bool val) {
@@ -122,7 +137,9 @@ void SFXManager::FindAllAudioSources() {
 
 void SFXManager::ChangeBackgroundMusicOnOff(bool state) {
   engine::Log::Error(std::string("ChangeBackgroundMusicOnOff ") + (state ? "True" : "False"));
-  if (auto* source = bgAudioSource.get()) source->SetMute(!state);
+  // Restoring after voice chat gives back the player's own choice: saved as muted, the music stays muted
+  // (and a music source switched off stays off).
+  if (auto* source = bgAudioSource.get()) source->SetMute(!state || Preferences::GetInt("CanPlayBG") != 1);
   if (auto* source = voicesAudioSource.get()) source->SetMute(!state);
   for (auto& entry : audioSourcesToMuteOnVoiceChat)
     if (auto* source = entry.audioSource.get()) source->SetVolume(state ? entry.initVolume : entry.initVolume * 0.2f);

@@ -63,6 +63,9 @@ class SFXManager : public engine::Component {
 
  private:
   std::shared_ptr<media::AudioClip> ClipOf(SoundTrack track) const;
+  // The saved music switch (BgMusicAudioSourceActive; on when never pressed).
+  static bool MusicSwitchOn();
+  void ApplyMusicSwitch(bool on);
   engine::EventHandlerId voiceChatHandler_ = 0;
 };
 

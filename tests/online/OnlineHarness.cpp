@@ -42,6 +42,8 @@ void Peer::Listen(realtime::ViewCore& view, const std::string& method) {
     std::string line = method + "(";
     for (size_t i = 0; i < args.size(); ++i) line += (i ? ", " : "") + realtime::Describe(args[i]);
     calls.push_back(line + ")");
+    const std::string* text = args.empty() ? nullptr : std::get_if<std::string>(&args[0]);
+    texts.push_back(text ? *text : "");
   });
 }
 

@@ -22,6 +22,7 @@ struct Peer {
   rttest::Recorder recorder;
   realtime::ViewCore clientView{1}, serverView{2};
   std::vector<std::string> calls;  // "Method(arg, ...)"
+  std::vector<std::string> texts;  // the first text argument of each call ("" without one)
 
   Peer(const std::string& nick, int port);
   ~Peer();

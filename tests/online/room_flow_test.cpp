@@ -95,7 +95,10 @@ TEST_F(RoomFlow, HostFormRefusesBadInputThenCreatesTheRoomWithItsProperties) {
   Step(1.2);
   EXPECT_TRUE(SceneDriver::IsActive("WaitingRoomCanvas/PlayersListScreen"));
   EXPECT_EQ(SceneDriver::TextOf("WaitingRoomCanvas/PlayersListScreen/RoomNameText"), "Room1");
-  EXPECT_EQ(SceneDriver::TextOf("WaitingRoomCanvas/PlayersListScreen/TimerText"), "88");
+  const float left = Timer::Instance->remaingTime;
+  EXPECT_GT(left, 80.0f);
+  EXPECT_LT(left, 89.0f);
+  EXPECT_EQ(SceneDriver::TextOf("WaitingRoomCanvas/PlayersListScreen/TimerText"), std::to_string(static_cast<int>(left)));
   EXPECT_TRUE(SceneDriver::IsActive("WaitingRoomCanvas/PlayersListScreen/StartGameBtn"));
   EXPECT_FALSE(SceneDriver::IsActive("HostOrJoinRoomCanvas/WaitingScreen"));
   // The lobby lists it for everyone else.

@@ -54,7 +54,7 @@ TEST_F(Sound, FirstStartPlaysTheQuizMusicUnmuted) {
   EXPECT_FLOAT_EQ(bg->volume(), 1.0f);
 }
 
-TEST_F(Sound, SavedMuteHoldsThroughARestartOfTheMusicButNotThroughTheVoiceChatEvent) {
+TEST_F(Sound, SavedMuteHoldsThroughARestartOfTheMusic) {
   Preferences::SetInt("PlayedFirstTime", 1);
   Preferences::SetInt("CanPlayBG", 0);
   Build();
@@ -62,8 +62,62 @@ TEST_F(Sound, SavedMuteHoldsThroughARestartOfTheMusicButNotThroughTheVoiceChatEv
   EXPECT_TRUE(bg->mute());
   sfx->PlayBGSFX(SFXManager::SoundTrack::QuizBG);  // what bus id 4 does
   EXPECT_TRUE(bg->mute());
-  seams::VoiceChatManager::changeBackgroundMusicState.Raise(true);  // the event does not consult the saved switch
-  EXPECT_FALSE(bg->mute());
+}
+
+// The voice chat lowers the music and gives it back; it never gives back music the player had switched off.
+TEST_F(Sound, TheSavedMusicSwitchWinsOverTheVoiceChatEvent) {
+  struct Case {
+    const char* name;
+    int canPlayBG;        // saved mute switch
+    int savedSwitch;      // saved music switch: -1 never pressed
+    bool pressInSession;  // the player switches the music off during the game
+    bool heard;           // music audible after the voice chat ends
+  };
+  const Case cases[] = {
+      {"nothing switched off", 1, -1, false, true},
+      {"saved as muted", 0, -1, false, false},
+      {"music switch pressed off", 1, -1, true, false},
+      {"music switch saved off", 1, 0, false, false},
+      {"music switch saved on", 1, 1, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine::Reset();
+    Preferences::DeleteAll();
+    Preferences::SetInt("PlayedFirstTime", 1);
+    Preferences::SetInt("CanPlayBG", c.canPlayBG);
+    if (c.savedSwitch >= 0) Preferences::SetInt("BgMusicAudioSourceActive", c.savedSwitch);
+    Build();
+    engine::RunFrames(1);
+    if (c.pressInSession) sfx->BgMusicAudioSourceActivationBtn();
+    auto heard = [&] { return bg->isActiveAndEnabled() && bg->isPlaying() && !bg->mute(); };
+    if (c.savedSwitch == 0) {
+      EXPECT_FALSE(heard()) << "a switch saved off holds from the start";
+      EXPECT_EQ(switchImage->sprite, sfx->musicOffSprite);
+    }
+    seams::VoiceChatManager::changeBackgroundMusicState.Raise(false);  // microphone on
+    EXPECT_FALSE(heard());
+    seams::VoiceChatManager::changeBackgroundMusicState.Raise(true);  // both muted again
+    EXPECT_EQ(heard(), c.heard);
+    EXPECT_FALSE(voices->mute()) << "the voice-over comes back either way";
+  }
+}
+
+TEST_F(Sound, TheMusicSwitchTurnedBackOnPlaysAgain) {
+  Preferences::SetInt("PlayedFirstTime", 1);
+  Preferences::SetInt("CanPlayBG", 1);
+  Preferences::SetInt("BgMusicAudioSourceActive", 0);
+  Build();
+  engine::RunFrames(1);
+  EXPECT_FALSE(bg->isPlaying());
+  sfx->BgMusicAudioSourceActivationBtn();
+  EXPECT_TRUE(bg->enabled());
+  EXPECT_TRUE(bg->isPlaying());
+  EXPECT_EQ(bg->clip, sfx->quizbgSFX);
+  EXPECT_EQ(switchImage->sprite, sfx->musicOnSprite);
+  sfx->BgMusicAudioSourceActivationBtn();
+  sfx->BgMusicAudioSourceActivationBtn();
+  EXPECT_TRUE(bg->isPlaying()) << "off and on again in one game";
 }
 
 TEST_F(Sound, VoiceChatLowersAndRestores) {

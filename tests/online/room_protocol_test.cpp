@@ -1,0 +1,245 @@
+// The room protocol between this device and bots in one room: each remote call with its sender, targets
+// and effect; received input that is wrong in every way a peer can send it; the end of a game that follows
+// the players still present; and a master switch in the middle of a game.
+#include <algorithm>
+
+#include "core/Bus.h"
+#include "engine/Log.h"
+#include "game/board/ClientManager.h"
+#include "game/board/Game.h"
+#include "online/LobbyManager2.h"
+#include "online/ServerManager.h"
+#include "rx/MessageBroker.h"
+#include "tests/online/OnlineHarness.h"
+
+namespace zorvik::onlinetest {
+namespace {
+
+using realtime::Target;
+using support::SceneDriver;
+
+class RoomProtocol : public OnlineTest {
+ protected:
+  void SetUp() override {
+    OnlineTest::SetUp();
+    sub_ = rx::MessageBroker::Default().Receive<RXMsg>().Subscribe([this](const RXMsg& m) { heard.push_back(m.msgID()); });
+  }
+  void TearDown() override {
+    sub_.Dispose();
+    OnlineTest::TearDown();
+  }
+  ClientManager& cm() { return *ClientManager::Instance; }
+  Game& game() { return *cm().gameScriptRef; }
+  int Heard(MSG_ID id) { return static_cast<int>(std::count(heard.begin(), heard.end(), id)); }
+  static int Count(const Peer& p, const std::string& method) {
+    int n = 0;
+    for (const auto& c : p.calls) n += c.rfind(method + "(", 0) == 0;
+    return n;
+  }
+  static std::string LastText(const Peer& p, const std::string& method) {
+    for (size_t i = p.calls.size(); i-- > 0;)
+      if (p.calls[i].rfind(method + "(", 0) == 0) return p.texts[i];
+    return "<none>";
+  }
+  // A bot that hears every call of the protocol on both views.
+  Peer& Player(const std::string& nick) {
+    Peer& p = AddPeer(nick);
+    for (const char* m : {"ReceivePlayerPinsColorList", "ReceiveRestartTurnTimerRequest",
+                          "ReceiveOpponentAnsweringQuestionStatus", "ReceivePlayerMovedRequest", "ReceiveKillPlayerData",
+                          "ReceiveFinishPlayerPositionList", "ReceiveLastPlayerFinishRequest", "LoadBoardGameData",
+                          "StartTimerAtNewJoinedUser", "ReceiveRoomName"})
+      p.Listen(p.clientView, m);
+    for (const char* m : {"ReceivePlayerGameFinishData", "ReceiveFinalScoreFromClient", "ReceiveBoardLoadFromClient",
+                          "SendClientRemainingTime", "SendClientRoomName"})
+      p.Listen(p.serverView, m);
+    return p;
+  }
+  // Ann hosts, the bots join in order, Ann starts and the boards are set up.
+  void StartGame(const std::vector<Peer*>& bots) {
+    Register("Ann");
+    ASSERT_TRUE(Host("Room1", std::to_string(bots.size() + 1)));
+    for (Peer* b : bots) {
+      ASSERT_TRUE(b->client->joinRoom("Zorvik_Live_Room1"));
+      ASSERT_TRUE(RunUntil([b] { return b->client->inRoom(); }));
+    }
+    ASSERT_TRUE(RunUntil([&] { return client().currentRoom()->playerCount() == static_cast<int>(bots.size()) + 1; }));
+    LobbyManager2::Instance->StartGamePlay();
+    Step(1.6);
+    ASSERT_TRUE(cm().m_IsGameStarted);
+    ASSERT_EQ(game().pinPlayerData.size(), bots.size() + 1);
+  }
+  // The other devices' boards take the master's colour list; the test plays their part in what follows.
+  std::vector<MSG_ID> heard;
+
+ private:
+  rx::Subscription sub_;
+};
+
+TEST_F(RoomProtocol, EachCallGoesToItsTargetsAndDoesItsPart) {
+  Peer& bob = Player("Bob_b1");
+  StartGame({&bob});
+  // 11 and 1: the start reached Bob and so did the master's colours, which are Ann's own too.
+  ASSERT_TRUE(RunUntil([&] { return Count(bob, "ReceivePlayerPinsColorList") == 1; }));
+  EXPECT_EQ(Count(bob, "LoadBoardGameData"), 1);
+  EXPECT_EQ(cm().pinColorCodeList.size(), 2u);
+  EXPECT_NE(LastText(bob, "ReceivePlayerPinsColorList").find("\"colorDataListHolder\""), std::string::npos);
+
+  // 2, 3, 4, 5 from this device's bus: All reaches Bob (and runs here), Others only Bob.
+  const int ownAsked = Heard(MSG_ID::CC_RECEIVE_OPPONENT_ANSWERING_A_QUESTION_STATUS);
+  PublishBus<MSG_ID::CC_SEND_MESSAGE_TO_RESTART_TURN_TIMER>(nullptr);
+  PublishBus<MSG_ID::CC_SEND_USER_ANSWERING_A_QUESTION_STATUS>(nullptr);
+  PlayerMove move;
+  move.playerID = 1;
+  move.pinID = 1;
+  move.startMoveIndex = 7;
+  move.endMoveIndex = 13;
+  PublishBus<MSG_ID::CC_SEND_MESSAGE_TO_MOVE_PIN_ONOTHERS_DEVICES>(nullptr, move);
+  KillPinData kill;
+  kill.playerIDToKill = 2;
+  kill.pinKilledIndex = 7;
+  const int ownKilled = Heard(MSG_ID::CC_RECEIVE_MESSAGE_TO_GET_KILLED);
+  PublishBus<MSG_ID::CC_SEND_MESSAGE_TO_KILL>(nullptr, kill);
+  EXPECT_EQ(Heard(MSG_ID::CC_RECEIVE_MESSAGE_TO_GET_KILLED), ownKilled + 1);  // All: here at once
+  EXPECT_EQ(Heard(MSG_ID::CC_RECEIVE_OPPONENT_ANSWERING_A_QUESTION_STATUS), ownAsked);  // Others: not here
+  ASSERT_TRUE(RunUntil([&] { return Count(bob, "ReceiveKillPlayerData") == 1; }));
+  EXPECT_EQ(Count(bob, "ReceiveRestartTurnTimerRequest"), 1);
+  EXPECT_EQ(Count(bob, "ReceiveOpponentAnsweringQuestionStatus"), 1);
+  EXPECT_EQ(LastText(bob, "ReceivePlayerMovedRequest"),
+            R"({"playerID":1,"pinID":1,"startMoveIndex":7,"endMoveIndex":13,"isJump":false})");
+  EXPECT_EQ(LastText(bob, "ReceiveKillPlayerData").rfind(R"({"playerIDToKill":2,"pinKilledIndex":7,)", 0), 0u);
+
+  // Bob's calls to this device: a move walks his pin out of its home, the answering status becomes bus 45.
+  bob.client->rpc(1, "ReceivePlayerMovedRequest", Target::Others,
+                  R"({"playerID":2,"pinID":1,"startMoveIndex":1,"endMoveIndex":1,"isJump":false})");
+  bob.client->rpc(1, "ReceiveOpponentAnsweringQuestionStatus", Target::Others);
+  ASSERT_TRUE(RunUntil([&] { return game().pinPlayerData[1].pinIndex == 1; }));
+  ASSERT_TRUE(RunUntil([&] { return Heard(MSG_ID::CC_RECEIVE_OPPONENT_ANSWERING_A_QUESTION_STATUS) == ownAsked + 1; }));
+
+  // 6, 7, 8: Bob finishes first; the master lists him, tells everyone, and asks the last player to finish,
+  // which is this device: its own finish closes the list.
+  bob.client->rpc(2, "ReceivePlayerGameFinishData", Target::MasterClient,
+                  R"({"winnnerID":2,"winnerName":"Bob","isGameLeft":false,"scores":2631.579})");
+  ASSERT_TRUE(RunUntil([&] { return Count(bob, "ReceiveFinishPlayerPositionList") == 2; }));
+  EXPECT_EQ(Count(bob, "ReceiveLastPlayerFinishRequest"), 1);
+  std::vector<std::string> lists;
+  for (size_t i = 0; i < bob.calls.size(); ++i)
+    if (bob.calls[i].rfind("ReceiveFinishPlayerPositionList(", 0) == 0) lists.push_back(bob.texts[i]);
+  ASSERT_EQ(lists.size(), 2u);
+  EXPECT_EQ(lists[0],
+            R"({"playerData":[{"playerID":2,"playerPos":1,"playerName":"Bob","playerScores":2631.579}],"IsGameSessionEnded":false})");
+  EXPECT_NE(lists[1].find(R"("playerID":1,"playerPos":2,"playerName":"Ann")"), std::string::npos) << lists[1];
+  EXPECT_NE(lists[1].find(R"("IsGameSessionEnded":true)"), std::string::npos);
+  EXPECT_TRUE(game().isMyGameOver);
+  EXPECT_TRUE(game().endGameSession);
+
+  // 9: the final records; the report goes out once one per player is in.
+  ServerManager& sm = *ServerManager::Instance;
+  ASSERT_TRUE(RunUntil([&] { return sm.m_TotalFinalPlayersScoreSubmitted >= 1; }, 8.0));  // this device's own
+  bob.client->rpc(2, "ReceiveFinalScoreFromClient", Target::MasterClient,
+                  R"({"username":"Bob_x","userInternalName":"Bob_b1","userEmail":"bob@example.org","scores":-3})");
+  ASSERT_TRUE(RunUntil([&] { return sm.AllUsersDataList.size() == 2; }));
+  const User& collected = sm.AllUsersDataList.back();
+  EXPECT_EQ(collected.username, "Bob");
+  EXPECT_EQ(collected.scores, 0.0f);
+  EXPECT_EQ(sm.AllUsersDataList.front().username, "Ann");
+  EXPECT_TRUE(sm.m_IsGameOver);
+  EXPECT_NE(engine::GameObject::Find("PostReportData"), nullptr);
+}
+
+TEST_F(RoomProtocol, WhateverAPeerSendsIsLoggedAndChangesNothing) {
+  Peer& bob = Player("Bob_b1");
+  StartGame({&bob});
+  ASSERT_TRUE(RunUntil([&] { return Count(bob, "ReceivePlayerPinsColorList") == 1; }));
+  const auto colours = cm().pinColorCodeList;
+  const auto finish = cm().winPlayerFinishList;
+  const std::string deep = std::string(200, '[') + std::string(200, ']');
+  struct Bad {
+    int view;
+    const char* method;
+    Target target;
+    realtime::Args args;
+  };
+  const Bad bad[] = {
+      {1, "ReceivePlayerMovedRequest", Target::Others, {std::string("{not json")}},
+      {1, "ReceivePlayerMovedRequest", Target::Others, {std::string(R"({"playerID":9,"startMoveIndex":3})")}},
+      {1, "ReceivePlayerMovedRequest", Target::Others, {std::string(R"({"playerID":2,"startMoveIndex":5000})")}},
+      {1, "ReceivePlayerMovedRequest", Target::Others, {std::string(R"({"playerID":"two"})")}},
+      {1, "ReceivePlayerMovedRequest", Target::Others, {int32_t{5}}},
+      {1, "ReceivePlayerMovedRequest", Target::Others, {realtime::Value{}}},
+      {1, "ReceivePlayerMovedRequest", Target::Others, {deep}},
+      {1, "ReceivePlayerPinsColorList", Target::Others, {std::string("[1,2")}},
+      {1, "ReceiveFinishPlayerPositionList", Target::Others, {std::string(R"({"playerData":[{"playerID":"4"}]})")}},
+      {1, "ReceiveKillPlayerData", Target::Others, {std::string("")}},
+      {1, "ReceiveKillPlayerData", Target::Others, {deep}},
+      {1, "StartTimerAtNewJoinedUser", Target::Others, {std::string("90")}},
+      {1, "ReceiveRoomName", Target::Others, {int32_t{1}}},
+      {1, "NoSuchCall", Target::Others, {}},
+      {2, "ReceivePlayerGameFinishData", Target::MasterClient, {std::string("{")}},
+      {2, "ReceivePlayerGameFinishData", Target::MasterClient, {deep}},
+      {2, "ReceiveFinalScoreFromClient", Target::MasterClient, {std::string(R"({"scores":"high"})")}},
+      {2, "SendClientRoomName", Target::MasterClient, {int32_t{3}, int32_t{4}}},
+      {7, "ReceivePlayerMovedRequest", Target::Others, {std::string("{}")}},
+  };
+  for (const auto& b : bad) bob.client->rpcArgs(b.view, b.method, b.target, b.args);
+  bob.client->rpc(1, "ReceiveRestartTurnTimerRequest", Target::Others);  // a good call after them all
+  ASSERT_TRUE(RunUntil([] {
+    for (const auto& l : engine::Log::Captured())
+      if (l.text.find("Inside ClientManager -> ReceiveRestartTurnTimerRequest()") != std::string::npos) return true;
+    return false;
+  }));
+  EXPECT_EQ(cm().pinColorCodeList, colours);
+  EXPECT_EQ(cm().winPlayerFinishList, finish);
+  EXPECT_EQ(game().pinPlayerData[1].pinIndex, 0);
+  EXPECT_TRUE(client().inRoom());
+  EXPECT_EQ(ServerManager::Instance->AllUsersDataList.size(), 0u);
+}
+
+TEST_F(RoomProtocol, TheEndFollowsThePlayersStillPresentWhenOthersLeave) {
+  Peer& bob = Player("Bob_b1");
+  Peer& cy = Player("Cy_c1");
+  StartGame({&bob, &cy});
+  // Bob finishes: two remain, nobody is asked yet.
+  bob.client->rpc(2, "ReceivePlayerGameFinishData", Target::MasterClient,
+                  R"({"winnnerID":2,"winnerName":"Bob","isGameLeft":false,"scores":100})");
+  ASSERT_TRUE(RunUntil([&] { return Count(bob, "ReceiveFinishPlayerPositionList") == 1; }));
+  EXPECT_EQ(Count(bob, "ReceiveLastPlayerFinishRequest"), 0);
+  // Cy leaves: this device is the last one playing, so it is asked to finish and the game ends for all.
+  cy.client->leaveRoom();
+  ASSERT_TRUE(RunUntil([&] { return Count(bob, "ReceiveFinishPlayerPositionList") == 2; }, 8.0));
+  EXPECT_EQ(Count(bob, "ReceiveLastPlayerFinishRequest"), 1);
+  EXPECT_NE(LastText(bob, "ReceiveFinishPlayerPositionList").find(R"("IsGameSessionEnded":true)"), std::string::npos);
+  EXPECT_TRUE(game().isMyGameOver);
+}
+
+TEST_F(RoomProtocol, AMasterSwitchMidGameLetsTheGameGoOnToItsEnd) {
+  Peer& host = Player("Bo_b1");
+  host.client->createRoom("Zorvik_Live_Bots", {2, true, true});
+  ASSERT_TRUE(RunUntil([&] { return host.client->inRoom(); }));
+  Register("Ann");
+  LobbyManager2::Instance->ReceiveCallForJoiningSpecificRoom("Zorvik_Live_Bots");
+  ASSERT_TRUE(RunUntil([this] { return client().inRoom(); }, 8.0));
+  EXPECT_FALSE(client().isMasterClient());
+  // The bot master starts the game as the lobby would.
+  host.client->rpc(1, "LoadBoardGameData", Target::All);
+  ASSERT_TRUE(RunUntil([&] { return cm().m_IsGameStarted; }));
+  Step(1.6);
+  ASSERT_EQ(game().pinPlayerData.size(), 2u);
+  EXPECT_EQ(game().OwnNumber(), 2);
+  host.client->rpc(2, "ReceivePlayerGameFinishData", Target::MasterClient,
+                   R"({"winnnerID":1,"winnerName":"Bo","isGameLeft":false,"scores":10})");
+  host.client->rpc(1, "ReceiveFinishPlayerPositionList", Target::All,
+                   R"({"playerData":[{"playerID":1,"playerPos":1,"playerName":"Bo","playerScores":10}],"IsGameSessionEnded":false})");
+  ASSERT_TRUE(RunUntil([&] { return cm().winPlayerFinishList.playerData.size() == 1; }));
+  // The master leaves: this device takes over with the finish list it holds, and is the last one playing.
+  host.client->leaveRoom();
+  ASSERT_TRUE(RunUntil([this] { return client().isMasterClient(); }, 8.0));
+  ASSERT_TRUE(RunUntil([&] { return cm().winPlayerFinishList.playerData.size() == 2; }, 8.0));
+  EXPECT_TRUE(game().isMyGameOver);
+  EXPECT_TRUE(game().endGameSession);
+  EXPECT_EQ(cm().winPlayerFinishList.playerData[1].playerID, 2);
+  EXPECT_EQ(cm().winPlayerFinishList.playerData[1].playerPos, 2);
+  EXPECT_TRUE(cm().winPlayerFinishList.IsGameSessionEnded);
+}
+
+}  // namespace
+}  // namespace zorvik::onlinetest

@@ -1,0 +1,125 @@
+// scripts/run with stand-in programs (no window, no services): INT and TERM sent to the script reach the game,
+// and the daemon is stopped once the game has ended.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Read(const fs::path& p) {
+  std::ifstream in(p);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+bool Alive(pid_t pid) { return pid > 0 && kill(pid, 0) == 0; }
+
+class RunScriptFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->name()) + "_" + info->test_suite_name();
+    for (char& c : name)
+      if (c == '/') c = '_';
+    dir = fs::temp_directory_path() / ("zorvik_run_" + std::to_string(::getpid()) + "_" + name);
+    fs::remove_all(dir);
+    fs::create_directories(dir / "app");
+    fs::create_symlink(ZORVIK_FAKE_PROGRAM, dir / "app" / "zorvik");
+    fs::create_symlink(ZORVIK_FAKE_PROGRAM, dir / "app" / "zorvik-services");
+  }
+  void TearDown() override {
+    // Nothing of the run may outlive the test.
+    for (const char* role : {"zorvik", "zorvik-services"}) {
+      const std::string pid = Read(dir / (std::string(role) + ".pid"));
+      if (!pid.empty() && Alive(std::stoi(pid))) kill(std::stoi(pid), SIGKILL);
+    }
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+  // Waits up to `seconds` for `done`.
+  template <class F>
+  static bool WaitFor(F done, double seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return done();
+  }
+  // Starts scripts/run over the stand-ins; `gameSeconds` > 0 lets the game end by itself then.
+  pid_t StartScript(double gameSeconds = 0) {
+    const pid_t script = fork();
+    if (script == 0) {
+      setenv("ZORVIK_BUILD_DIR", dir.c_str(), 1);
+      setenv("FAKE_PROGRAM_DIR", dir.c_str(), 1);
+      if (gameSeconds > 0) setenv("FAKE_GAME_SECONDS", std::to_string(gameSeconds).c_str(), 1);
+      const std::string log = (dir / "run.log").string();
+      if (!std::freopen(log.c_str(), "w", stderr)) _exit(126);
+      dup2(2, 1);
+      execl("/bin/bash", "bash", ZORVIK_SOURCE_DIR "/scripts/run", "--headless", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    return script;
+  }
+  fs::path dir;
+};
+
+class RunScript : public RunScriptFixture, public ::testing::WithParamInterface<int> {};
+using RunScriptAlone = RunScriptFixture;
+
+TEST_P(RunScript, ASignalReachesTheGameAndThenTheDaemonStops) {
+  const int sig = GetParam();
+  const pid_t script = StartScript();
+  ASSERT_GE(script, 0);
+  // The daemon comes first, then the game (after the script's wait for the daemon's ports).
+  ASSERT_TRUE(WaitFor([&] { return !Read(dir / "zorvik.pid").empty(); }, 15)) << Read(dir / "run.log");
+  const pid_t daemon = std::stoi(Read(dir / "zorvik-services.pid"));
+  const pid_t game = std::stoi(Read(dir / "zorvik.pid"));
+  ASSERT_TRUE(Alive(daemon));
+
+  kill(script, sig);
+  int status = 0;
+  const bool ended = WaitFor([&] { return waitpid(script, &status, WNOHANG) == script; }, 10);
+  if (!ended) {
+    kill(script, SIGKILL);
+    waitpid(script, &status, 0);
+  }
+  ASSERT_TRUE(ended) << "scripts/run kept running after the signal\n" << Read(dir / "run.log");
+  EXPECT_EQ(Read(dir / "zorvik.signal"), sig == SIGINT ? "INT" : "TERM") << "the game was told";
+  EXPECT_EQ(Read(dir / "zorvik-services.signal"), "TERM") << "the daemon was stopped";
+  EXPECT_TRUE(WaitFor([&] { return !Alive(game) && !Alive(daemon); }, 5)) << "nothing is left running";
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the game's own exit status";
+}
+
+TEST_F(RunScriptAlone, AGameThatEndsByItselfStopsTheDaemonAndGivesItsStatus) {
+  const pid_t script = StartScript(0.5);
+  ASSERT_GE(script, 0);
+  int status = 0;
+  const bool ended = WaitFor([&] { return waitpid(script, &status, WNOHANG) == script; }, 20);
+  if (!ended) {
+    kill(script, SIGKILL);
+    waitpid(script, &status, 0);
+  }
+  ASSERT_TRUE(ended) << Read(dir / "run.log");
+  EXPECT_EQ(Read(dir / "zorvik.signal"), "none");
+  EXPECT_EQ(Read(dir / "zorvik-services.signal"), "TERM");
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 3) << "the game's own exit status";
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, RunScript, ::testing::Values(SIGTERM, SIGINT),
+                         [](const ::testing::TestParamInfo<int>& info) { return info.param == SIGINT ? "INT" : "TERM"; });
+
+}  // namespace
