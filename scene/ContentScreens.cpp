@@ -98,6 +98,22 @@ void BuildContentScreens() {
   restartErrBtn->onClick.AddListener(manager, [manager] { manager->RestartApplication(); });
   error->SetActive(false);
 
+  // Asks before a run started by hand; the parser lives across reloads, so the buttons reach it at click time.
+  auto* confirm = Scrim("DownloadConfirmation", canvas);
+  auto* confirmPanel = Panel("DownloadConfirmationPanel", confirm, 1100, 420);
+  Label("ConfirmMsg", confirmPanel, {0, 70}, {1000, 200}, qs::kBody, qs::kTextPrimary,
+        "Download the newest content now? The game restarts when it is in place.");
+  auto* yesBtn = MakeButton("YesBtn", confirmPanel, {-220, -120}, 360, "Download", true);
+  auto* noBtn = MakeButton("NoBtn", confirmPanel, {220, -120}, 360, "Not now", false);
+  yesBtn->onClick.AddListener(manager, [] {
+    if (auto* p = UpdateDataParser::Instance.get()) p->DownloadConfirmationInputResult(true);
+  });
+  noBtn->onClick.AddListener(manager, [] {
+    if (auto* p = UpdateDataParser::Instance.get()) p->DownloadConfirmationInputResult(false);
+  });
+  confirm->SetActive(false);
+  manager->downloadConfirmationScreenGO = confirm;
+
   auto* extra = Scrim("ExtraDownloadScreen", canvas);
   Label("ExtraDownloadMsg", extra, {0, 0}, {1200, 80}, qs::kHeading, qs::kTextPrimary, "Preparing content...");
   extra->SetActive(false);

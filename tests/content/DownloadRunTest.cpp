@@ -178,6 +178,15 @@ TEST_F(DownloadRun, SampleFromFreshStartToQuestionsAfterRestart) {
   for (const auto& q : bank.questionList) downloaded.insert(q.question.value_or(""));
   EXPECT_TRUE(downloaded.count(quiz->currentAskedQuestion->question.value_or(""))) << "a downloaded question";
   EXPECT_EQ(quiz->currentAskedQuestion->catgryCode.value_or(""), "1");
+
+  // The new scene's check finds the list unchanged: no second download.
+  const int lists = ListRequests();
+  const int connects = ConnectsAsked();
+  ASSERT_TRUE(RunUntil([&] { return ConnectsAsked() > connects; }, 5));
+  Run(1);
+  EXPECT_EQ(ListRequests(), lists + 1);
+  EXPECT_FALSE(support::SceneDriver::IsActive("ContentCanvas/RestartScreen"));
+  EXPECT_TRUE(engine::Log::Contains("$$$# Last Download was successful. No need to download again!"));
 }
 
 }  // namespace
