@@ -7,9 +7,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <tuple>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -80,6 +82,17 @@ struct Renderer::Impl {
   std::map<std::tuple<char32_t, int, int>, Glyph> glyphs;
   std::uint64_t glyphGeneration = 0;
   std::unordered_set<SDL_Texture*> opaqueUploads;  // uploaded pictures with no see-through texel
+  std::unordered_map<SDL_Texture*, std::uint64_t> uploads;  // times each picture was (re)uploaded
+  struct BakeKey {
+    SDL_Texture* source;
+    std::uint64_t upload;
+    int w, h;
+    std::array<long, 8> uv;
+    std::array<long, 4> cuts;
+    auto operator<=>(const BakeKey&) const = default;
+  };
+  std::map<BakeKey, SDL_Texture*> baked;  // sliced images assembled at their drawn size (software only)
+  bool softwareTargets = false;
   // Whether every texel of the sprite is fully opaque; cached per texture version and sprite rect.
   struct OpaqueEntry {
     std::weak_ptr<media::Texture2D> texture;  // identity: an address can be reused by a later texture
@@ -173,6 +186,8 @@ struct Renderer::Impl {
       if (t.texture) SDL_DestroyTexture(t.texture);
     textures.clear();
     opaqueUploads.clear();
+    uploads.clear();
+    ClearBaked();
     ClearGlyphs();
   }
   void ClearGlyphs() {
@@ -184,6 +199,9 @@ struct Renderer::Impl {
   bool MakeWhite() {
     white = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, 1, 1);
     if (!white) return false;
+    SDL_RendererInfo info{};
+    softwareTargets = SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) &&
+                      (info.flags & SDL_RENDERER_TARGETTEXTURE);
     const Uint32 px = 0xFFFFFFFFu;
     SDL_UpdateTexture(white, nullptr, &px, 4);
     SDL_SetTextureBlendMode(white, SDL_BLENDMODE_BLEND);
@@ -212,6 +230,8 @@ struct Renderer::Impl {
     if (!slot.texture || !sameSource || w != tex->width() || h != tex->height()) {
       if (slot.texture) {
         opaqueUploads.erase(slot.texture);
+        uploads.erase(slot.texture);
+        ClearBaked();
         SDL_DestroyTexture(slot.texture);
       }
       // Streaming: video frames refresh the same texture many times a second.
@@ -221,6 +241,7 @@ struct Renderer::Impl {
     }
     if (tex->pixels().size() < static_cast<std::size_t>(tex->width()) * tex->height() * 4) return nullptr;
     SDL_UpdateTexture(slot.texture, nullptr, tex->pixels().data(), tex->width() * 4);
+    ++uploads[slot.texture];
     SDL_SetTextureBlendMode(slot.texture, SDL_BLENDMODE_BLEND);
     bool opaque = true;
     for (std::size_t a = 3; a < tex->pixels().size() && opaque; a += 4) opaque = tex->pixels()[a] == 255;
@@ -235,6 +256,8 @@ struct Renderer::Impl {
     for (auto it = textures.begin(); it != textures.end();) {
       if (it->second.source.expired()) {
         opaqueUploads.erase(it->second.texture);
+        uploads.erase(it->second.texture);
+        ClearBaked();  // some were made from it
         if (it->second.texture) SDL_DestroyTexture(it->second.texture);
         it = textures.erase(it);
       } else {
@@ -359,7 +382,12 @@ struct Renderer::Impl {
       }
     }
     switch (img->type) {
-      case ui::Image::Type::Simple: Quad(m, local, u0, v0, u1, v1, tex, col); break;
+      case ui::Image::Type::Simple:
+        if (!img->preserveAspect && img->sprite && !img->sprite->border.empty())
+          DrawSliced(img, m, local, u0, v0, u1, v1, sw, sh, tex, col);
+        else
+          Quad(m, local, u0, v0, u1, v1, tex, col);
+        break;
       case ui::Image::Type::Sliced: DrawSliced(img, m, local, u0, v0, u1, v1, sw, sh, tex, col); break;
       case ui::Image::Type::Filled: DrawFilled(img, m, local, u0, v0, u1, v1, tex, col); break;
     }
@@ -379,12 +407,72 @@ struct Renderer::Impl {
     const float ys[4] = {r.yMin(), r.yMin() + b.y * fy, r.yMax() - b.w * fy, r.yMax()};
     const float us[4] = {u0, u0 + (u1 - u0) * b.x / sw, u1 - (u1 - u0) * b.z / sw, u1};
     const float vs[4] = {v1, v1 - (v1 - v0) * b.y / sh, v0 + (v1 - v0) * b.w / sh, v0};  // bottom..top
+    if (SDL_Texture* baked = BakedSlices(m, tex, xs, ys, us, vs)) {
+      Quad(m, r, 0, 0, 1, 1, baked, col);
+      return;
+    }
     for (int i = 0; i < 3; ++i)
       for (int j = 0; j < 3; ++j) {
         const ui::Rect cell{xs[i], ys[j], xs[i + 1] - xs[i], ys[j + 1] - ys[j]};
         if (cell.width <= 0 || cell.height <= 0) continue;
         Quad(m, cell, us[i], vs[j + 1], us[i + 1], vs[j], tex, col);
       }
+  }
+
+  // In software, stretching the nine cells every frame costs far more than copying one picture of the
+  // finished size: a big sliced image is assembled once per size into a texture of its own.
+  SDL_Texture* BakedSlices(const ui::Affine& m, SDL_Texture* tex, const float xs[4], const float ys[4],
+                           const float us[4], const float vs[4]) {
+    if (!softwareTargets || !tex || tex == white || clipping || m.b != 0 || m.c != 0 || m.a <= 0 || m.d <= 0)
+      return nullptr;
+    const int dw = static_cast<int>(std::lround((xs[3] - xs[0]) * m.a));
+    const int dh = static_cast<int>(std::lround((ys[3] - ys[0]) * m.d));
+    if (dw <= 0 || dh <= 0 || dw > 4096 || dh > 4096 || dw * dh < 64 * 64) return nullptr;
+    auto q = [](float v) { return static_cast<long>(std::lround(v * 4096)); };
+    const BakeKey key{tex, uploads[tex], dw, dh,
+                      {q(us[1] - us[0]), q(us[2] - us[0]), q(us[3] - us[0]), q(vs[0] - vs[3]), q(vs[1] - vs[3]),
+                       q(vs[2] - vs[3]), q(us[0]), q(vs[3])},
+                      {q((xs[1] - xs[0]) / (xs[3] - xs[0])), q((xs[2] - xs[0]) / (xs[3] - xs[0])),
+                       q((ys[1] - ys[0]) / (ys[3] - ys[0])), q((ys[2] - ys[0]) / (ys[3] - ys[0]))}};
+    if (auto it = baked.find(key); it != baked.end()) return it->second;
+    if (baked.size() >= 128) ClearBaked();
+    SDL_Texture* target = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, dw, dh);
+    if (!target) return nullptr;
+    int tw = 0, th = 0;
+    SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th);
+    SDL_Texture* previous = SDL_GetRenderTarget(renderer);
+    SDL_SetRenderTarget(renderer, target);
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 0);
+    SDL_RenderClear(renderer);
+    // Texels are copied as they are (no blending into the empty target, no tint: that comes at the copy).
+    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_NONE);
+    SDL_SetTextureColorMod(tex, 255, 255, 255);
+    SDL_SetTextureAlphaMod(tex, 255);
+    const float sx = static_cast<float>(dw) / (xs[3] - xs[0]), sy = static_cast<float>(dh) / (ys[3] - ys[0]);
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) {
+        const SDL_Rect src{static_cast<int>(std::lround(us[i] * tw)), static_cast<int>(std::lround(vs[j + 1] * th)),
+                           static_cast<int>(std::lround((us[i + 1] - us[i]) * tw)),
+                           static_cast<int>(std::lround((vs[j] - vs[j + 1]) * th))};
+        const int x0 = static_cast<int>(std::lround((xs[i] - xs[0]) * sx));
+        const int x1 = static_cast<int>(std::lround((xs[i + 1] - xs[0]) * sx));
+        const int y0 = static_cast<int>(std::lround((ys[3] - ys[j + 1]) * sy));
+        const int y1 = static_cast<int>(std::lround((ys[3] - ys[j]) * sy));
+        const SDL_Rect dst{x0, y0, x1 - x0, y1 - y0};
+        if (src.w > 0 && src.h > 0 && dst.w > 0 && dst.h > 0) SDL_RenderCopy(renderer, tex, &src, &dst);
+      }
+    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderTarget(renderer, previous);
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureBlendMode(target, SDL_BLENDMODE_BLEND);
+    baked.emplace(key, target);
+    return target;
+  }
+
+  void ClearBaked() {
+    for (auto& [k, t] : baked) SDL_DestroyTexture(t);
+    baked.clear();
   }
 
   void DrawFilled(ui::Image* img, const ui::Affine& m, ui::Rect r, float u0, float v0, float u1, float v1,

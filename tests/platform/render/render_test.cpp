@@ -165,9 +165,13 @@ TEST_F(Render, ASlicedSpriteKeepsItsCornersAndStretchesItsEdgesAndCentre) {
   EXPECT_THAT(At(100, 50), Rgba(0, 0, 255, 255)) << "centre";
   EXPECT_THAT(At(10, 10), Rgba(0, 0, 255, 255)) << "centre reaches 4 pixels in";
 
-  panel->type = ui::Image::Type::Simple;  // one stretched sprite: the corners swell
+  panel->type = ui::Image::Type::Simple;  // a sprite with a border is a 9-patch under Simple too
+  Frame();
+  EXPECT_THAT(At(10, 1), Rgba(0, 255, 0, 255));
+  sprite->border = {};  // without one: one stretched sprite, the corners swell
   Frame();
   EXPECT_THAT(At(10, 1), Rgba(255, 0, 0, 255));
+  EXPECT_THAT(At(100, 50), Rgba(0, 0, 255, 255));
 }
 
 TEST_F(Render, WhatAFullScreenOpaqueImageCoversIsNotDrawn) {
