@@ -12,6 +12,7 @@
 #include <iterator>
 
 #include "device/Device.h"
+#include "engine/DataFolderLock.h"
 #include "engine/Engine.h"
 #include "media/Audio.h"
 #include "render/Renderer.h"
@@ -67,9 +68,16 @@ int main(int argc, char** argv) {
   const std::string dataDir = engine::Paths::PersistentDataPath();
   // The terminal gets warnings and errors; the log file in the data folder gets every line.
   engine::Log::SetTerminalLevel(options.verbose ? engine::LogLevel::Info : engine::LogLevel::Warning);
+  std::unique_ptr<engine::DataFolderLock> dataLock;
   {
     std::error_code ec;
     std::filesystem::create_directories(dataDir, ec);
+    // One game per data folder: two would overwrite each other's preferences and stored content.
+    dataLock = engine::DataFolderLock::Acquire(dataDir, &error);
+    if (!dataLock) {
+      std::cerr << "zorvik: " << error << "\n";
+      return 1;
+    }
     if (!engine::Log::SetFile(dataDir + "/zorvik.log"))
       engine::Log::Warning("zorvik: cannot write the log file " + dataDir + "/zorvik.log");
   }

@@ -1,6 +1,6 @@
 #pragma once
-// Calls into the parts of the content manager (UpdateAPIManager) that are not built yet (the settings menu's
-// content-loaded message, the stored character pictures) and into the video player (CheckUpdateVideo). Each
+// Calls into the parts of the content manager (UpdateAPIManager) that are not built yet (the settings menu,
+// the stored pictures on screens) and into the video player (CheckUpdateVideo). Each
 // binds its seams when it wakes, to itself; an empty seam means there is no such part, and every caller treats
 // that as "nothing to do". A seam goes once its part exists and the callers reach it through its Instance.
 #include <string>
@@ -20,6 +20,13 @@ inline engine::Seam<bool()> loadCharacterImages;
 inline engine::Seam<bool()> needToShowContentUpdMsg;
 // ShowHideCampaignContentLoadedMessage(campaign name), run on the caller.
 inline engine::Seam<engine::Routine(std::string)> showHideCampaignContentLoadedMessage;
+// The settings menu's campaign and language choices refilled from the held list.
+inline engine::Seam<void()> FillDropDownValues;
+// The stored screen pictures put on the screens, in this order by the stored load.
+inline engine::Seam<void()> UpdateLogoImages;
+inline engine::Seam<void()> UpdateSplashImages;
+inline engine::Seam<void()> UpdateBackgroundImages;
+inline engine::Seam<void()> UpdateTutorialGameImage;
 }  // namespace UpdateAPIManager
 
 namespace CheckUpdateVideo {
@@ -32,6 +39,11 @@ inline void ClearContentSeams() {
   UpdateAPIManager::loadCharacterImages.Clear();
   UpdateAPIManager::needToShowContentUpdMsg.Clear();
   UpdateAPIManager::showHideCampaignContentLoadedMessage.Clear();
+  UpdateAPIManager::FillDropDownValues.Clear();
+  UpdateAPIManager::UpdateLogoImages.Clear();
+  UpdateAPIManager::UpdateSplashImages.Clear();
+  UpdateAPIManager::UpdateBackgroundImages.Clear();
+  UpdateAPIManager::UpdateTutorialGameImage.Clear();
   CheckUpdateVideo::PlayQuizVideo.Clear();
 }
 

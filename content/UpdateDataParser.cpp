@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 
+#include "content/ContentSeams.h"
 #include "content/GDRPScreenCtrl.h"
 #include "content/LobbySide.h"
 #include "content/UpdateAPIManager.h"
@@ -21,6 +22,7 @@
 #include "game/loaders/UITextHolder.h"
 #include "http/Request.h"
 #include "json/Json.h"
+#include "presentation/PresentationSeams.h"
 
 namespace zorvik {
 
@@ -204,6 +206,10 @@ void UpdateDataParser::ReadDataFromDownloadedCampaignData() {
   } else if (auto* holder = UITextHolder::Instance.get()) {
     holder->StartLoad();
   }
+  seams::UpdateAPIManager::UpdateLogoImages.Call();
+  seams::UpdateAPIManager::UpdateSplashImages.Call();
+  seams::UpdateAPIManager::UpdateBackgroundImages.Call();
+  seams::UpdateAPIManager::UpdateTutorialGameImage.Call();
   UpdateCampaignNames();
 }
 
@@ -466,6 +472,7 @@ engine::Routine UpdateDataParser::RunSteps(std::string url) {
   Preferences::SetString("SelectedLanguagePrefs",
                          first.translations.empty() ? "" : first.translations.front().language.value_or(""));
   Preferences::Save();
+  seams::UpdateAPIManager::FillDropDownValues.Call();
   m->SetAllFilesPath();
   Preferences::SetString("DownloadStatus", "Downloading");
   Preferences::Save();
@@ -473,6 +480,7 @@ engine::Routine UpdateDataParser::RunSteps(std::string url) {
 
   co_await m->SaveUITextToJsonFile(list);
   if (auto* holder = UITextHolder::Instance.get()) co_await holder->LoadUITextFromJson();
+  seams::ArabicTranslatorCtrl::SetupAllTexts.Call();
   m->SetStatusTextInitColor();
   UpdateCurrentDownloadingTextStatus("downldUITxt");
   co_await engine::Seconds(0.2);

@@ -1,12 +1,9 @@
 #pragma once
-// Calls into the presentation part (right-to-left texts, panel animations, screenshot sharing) while it is
+// Calls into the right-to-left part of presentation while it is
 // not built. Each component binds its seam to itself when it wakes; an empty seam does nothing. A seam goes
 // once its component exists and the callers reach it through its Instance or on the object.
 #include "engine/Seam.h"
 
-namespace engine {
-class GameObject;
-}
 namespace ui {
 class Text;
 }
@@ -16,15 +13,8 @@ namespace zorvik::seams {
 namespace ArabicTranslatorCtrl {
 // Puts a right-to-left translator on a text made at run time.
 inline engine::Seam<void(ui::Text*)> AttachTo;
+// Switches every translator to the selected language (after a download run loaded new texts).
+inline engine::Seam<void()> SetupAllTexts;
 }  // namespace ArabicTranslatorCtrl
-
-namespace UIAnimController {
-// HidePopupAnim on `popup`; false when the popup carries no such component.
-inline engine::Seam<bool(engine::GameObject* popup)> HidePopupAnim;
-}  // namespace UIAnimController
-
-namespace ShareScreenshot {
-inline engine::Seam<void()> Share;
-}  // namespace ShareScreenshot
 
 }  // namespace zorvik::seams

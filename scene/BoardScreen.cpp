@@ -18,7 +18,7 @@
 #include "media/Audio.h"
 #include "net/realtime/Network.h"
 #include "online/ServerManager.h"
-#include "presentation/PresentationSeams.h"
+#include "presentation/NativeShare.h"
 #include "scene/BoardStyle.h"
 #include "scene/Widgets.h"
 #include "ui/Animator.h"
@@ -380,7 +380,8 @@ void WireButtons(BoardParts& b) {
   on(b.leaveBtn, &Game::LeaveCurrentRoomGame);
   on(b.quitBtn, &Game::QuitApplicationBtnClick);
   on(b.backBtn, &Game::GoBackToRegistration);
-  b.shareBtn->onClick.AddListener(game, [] { seams::ShareScreenshot::Share.Call(); });
+  auto* share = b.shareBtn->gameObject()->AddComponent<NativeShare>();
+  b.shareBtn->onClick.AddListener(share, [share] { share->ShareScreenShotBtn(); });
 }
 
 // The room component's board side.

@@ -19,6 +19,7 @@
 #include "media/AudioClip.h"
 #include "media/ImageCodec.h"
 #include "media/VideoPlayer.h"
+#include "presentation/UIAnimController.h"
 #include "scene/QuizSprites.h"
 #include "scene/QuizStyle.h"
 #include "scene/Widgets.h"
@@ -233,6 +234,7 @@ void BuildExplanationPopup(QuizCanvasParts& p) {
   Fill(closeText);
   p.popupClose = AddText(closeText, qs::kButton, qs::kButtonPrimaryText, text::TextAnchor::MiddleCenter);
   p.popupClose->text = "Close";
+  p.popup->AddComponent<UIAnimController>();  // pops up when shown, pops down before the quiz closes it
   p.popup->SetActive(false);
 }
 

@@ -1,11 +1,15 @@
-// Load driver for the realtime room server. The server runs in a child process (so its memory
-// can be read on its own); this process connects N clients in rooms of four, and every client
-// sends remote calls to the others at a set rate. Reports connected clients, relayed calls per
-// second, relay latency (p50/p99/max, send to handler, including this process's pump loop) and
-// the server's resident memory per client. Figures are indicative: one machine runs both ends.
+// Load driver for the realtime room server. The server runs in a child process pinned to one core; the
+// load comes from worker processes on the other cores, each driving many clients over the clients' line
+// transport from one epoll loop. Rooms of four; every client sends a remote call to the others of its room
+// at a set rate. Latency is taken when the relayed line is read (the read follows the epoll wake-up at
+// once), from the send time carried in the call. Reports delivered and lost calls, latency percentiles,
+// server CPU per delivered line and server memory per idle client. The server is killed on every exit path.
 //
-//   realtime_load_driver [--clients 200] [--rate 10] [--seconds 5]
+//   realtime_load_driver [--clients 1000] [--rate 10] [--seconds 5] [--workers 4] [--server-cpu 0]
+#include <sched.h>
 #include <signal.h>
+#include <sys/epoll.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,20 +18,43 @@
 #include <boost/asio/io_context.hpp>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "net/transport/LineTransport.h"
 #include "services/daemon/Log.h"
-#include "net/realtime/Client.h"
 #include "services/realtime/RealtimeServer.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using nlohmann::json;
+
+pid_t gServer = -1;
+
+void KillServer() {
+  if (gServer > 0) {
+    ::kill(gServer, SIGKILL);
+    ::waitpid(gServer, nullptr, 0);
+    gServer = -1;
+  }
+}
+
+void OnSignal(int sig) {
+  if (gServer > 0) ::kill(gServer, SIGKILL);
+  ::signal(sig, SIG_DFL);
+  ::raise(sig);
+}
+
+int64_t NowUs() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch()).count();
+}
 
 long RssKiB(pid_t pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/status");
@@ -36,55 +63,226 @@ long RssKiB(pid_t pid) {
   return -1;
 }
 
-[[noreturn]] void RunServer(int portPipe) {
+// User + system CPU seconds of a process.
+double CpuSeconds(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto close = text.rfind(')');
+  if (close == std::string::npos) return 0;
+  std::vector<std::string> fields;
+  std::string field;
+  for (size_t i = close + 2; i <= text.size(); ++i) {
+    if (i == text.size() || text[i] == ' ') {
+      fields.push_back(field);
+      field.clear();
+    } else {
+      field += text[i];
+    }
+  }
+  if (fields.size() < 13) return 0;
+  return double(std::stoll(fields[11]) + std::stoll(fields[12])) / double(::sysconf(_SC_CLK_TCK));
+}
+
+void PinTo(int cpu) {
+  if (cpu < 0) return;
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  CPU_SET(cpu, &set);
+  ::sched_setaffinity(0, sizeof set, &set);
+}
+
+[[noreturn]] void RunServer(int portPipe, int cpu) {
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  PinTo(cpu);
   services::SetLogSink([](services::LogLevel, std::string_view) {});
   boost::asio::io_context io;
   services::RealtimeConfig config;
   config.port = 0;
-  config.maxClients = 100000;
+  config.maxClients = 1000000;
   services::RealtimeServer server(io, config);
   std::string error;
   uint16_t port = server.Start(error) ? server.port() : 0;
-  if (write(portPipe, &port, sizeof port) != sizeof port || port == 0) _exit(1);
-  close(portPipe);
+  if (::write(portPipe, &port, sizeof port) != sizeof port || port == 0) _exit(1);
+  ::close(portPipe);
   io.run();
   _exit(0);
 }
 
-struct Bench {
-  std::vector<std::unique_ptr<realtime::Client>> clients;
-  std::vector<std::unique_ptr<realtime::ViewCore>> views;
-  std::vector<double> latenciesUs;
-  Clock::time_point t0 = Clock::now();
-  int32_t NowUs() const {
-    return static_cast<int32_t>(std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - t0).count());
+bool WriteAll(int fd, const void* data, size_t n) {
+  const char* p = static_cast<const char*>(data);
+  while (n > 0) {
+    const ssize_t w = ::write(fd, p, n);
+    if (w <= 0) return false;
+    p += w;
+    n -= size_t(w);
   }
-  void PumpAll() {
-    for (auto& c : clients) c->pump();
+  return true;
+}
+
+bool ReadAll(int fd, void* data, size_t n) {
+  char* p = static_cast<char*>(data);
+  while (n > 0) {
+    const ssize_t r = ::read(fd, p, n);
+    if (r <= 0) return false;
+    p += r;
+    n -= size_t(r);
   }
-  bool PumpUntil(const std::function<bool()>& done, std::chrono::seconds limit) {
-    auto until = Clock::now() + limit;
-    while (!done()) {
-      if (Clock::now() > until) return false;
-      PumpAll();
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    return true;
-  }
+  return true;
+}
+
+struct WorkerResult {
+  int64_t ready = 0;  // clients in full rooms
+  int64_t sent = 0;
+  int64_t delivered = 0;
+  std::vector<uint32_t> latencyUs;
 };
+
+struct Bot {
+  lineio::LineTransport link;
+  bool welcomed = false;
+  bool joined = false;
+  int players = 0;
+  int64_t nextSendUs = 0;
+};
+
+// One worker: `count` clients (whole rooms), one epoll loop. Tells the parent when every room is full,
+// waits for the go byte, runs the load, then writes its result.
+[[noreturn]] void RunWorker(int index, int first, int count, uint16_t port, int rate, double seconds, int toParent,
+                            int fromParent) {
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  std::vector<std::unique_ptr<Bot>> bots;
+  const int ep = ::epoll_create1(EPOLL_CLOEXEC);
+  for (int i = 0; i < count; ++i) {
+    auto b = std::make_unique<Bot>();
+    b->link.Connect("127.0.0.1", port);
+    bots.push_back(std::move(b));
+  }
+  for (int i = 0; i < count; ++i) {
+    epoll_event ev{};
+    ev.events = EPOLLIN;
+    ev.data.u32 = uint32_t(i);
+    ::epoll_ctl(ep, EPOLL_CTL_ADD, bots[size_t(i)]->link.fd(), &ev);
+  }
+  WorkerResult result;
+  bool loadOn = false;
+  auto room = [&](int i) { return "room-" + std::to_string((first + i) / 4); };
+  auto handle = [&](int i, const json& j, int64_t nowUs) {
+    Bot& b = *bots[size_t(i)];
+    const std::string op = j.value("op", "");
+    if (op == "welcome") {
+      b.welcomed = true;
+      if (i % 4 == 0) {
+        b.link.Send(json{{"op", "createRoom"}, {"name", room(i)}, {"maxPlayers", 4}, {"isOpen", true}, {"isVisible", true}}.dump());
+      }
+    } else if (op == "joinedRoom") {
+      b.joined = true;
+      b.players = int(j["players"].size());
+      if (i % 4 == 0) {
+        for (int k = 1; k < 4; ++k) bots[size_t(i + k)]->link.Send(json{{"op", "joinRoom"}, {"name", room(i)}}.dump());
+      }
+    } else if (op == "playerEntered") {
+      ++b.players;
+    } else if (op == "rpc" && loadOn) {
+      const auto& args = j["args"];
+      if (args.is_array() && !args.empty() && args[0].contains("s")) {
+        const int64_t sentUs = std::stoll(args[0]["s"].get<std::string>());
+        result.latencyUs.push_back(uint32_t(std::max<int64_t>(0, nowUs - sentUs)));
+        ++result.delivered;
+      }
+    }
+  };
+  std::vector<epoll_event> events(1024);
+  auto turn = [&](int timeoutMs) {
+    const int n = ::epoll_wait(ep, events.data(), int(events.size()), timeoutMs);
+    for (int e = 0; e < n; ++e) {
+      const int i = int(events[size_t(e)].data.u32);
+      Bot& b = *bots[size_t(i)];
+      b.link.Poll();
+      const int64_t nowUs = NowUs();  // the bytes were read just now
+      std::string line;
+      while (b.link.NextLine(line)) {
+        json j = json::parse(line, nullptr, false);
+        if (j.is_object()) handle(i, j, nowUs);
+      }
+    }
+  };
+  // Connects complete in Poll(); a fresh socket is writable, not readable, so poll every one once.
+  const auto setupEnd = Clock::now() + std::chrono::seconds(60);
+  bool hellos = false;
+  while (Clock::now() < setupEnd) {
+    if (!hellos) {
+      bool all = true;
+      for (auto& b : bots) {
+        b->link.Poll();
+        all = all && b->link.status() != lineio::LineTransport::Status::Connecting;
+      }
+      if (all) {
+        for (auto& b : bots)
+          b->link.Send(json{{"op", "hello"}, {"appId", "load"}, {"gameVersion", "1"}, {"nick", "bot"}}.dump());
+        hellos = true;
+      }
+    }
+    turn(1);
+    result.ready = std::count_if(bots.begin(), bots.end(), [](auto& b) { return b->joined && b->players == 4; });
+    if (result.ready == count) break;
+  }
+  const char readyByte = 'r';
+  WriteAll(toParent, &readyByte, 1);
+  char go = 0;
+  ReadAll(fromParent, &go, 1);
+
+  loadOn = true;
+  const int64_t intervalUs = 1000000 / rate;
+  const int64_t startUs = NowUs();
+  for (int i = 0; i < count; ++i) bots[size_t(i)]->nextSendUs = startUs + intervalUs * i / count;
+  const int64_t endUs = startUs + int64_t(seconds * 1e6);
+  while (NowUs() < endUs) {
+    const int64_t now = NowUs();
+    int64_t nextDue = endUs;
+    for (auto& b : bots) {
+      if (now >= b->nextSendUs) {
+        b->link.Send(json{{"op", "rpc"},
+                          {"view", 1},
+                          {"method", "Load"},
+                          {"target", "Others"},
+                          {"args", json::array({json{{"s", std::to_string(NowUs())}}})}}
+                         .dump());
+        ++result.sent;
+        b->nextSendUs += intervalUs;
+      }
+      nextDue = std::min(nextDue, b->nextSendUs);
+    }
+    turn(int(std::clamp<int64_t>((nextDue - NowUs()) / 1000, 0, 1)));
+  }
+  // Let the last calls arrive.
+  const int64_t drainEnd = NowUs() + 2000000;
+  while (result.delivered < result.sent * 3 && NowUs() < drainEnd) turn(5);
+
+  const int64_t n = int64_t(result.latencyUs.size());
+  WriteAll(toParent, &result.ready, sizeof result.ready);
+  WriteAll(toParent, &result.sent, sizeof result.sent);
+  WriteAll(toParent, &result.delivered, sizeof result.delivered);
+  WriteAll(toParent, &n, sizeof n);
+  WriteAll(toParent, result.latencyUs.data(), size_t(n) * sizeof(uint32_t));
+  (void)index;
+  _exit(0);
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  int clientCount = 200, rate = 10;
+  int clientCount = 1000, rate = 10, workers = 4, serverCpu = 0;
   double seconds = 5;
   for (int i = 1; i + 1 < argc; i += 2) {
-    std::string flag = argv[i];
+    const std::string flag = argv[i];
     if (flag == "--clients") clientCount = std::max(4, std::atoi(argv[i + 1]) / 4 * 4);
     else if (flag == "--rate") rate = std::max(1, std::atoi(argv[i + 1]));
     else if (flag == "--seconds") seconds = std::max(1.0, std::atof(argv[i + 1]));
+    else if (flag == "--workers") workers = std::max(1, std::atoi(argv[i + 1]));
+    else if (flag == "--server-cpu") serverCpu = std::atoi(argv[i + 1]);
     else {
-      std::fprintf(stderr, "usage: %s [--clients N] [--rate calls/s] [--seconds S]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--clients N] [--rate calls/s] [--seconds S] [--workers W] [--server-cpu C]\n",
+                   argv[0]);
       return 2;
     }
   }
@@ -93,94 +291,103 @@ int main(int argc, char** argv) {
     lim.rlim_cur = lim.rlim_max;
     setrlimit(RLIMIT_NOFILE, &lim);
   }
+  std::atexit(KillServer);
+  ::signal(SIGINT, OnSignal);
+  ::signal(SIGTERM, OnSignal);
+  ::signal(SIGHUP, OnSignal);
 
   int fds[2];
-  if (pipe(fds) != 0) return 1;
-  pid_t server = fork();
-  if (server == 0) {
-    close(fds[0]);
-    RunServer(fds[1]);
+  if (::pipe(fds) != 0) return 1;
+  gServer = ::fork();
+  if (gServer == 0) {
+    ::close(fds[0]);
+    RunServer(fds[1], serverCpu);
   }
-  close(fds[1]);
+  ::close(fds[1]);
   uint16_t port = 0;
-  if (read(fds[0], &port, sizeof port) != sizeof port || port == 0) {
+  if (!ReadAll(fds[0], &port, sizeof port) || port == 0) {
     std::fprintf(stderr, "server did not start\n");
     return 1;
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  long rssBefore = RssKiB(server);
+  const long rssBefore = RssKiB(gServer);
 
-  realtime::SetLogHandler([](realtime::LogLevel level, std::string_view text) {
-    if (level != realtime::LogLevel::Info) std::fprintf(stderr, "%.*s\n", int(text.size()), text.data());
-  });
-  Bench b;
-  for (int i = 0; i < clientCount; ++i) {
-    realtime::ServerSettings s;
-    s.port = port;
-    s.appId = "load";
-    auto c = std::make_unique<realtime::Client>(s);
-    c->gameVersion = "1";
-    c->localPlayer().setNickName("bot" + std::to_string(i));
-    c->connectUsingSettings();
-    auto v = std::make_unique<realtime::ViewCore>(1);
-    v->Attach(*c);
-    v->AddRpc(&b, "Load", [&b](const realtime::Args& args, const realtime::MessageInfo&) {
-      if (auto* sent = std::get_if<int32_t>(&args[0])) b.latenciesUs.push_back(b.NowUs() - *sent);
-    });
-    b.clients.push_back(std::move(c));
-    b.views.push_back(std::move(v));
-  }
-  auto countIf = [&](auto pred) { return std::count_if(b.clients.begin(), b.clients.end(), [&](auto& c) { return pred(*c); }); };
-  b.PumpUntil([&] { return countIf([](auto& c) { return c.isConnectedAndReady(); }) == clientCount; },
-              std::chrono::seconds(30));
-  for (int r = 0; r < clientCount / 4; ++r) b.clients[r * 4]->createRoom("room-" + std::to_string(r), {4, true, true});
-  b.PumpUntil([&] { return countIf([](auto& c) { return c.inRoom(); }) == clientCount / 4; }, std::chrono::seconds(30));
-  for (int i = 0; i < clientCount; ++i)
-    if (i % 4) b.clients[i]->joinRoom("room-" + std::to_string(i / 4));
-  b.PumpUntil([&] { return countIf([](auto& c) { return c.inRoom() && c.playerList().size() == 4; }) == clientCount; },
-              std::chrono::seconds(30));
-  long inRooms = countIf([](auto& c) { return c.inRoom() && c.playerList().size() == 4; });
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  long rssAfter = RssKiB(server);
-
-  // Load: each client sends to the others of its room at `rate` calls per second.
-  auto interval = std::chrono::microseconds(1000000 / rate);
-  std::vector<Clock::time_point> next(clientCount, Clock::now());
-  for (int i = 0; i < clientCount; ++i) next[i] += interval * i / clientCount;  // spread the sends
-  long sent = 0;
-  auto start = Clock::now();
-  auto end = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
-  while (Clock::now() < end) {
-    auto now = Clock::now();
-    for (int i = 0; i < clientCount; ++i)
-      if (now >= next[i]) {
-        if (b.clients[i]->rpc(1, "Load", realtime::Target::Others, b.NowUs())) ++sent;
-        next[i] += interval;
+  // Whole rooms per worker.
+  const int rooms = clientCount / 4;
+  workers = std::min(workers, rooms);
+  struct Worker {
+    pid_t pid;
+    int toParent;  // read end
+    int go;        // write end
+  };
+  std::vector<Worker> ws;
+  int firstRoom = 0;
+  for (int w = 0; w < workers; ++w) {
+    const int myRooms = rooms / workers + (w < rooms % workers ? 1 : 0);
+    int up[2], down[2];
+    if (::pipe(up) != 0 || ::pipe(down) != 0) return 1;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::close(up[0]);
+      ::close(down[1]);
+      // Load never runs on the server's core.
+      cpu_set_t set;
+      if (::sched_getaffinity(0, sizeof set, &set) == 0 && serverCpu >= 0) {
+        CPU_CLR(serverCpu, &set);
+        if (CPU_COUNT(&set) > 0) ::sched_setaffinity(0, sizeof set, &set);
       }
-    b.PumpAll();
+      gServer = -1;  // the parent owns the server
+      RunWorker(w, firstRoom * 4, myRooms * 4, port, rate, seconds, up[1], down[0]);
+    }
+    ::close(up[1]);
+    ::close(down[0]);
+    ws.push_back({pid, up[0], down[1]});
+    firstRoom += myRooms;
   }
-  size_t deliveredInWindow = b.latenciesUs.size();
-  b.PumpUntil([&] { return b.latenciesUs.size() >= static_cast<size_t>(sent) * 3; }, std::chrono::seconds(5));
-  long rssLoaded = RssKiB(server);
-  long connected = countIf([](auto& c) { return c.isConnected(); });
+  for (auto& w : ws) {
+    char b = 0;
+    ReadAll(w.toParent, &b, 1);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const long rssIdle = RssKiB(gServer);
+  const double cpuBefore = CpuSeconds(gServer);
+  for (auto& w : ws) WriteAll(w.go, "g", 1);
 
-  std::vector<double> lat = b.latenciesUs;
+  int64_t ready = 0, sent = 0, delivered = 0;
+  std::vector<uint32_t> lat;
+  for (auto& w : ws) {
+    int64_t r = 0, s = 0, d = 0, n = 0;
+    if (!ReadAll(w.toParent, &r, sizeof r) || !ReadAll(w.toParent, &s, sizeof s) ||
+        !ReadAll(w.toParent, &d, sizeof d) || !ReadAll(w.toParent, &n, sizeof n)) {
+      std::fprintf(stderr, "a worker ended without its result\n");
+      continue;
+    }
+    const size_t at = lat.size();
+    lat.resize(at + size_t(n));
+    ReadAll(w.toParent, lat.data() + at, size_t(n) * sizeof(uint32_t));
+    ready += r;
+    sent += s;
+    delivered += d;
+  }
+  const double cpu = CpuSeconds(gServer) - cpuBefore;
+  const long rssLoaded = RssKiB(gServer);
+  for (auto& w : ws) ::waitpid(w.pid, nullptr, 0);
+
   std::sort(lat.begin(), lat.end());
-  auto pct = [&](double p) { return lat.empty() ? 0.0 : lat[std::min(lat.size() - 1, size_t(p * lat.size()))] / 1000.0; };
-  std::printf("realtime load: %d clients, rooms of 4, %d calls/s each to Others, %.1f s\n", clientCount, rate, seconds);
-  std::printf("connected clients      %ld (in full rooms: %ld)\n", connected, inRooms);
-  std::printf("calls sent             %ld\n", sent);
-  std::printf("relayed calls handled  %zu of %ld expected (%.1f%%)\n", lat.size(), sent * 3,
-              sent ? 100.0 * double(lat.size()) / double(sent * 3) : 0.0);
-  std::printf("relayed calls per s    %.0f\n", double(deliveredInWindow) / seconds);
-  std::printf("relay latency ms       p50 %.3f  p99 %.3f  max %.3f\n", pct(0.50), pct(0.99),
+  auto pct = [&](double p) { return lat.empty() ? 0.0 : lat[std::min(lat.size() - 1, size_t(p * double(lat.size())))] / 1000.0; };
+  std::printf("realtime load: %d clients in rooms of 4, %d calls/s each to Others, %.1f s, %d load processes, "
+              "server on cpu %d\n",
+              clientCount, rate, seconds, workers, serverCpu);
+  std::printf("clients in full rooms   %lld\n", static_cast<long long>(ready));
+  std::printf("calls sent              %lld\n", static_cast<long long>(sent));
+  std::printf("relayed lines received  %lld of %lld (lost %lld)\n", static_cast<long long>(delivered),
+              static_cast<long long>(sent * 3), static_cast<long long>(sent * 3 - delivered));
+  std::printf("relay latency ms        p50 %.3f  p99 %.3f  max %.3f\n", pct(0.50), pct(0.99),
               lat.empty() ? 0.0 : lat.back() / 1000.0);
-  std::printf("server RSS KiB         idle %ld, with clients %ld, under load %ld\n", rssBefore, rssAfter, rssLoaded);
-  std::printf("server memory/client   %.1f KiB\n", double(rssAfter - rssBefore) / clientCount);
-
-  b.views.clear();
-  b.clients.clear();
-  kill(server, SIGKILL);
-  waitpid(server, nullptr, 0);
+  std::printf("server CPU              %.3f s, %.2f us per delivered line\n", cpu,
+              delivered ? cpu * 1e6 / double(delivered) : 0.0);
+  std::printf("server RSS KiB          empty %ld, idle with clients %ld, under load %ld\n", rssBefore, rssIdle, rssLoaded);
+  std::printf("server memory/client    %.2f KiB idle\n", double(rssIdle - rssBefore) / clientCount);
+  KillServer();
   return 0;
 }

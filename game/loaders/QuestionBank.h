@@ -9,6 +9,8 @@
 
 #include "json/Fields.h"
 #include "media/Texture.h"
+#include "presentation/GridDetails.h"
+#include "ui/Math.h"
 
 namespace zorvik {
 
@@ -82,6 +84,15 @@ class Category {
   int categoryScannedCount = 0;
   int categoryCorrectAnswerCount = 0;
   CategoryTextureDetail textureDetails;
+};
+
+// Layout of the category progress strip in one browser quiz layout.
+class CharacterProgressData {
+ public:
+  int charVisitCountTxtFontSize = 0;
+  ui::Vector3 characterImgLocalScale{};
+  ui::Vector2 charVisitTxtboxWidthHeight{};
+  GridDetails gridDetails;
 };
 
 }  // namespace zorvik

@@ -13,7 +13,7 @@
 #include "game/quiz/QuestionTimer.h"
 #include "game/quiz/QuizRandom.h"
 #include "game/quiz/SFXManager.h"
-#include "presentation/PresentationSeams.h"
+#include "presentation/UIAnimController.h"
 #include "text/TextLayout.h"
 #include "text/Utf8.h"
 #include "tween/UiTweens.h"
@@ -574,7 +574,9 @@ engine::Routine QuizMngr::ShowQuestionExplanation() {
   if (haveExplanation) {
     if (popup) popup->SetActive(true);
     co_await engine::Seconds(20);
-    if (questionExplanationPopupGO) seams::UIAnimController::HidePopupAnim.Call(questionExplanationPopupGO.get());
+    // The pop-down runs here, on the quiz, so switching the popup off below cannot cut it short.
+    if (auto* p = questionExplanationPopupGO.get())
+      if (auto* anim = p->GetComponent<UIAnimController>()) StartRoutine(anim->HidePopupAnim());
     co_await engine::Seconds(1);
   } else if (!(popup && popup->activeSelf())) {
     if (!explanationPopupClosedManually)

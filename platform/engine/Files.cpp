@@ -39,10 +39,11 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
   return true;
 }
 
-// Temp file in the same folder, flushed to disk, then renamed over the target.
+// Temp file in the same folder, flushed to disk, then renamed over the target. The temp name is new for
+// every write: two writers of one file (two processes on one data folder) must never share a temp file.
 bool WriteAtomically(const std::string& path, const char* data, std::size_t size) {
-  std::string tmp = path + ".tmp";
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  std::string tmp = path + ".tmp.XXXXXX";
+  int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
   if (fd < 0) {
     Log::Error("Cannot write " + tmp + ": " + std::strerror(errno));
     return false;

@@ -1,6 +1,8 @@
 // Preferences: one JSON object of strings and numbers, saved atomically.
 #include "engine/Preferences.h"
 
+#include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -29,7 +31,24 @@ Store& S() {
   return s;
 }
 
+// Temporary files of saves that never finished (the process died mid-save) are removed once they are old
+// enough that no save can still be writing them.
+void RemoveStaleTemporaries(const std::string& path) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path target(path);
+  const std::string prefix = target.filename().string() + ".tmp.";
+  const auto cutoff = fs::file_time_type::clock::now() - std::chrono::minutes(10);
+  for (fs::directory_iterator it(target.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    std::error_code fileEc;
+    if (name.rfind(prefix, 0) == 0 && it->is_regular_file(fileEc) && it->last_write_time(fileEc) < cutoff && !fileEc)
+      fs::remove(it->path(), fileEc);
+  }
+}
+
 void LoadFrom(const std::string& path) {
+  RemoveStaleTemporaries(path);
   Store& s = S();
   s.values.clear();
   s.dirty = false;

@@ -232,6 +232,13 @@ void LineConnection::writeMore() {
   });
 }
 
+bool LineConnection::tryWriteNow(std::string_view bytes) {
+  if (!open_ || silent_ || writing_ || !queue_.empty()) return false;
+  boost::system::error_code ec;
+  const size_t n = socket_.write_some(boost::asio::buffer(bytes.data(), bytes.size()), ec);
+  return !ec && n == bytes.size();
+}
+
 void LineConnection::closeAfterFlush(const std::string& reason) {
   if (!open_ || closing_) return;
   closing_ = true;

@@ -82,6 +82,9 @@ class LineConnection : public std::enable_shared_from_this<LineConnection> {
   // one not yet being written is dropped. Returns the number dropped (0 or 1).
   int sendDroppable(Line lineWithNewline, uint64_t key, size_t maxPerKey);
 
+  // Writes bytes at once when nothing is queued or being written (a last notice before a hard stop);
+  // false when they could not all go out.
+  bool tryWriteNow(std::string_view bytes);
   // Sends what is queued, then closes. Lines arriving afterwards are ignored.
   void closeAfterFlush(const std::string& reason);
   // Closes at once, discarding queued output.

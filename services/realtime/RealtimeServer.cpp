@@ -18,6 +18,7 @@
 #include <unordered_map>
 
 #include "services/daemon/Log.h"
+#include "services/net/LineConnection.h"
 
 namespace services {
 namespace {
@@ -141,28 +142,21 @@ struct Partition;
 struct Room;
 
 struct Conn {
-  Conn(tcp::socket s, boost::asio::io_context& io) : sock(std::move(s)), timer(io), closeTimer(io) {}
+  explicit Conn(boost::asio::io_context& io) : timer(io), closeTimer(io) {}
   uint64_t id = 0;
-  tcp::socket sock;
+  std::shared_ptr<LineConnection> line;  // the line core: framing, gathered writes, output caps
   boost::asio::steady_timer timer;       // latency hold-back of outgoing lines
   boost::asio::steady_timer closeTimer;  // bounds the flush before a close
   std::string peer;
-  std::array<char, 16 * 1024> buf{};
-  std::string in;
   struct Out {
     Line line;
     Clock::time_point due;
   };
-  std::deque<Out> out;
-  size_t outBytes = 0;
-  size_t writingCount = 0;
-  bool writing = false;
+  std::deque<Out> held;  // lines waiting out the injected latency
   bool timerArmed = false;
   bool open = true;      // socket open
   bool closing = false;  // session gone, no more input or output except a final flush
   bool silent = false;
-  bool overflowed = false;  // too far behind; closing
-  Clock::time_point lastRecv;
 
   bool hello = false;
   std::string userId;
@@ -237,16 +231,44 @@ struct RealtimeServer::Impl : std::enable_shared_from_this<RealtimeServer::Impl>
   }
 
   void NewConn(tcp::socket sock) {
-    auto c = std::make_shared<Conn>(std::move(sock), io);
+    auto c = std::make_shared<Conn>(io);
     c->id = ++nextId;
-    boost::system::error_code ec;
-    auto ep = c->sock.remote_endpoint(ec);
-    c->peer = ec ? std::string("?") : ep.address().to_string() + ":" + std::to_string(ep.port());
-    c->sock.set_option(tcp::no_delay(true), ec);
-    c->lastRecv = Clock::now();
+    LineConnection::Limits limits;
+    limits.maxLine = config.maxLineBytes;
+    limits.maxQueued = config.maxPendingWriteBytes;
+    c->line = std::make_shared<LineConnection>(std::move(sock), limits);
+    c->peer = c->line->peer();
     conns[c->id] = c;
     LogInfo("realtime: connection " + std::to_string(c->id) + " from " + c->peer);
-    Read(c);
+    std::weak_ptr<Impl> weakSelf = shared_from_this();
+    std::weak_ptr<Conn> weakConn = c;
+    c->line->start(
+        [weakSelf, weakConn](std::string_view text) {
+          auto self = weakSelf.lock();
+          auto conn = weakConn.lock();
+          if (self && conn && !conn->closing && !conn->silent) self->Handle(conn, text);
+        },
+        [weakSelf, weakConn](const std::string& reason) {
+          auto self = weakSelf.lock();
+          if (!self) return;
+          // The core may close inside a send, in the middle of room and lobby updates: end the session
+          // from the loop.
+          boost::asio::post(self->io, [weakSelf, weakConn, reason] {
+            auto self = weakSelf.lock();
+            auto conn = weakConn.lock();
+            if (!self || !conn) return;
+            if (conn->closing) {
+              self->FinalClose(conn);
+            } else {
+              self->Close(conn, self->CloseReason(reason), false);
+            }
+          });
+        });
+  }
+
+  std::string CloseReason(const std::string& core) const {
+    if (core == "line too long") return "line over " + std::to_string(config.maxLineBytes) + " bytes";
+    return core;
   }
 
   std::string Who(const Conn& c) const {
@@ -255,55 +277,14 @@ struct RealtimeServer::Impl : std::enable_shared_from_this<RealtimeServer::Impl>
     return s;
   }
 
-  void Read(const ConnPtr& c) {
-    if (!c->open || c->closing || c->silent) return;
-    auto self = shared_from_this();
-    c->sock.async_read_some(boost::asio::buffer(c->buf), [self, c](const boost::system::error_code& ec, size_t n) {
-      if (!c->open || c->closing || c->silent) return;
-      if (ec) {
-        self->Close(c, ec == boost::asio::error::eof ? "closed by peer" : "read failed: " + ec.message(), false);
-        return;
-      }
-      c->lastRecv = Clock::now();
-      c->in.append(c->buf.data(), n);
-      size_t start = 0;
-      while (!c->closing) {
-        size_t pos = c->in.find('\n', start);
-        if (pos == std::string::npos) break;
-        size_t len = pos - start;
-        if (len > self->config.maxLineBytes) {
-          self->Close(c, "line over " + std::to_string(self->config.maxLineBytes) + " bytes", false);
-          return;
-        }
-        std::string_view line(c->in.data() + start, len);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        start = pos + 1;
-        if (!line.empty()) self->Handle(c, line);
-      }
-      if (c->closing) return;
-      c->in.erase(0, start);
-      if (c->in.size() > self->config.maxLineBytes) {
-        self->Close(c, "line over " + std::to_string(self->config.maxLineBytes) + " bytes", false);
-        return;
-      }
-      self->Read(c);
-    });
-  }
-
   void Send(Conn* c, const Line& line) {
-    if (!c->open || c->closing || c->silent || c->overflowed || stopped) return;
-    c->out.push_back({line, Clock::now() + latency});
-    c->outBytes += line->size();
-    if (c->outBytes > config.maxPendingWriteBytes) {
-      // Closed from the loop, not here: a send happens in the middle of room and lobby updates.
-      c->overflowed = true;
-      auto self = shared_from_this();
-      boost::asio::post(io, [self, cp = Ptr(c)] {
-        if (cp) self->Close(cp, "slow reader: " + std::to_string(cp->outBytes) + " bytes waiting", false);
-      });
+    if (!c->open || c->closing || c->silent || stopped) return;
+    if (latency.count() > 0 || !c->held.empty()) {
+      c->held.push_back({line, Clock::now() + latency});
+      ReleaseHeld(Ptr(c));
       return;
     }
-    Flush(Ptr(c));
+    c->line->send(line);
   }
   void Send(Conn* c, const json& j) { Send(c, MakeLine(j)); }
 
@@ -312,46 +293,21 @@ struct RealtimeServer::Impl : std::enable_shared_from_this<RealtimeServer::Impl>
     return it == conns.end() ? ConnPtr() : it->second;
   }
 
-  void Flush(const ConnPtr& c) {
-    if (!c || !c->open || c->writing || c->out.empty() || c->silent) return;
-    auto now = Clock::now();
-    if (c->out.front().due > now) {
-      if (c->timerArmed) return;
-      c->timerArmed = true;
-      c->timer.expires_at(c->out.front().due);
-      auto self = shared_from_this();
-      c->timer.async_wait([self, c](const boost::system::error_code&) {
-        c->timerArmed = false;
-        self->Flush(c);
-      });
-      return;
+  // Hands the held lines whose time has come to the core, and waits for the next one.
+  void ReleaseHeld(const ConnPtr& c) {
+    if (!c || !c->open) return;
+    const auto now = Clock::now();
+    while (!c->held.empty() && c->held.front().due <= now) {
+      c->line->send(c->held.front().line);
+      c->held.pop_front();
     }
-    std::vector<boost::asio::const_buffer> bufs;
-    size_t bytes = 0;
-    for (const auto& o : c->out) {
-      if (o.due > now || bufs.size() >= 64 || bytes >= (1u << 20)) break;
-      bufs.emplace_back(boost::asio::buffer(*o.line));
-      bytes += o.line->size();
-    }
-    c->writing = true;
-    c->writingCount = bufs.size();
+    if (c->held.empty() || c->timerArmed) return;
+    c->timerArmed = true;
+    c->timer.expires_at(c->held.front().due);
     auto self = shared_from_this();
-    boost::asio::async_write(c->sock, bufs, [self, c](const boost::system::error_code& ec, size_t) {
-      c->writing = false;
-      if (!c->open) return;
-      if (ec) {
-        self->Close(c, "write failed: " + ec.message(), false);
-        return;
-      }
-      for (size_t i = 0; i < c->writingCount && !c->out.empty(); ++i) {
-        c->outBytes -= c->out.front().line->size();
-        c->out.pop_front();
-      }
-      if (c->closing && c->out.empty()) {
-        self->FinalClose(c);
-        return;
-      }
-      self->Flush(c);
+    c->timer.async_wait([self, c](const boost::system::error_code&) {
+      c->timerArmed = false;
+      self->ReleaseHeld(c);
     });
   }
 
@@ -361,13 +317,15 @@ struct RealtimeServer::Impl : std::enable_shared_from_this<RealtimeServer::Impl>
     LogInfo("realtime: " + Who(*c) + " closed: " + reason);
     RemoveSession(*c);
     c->closing = true;
-    if (flush && !c->out.empty() && !c->silent) {
+    if (flush && !c->silent) {
+      for (auto& h : c->held) c->line->send(h.line);
+      c->held.clear();
       c->closeTimer.expires_after(std::chrono::seconds(2));
       auto self = shared_from_this();
       c->closeTimer.async_wait([self, c](const boost::system::error_code& ec) {
         if (!ec) self->FinalClose(c);
       });
-      Flush(c);
+      c->line->closeAfterFlush(reason);
       return;
     }
     FinalClose(c);
@@ -378,9 +336,8 @@ struct RealtimeServer::Impl : std::enable_shared_from_this<RealtimeServer::Impl>
     if (!c->closing) RemoveSession(*c);
     c->closing = true;
     c->open = false;
-    boost::system::error_code ec;
-    c->sock.shutdown(tcp::socket::shutdown_both, ec);
-    c->sock.close(ec);
+    c->line->close("");
+    c->held.clear();
     c->timer.cancel();
     c->closeTimer.cancel();
     conns.erase(c->id);
@@ -742,7 +699,7 @@ struct RealtimeServer::Impl : std::enable_shared_from_this<RealtimeServer::Impl>
       for (auto& [id, c] : self->conns) all.push_back(c);
       for (auto& c : all) {
         if (c->closing) continue;
-        if (now - c->lastRecv > self->config.clientTimeout) {
+        if (now - c->line->lastReceived() > self->config.clientTimeout) {
           self->Close(c, "timeout: no data for " + std::to_string(self->config.clientTimeout.count()) + " ms", false);
           continue;
         }
@@ -812,8 +769,8 @@ struct RealtimeServer::Impl : std::enable_shared_from_this<RealtimeServer::Impl>
     if (it == users.end()) return false;
     Conn& c = *it->second;
     c.silent = true;
-    c.out.clear();
-    c.outBytes = 0;
+    c.held.clear();
+    c.line->goSilent();
     LogInfo("realtime: " + Who(c) + " silenced by admin");
     return true;
   }
@@ -885,11 +842,7 @@ struct RealtimeServer::Impl : std::enable_shared_from_this<RealtimeServer::Impl>
     // the socket buffer); the others just see the socket close.
     std::string notice = *MakeLine(json{{"op", "kicked"}, {"cause", "DisconnectByServerReasons"}});
     for (auto& c : all) {
-      if (notify && c->open && c->hello && !c->silent && !c->writing && c->out.empty()) {
-        boost::system::error_code ec;
-        c->sock.non_blocking(true, ec);
-        c->sock.write_some(boost::asio::buffer(notice), ec);
-      }
+      if (notify && c->open && c->hello && !c->silent) c->line->tryWriteNow(notice);
       FinalClose(c);
     }
     partitions.clear();

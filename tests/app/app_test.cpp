@@ -18,6 +18,7 @@
 #include "net/realtime/Network.h"
 #include "net/voice/VoiceClient.h"
 #include "media/ImageCodec.h"
+#include "engine/DataFolderLock.h"
 
 namespace {
 
@@ -202,6 +203,23 @@ TEST_F(AppProcess, SigtermStopsItCleanly) {
   EXPECT_EQ(WEXITSTATUS(r.status), 0);
   EXPECT_NE(r.output.find("signal received"), std::string::npos) << r.output;
   EXPECT_NE(r.output.find("zorvik: stopped"), std::string::npos);
+}
+
+TEST_F(AppProcess, ASecondGameOnTheSameDataFolderIsTurnedAwayWithAClearMessage) {
+  fs::create_directories(dir / "data");
+  std::string error;
+  auto held = engine::DataFolderLock::Acquire((dir / "data").string(), &error);  // as a first game would
+  ASSERT_NE(held, nullptr) << error;
+  const Outcome r = Start({"--headless", "--frames", "5"});
+  ASSERT_TRUE(WIFEXITED(r.status)) << r.output;
+  EXPECT_EQ(WEXITSTATUS(r.status), 1);
+  EXPECT_NE(r.output.find("is in use by another zorvik (process " + std::to_string(getpid()) + ")"), std::string::npos)
+      << r.output;
+  EXPECT_EQ(r.output.find("scene Torvane_MainGame loaded"), std::string::npos) << "it never started";
+  held.reset();
+  const Outcome free = Start({"--headless", "--frames", "5"});
+  ASSERT_TRUE(WIFEXITED(free.status)) << free.output;
+  EXPECT_EQ(WEXITSTATUS(free.status), 0) << free.output;
 }
 
 // A private X server on a display of its own (the first free one from :140 up); stopped by the test.

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "content/UpdateAPIManager.h"
+#include "content/UpdateDataParser.h"
 #include "game/loaders/QuestionBank.h"
 #include "game/loaders/UITextHolder.h"
 #include "json/Json.h"
@@ -111,6 +112,26 @@ TEST_F(StoreRules, WritersPerLanguage) {
   EXPECT_EQ(ReadFile(Root() / "TextTips/Second/en/TextTips.json"), "{\n  \"textTipData\": []\n}");
 }
 
+// Written again later (a loader's rebuild) with another language selected and counters already used: the
+// codes still come from the base names, and the counters start again.
+TEST_F(StoreRules, RebuildAfterTheRunKeepsCodesAndCountsAfresh) {
+  auto* manager = zorvik::UpdateAPIManager::Instance.get();
+  auto list = zorvik::UpdateDataParser::Instance->CampaignList();
+  ASSERT_TRUE(manager && list);
+  engine::Preferences::SetString("SelectedLanguagePrefs", "ar");
+  fs::remove_all(Root() / "Questions");
+  manager->StartRoutine(manager->SaveQuestionsToJsonFile(list, false));
+  manager->StartRoutine(manager->DownloadCharacterImages(list));
+  Run(3);
+  std::vector<int> codes;
+  for (const auto& q : Bank("Tiny Camp", "en").questionList) codes.push_back(q.typeIndex);
+  EXPECT_EQ(codes, (std::vector<int>{-1, -1, 1, 2}));
+  // Counted again for this call, not added to the run's counts.
+  EXPECT_EQ(manager->totalCharacter, 6);
+  EXPECT_EQ(manager->totalNumOfQuestion, 5);
+  EXPECT_EQ(manager->questionDownloadCounter, 8) << "one per question written, en 4 + ar 3 + Second 1";
+}
+
 // The explanation split: markers in order, both trimmed, the rest dropped; otherwise the text whole.
 TEST(ExplanationSplit, Table) {
   struct Case {
@@ -129,6 +150,35 @@ TEST(ExplanationSplit, Table) {
     EXPECT_EQ(zorvik::UpdateAPIManager::DecryptExplanationForQuestionAnswers(c.text, false), c.main) << c.text;
     EXPECT_EQ(zorvik::UpdateAPIManager::DecryptExplanationForQuestionAnswers(c.text, true), c.explanation) << c.text;
   }
+}
+
+}  // namespace
+}  // namespace content_test
+
+namespace content_test {
+namespace {
+
+// The status line's colour rules: a colour change keeps the text's alpha; a timed message sets all four
+// channels, shows the line and hides it after its delay.
+TEST_F(ContentEnv, StatusLineColours) {
+  auto* manager = engine::GameObject::Create("UpdateAPIManager")->AddComponent<zorvik::UpdateAPIManager>();
+  auto* status = engine::GameObject::Create("Status")->AddComponent<ui::Text>();
+  status->color = {0.2f, 0.2f, 0.2f, 0.8f};
+  manager->downloadStatusTxt = status;
+  engine::RunFrames(1);
+  EXPECT_EQ(manager->statusTextInitColor, (ui::Color{0.2f, 0.2f, 0.2f, 0.8f}));
+  manager->SetStatusTextColor({0, 1, 0, 0.5f});
+  EXPECT_EQ(status->color, (ui::Color{0, 1, 0, 0.8f}));
+  manager->StartRoutine(manager->ShowProgressMsg("Nothing to download", {1, 0, 0, 0.5f}, 4));
+  EXPECT_EQ(status->color, (ui::Color{1, 0, 0, 0.5f}));
+  EXPECT_TRUE(status->gameObject()->activeSelf());
+  EXPECT_EQ(status->text, "Nothing to download");
+  engine::RunFor(3.9);
+  EXPECT_TRUE(status->gameObject()->activeSelf());
+  engine::RunFor(0.2);
+  EXPECT_FALSE(status->gameObject()->activeSelf());
+  manager->SetStatusTextInitColor();
+  EXPECT_EQ(status->color, (ui::Color{0.2f, 0.2f, 0.2f, 0.8f}));
 }
 
 }  // namespace

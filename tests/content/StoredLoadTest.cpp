@@ -3,6 +3,7 @@
 #include "content/AutoUpdateFromApiCtrl.h"
 #include "content/UpdateAPIManager.h"
 #include "content/UpdateDataParser.h"
+#include "device/Device.h"
 #include "game/loaders/QuizLoader.h"
 #include "json/Json.h"
 #include "support/SceneDriver.h"
@@ -93,6 +94,19 @@ TEST_F(StoredLoad, ReturnToBuiltInContent) {
   EXPECT_EQ(UpdateDataParser::Instance->campaignsUpdateDataObj(), nullptr);
   EXPECT_TRUE(UpdateDataParser::Instance->campaignNames.empty());
   EXPECT_FALSE(UpdateDataParser::Instance->needToCheckAPIData);
+}
+
+// No network when the check wants a run: no run, and the connection still starts.
+TEST_F(StoredLoad, NoNetworkForTheRunStillConnects) {
+  Serve(kFixtures / "tiny");
+  device::SetReachabilityOverride(true, device::NetworkReachability::NotReachable);
+  BuildMainScene();
+  ASSERT_TRUE(RunUntil([&] { return ConnectsAsked() > 0; }, 5));
+  device::SetReachabilityOverride(false);
+  EXPECT_TRUE(engine::Log::Contains("Check Your Internet Connection"));
+  EXPECT_FALSE(Driver::IsActive("ContentCanvas/AutoUpdateCanvas"));
+  EXPECT_FALSE(UpdateDataParser::Instance->RunInProgress());
+  EXPECT_EQ(ListRequests(), 1);
 }
 
 TEST_F(StoredLoad, ConfirmationScreenStartsARunOnlyWhenAccepted) {

@@ -1,13 +1,5 @@
 #include "net/chat/ChatClient.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
@@ -86,16 +78,7 @@ struct ChatClient::Pending {
 
 ChatClient::ChatClient(ChatListener* listener) : listener_(listener) {}
 
-ChatClient::~ChatClient() { closeSocket(); }
-
-void ChatClient::closeSocket() {
-  if (fd_ >= 0) {
-    ::close(fd_);
-    fd_ = -1;
-  }
-  inbuf_.clear();
-  outbuf_.clear();
-}
+ChatClient::~ChatClient() { link_.Close(); }
 
 void ChatClient::setState(ChatState s) {
   state_ = s;
@@ -115,55 +98,24 @@ bool ChatClient::connect(const std::string& appId, const std::string& appVersion
   userId_ = userId;
   subscribed_.clear();
   cause_ = ChatDisconnectCause::None;
-  closeSocket();
-  connectStarted_ = lastReceived_ = lastSent_ = Clock::now();
+  link_.Close();
+  connectStarted_ = lastSent_ = Clock::now();
   setState(ChatState::Connecting);
 
   const ChatSettings& cfg = Settings();
-  addrinfo hints{};
-  hints.ai_family = AF_INET;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* res = nullptr;
-  std::string port = std::to_string(cfg.port);
-  if (::getaddrinfo(cfg.host.c_str(), port.c_str(), &hints, &res) != 0 || !res) {
-    connectFailed_ = true;
-    return true;
-  }
-  fd_ = ::socket(res->ai_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  if (fd_ >= 0) {
-    int one = 1;
-    ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    int rc = ::connect(fd_, res->ai_addr, res->ai_addrlen);
-    if (rc != 0 && errno != EINPROGRESS) closeSocket();
-  }
-  ::freeaddrinfo(res);
-  if (fd_ < 0) connectFailed_ = true;
+  link_.Connect(cfg.host, cfg.port);
+  if (!link_.live()) connectFailed_ = true;
   return true;
 }
 
 void ChatClient::queueLine(std::string line) {
-  outbuf_ += line;
-  outbuf_ += '\n';
+  link_.Send(line);
   lastSent_ = Clock::now();
-  flush();
-}
-
-void ChatClient::flush() {
-  while (fd_ >= 0 && !outbuf_.empty() && state_ != ChatState::Connecting) {
-    ssize_t n = ::send(fd_, outbuf_.data(), outbuf_.size(), MSG_NOSIGNAL);
-    if (n > 0) {
-      outbuf_.erase(0, static_cast<size_t>(n));
-      continue;
-    }
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
-    writeFailed_ = true;  // reported inside service()
-    return;
-  }
 }
 
 void ChatClient::fail(ChatDisconnectCause cause) {
   if (state_ == ChatState::Disconnected || state_ == ChatState::Uninitialized) return;
-  closeSocket();
+  link_.Close();
   cause_ = cause;
   Log(0, std::string("Chat disconnected: ") + ToString(cause));
   setState(ChatState::Disconnected);
@@ -210,27 +162,12 @@ void ChatClient::disconnect() {
   if (inService_) ++generation_;
   bool tcpUp = state_ != ChatState::Connecting;
   setState(ChatState::Disconnecting);
-  if (tcpUp && fd_ >= 0) {
+  if (tcpUp && link_.live()) {
     queueLine(json{{"t", "bye"}}.dump());
   } else {
-    closeSocket();
+    link_.Close();
   }
   byeSent_ = Clock::now();
-}
-
-void ChatClient::readAll() {
-  char buf[16384];
-  while (fd_ >= 0) {
-    ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
-    if (n > 0) {
-      inbuf_.append(buf, static_cast<size_t>(n));
-      lastReceived_ = Clock::now();
-      continue;
-    }
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) break;
-    peerClosed_ = true;  // EOF or socket error: handled after the lines already received
-    break;
-  }
 }
 
 namespace {
@@ -327,20 +264,12 @@ void ChatClient::service() {
   auto now = Clock::now();
   const ChatSettings& cfg = Settings();
 
-  if (state_ == ChatState::Connecting && !connectFailed_ && fd_ >= 0) {
-    pollfd pfd{fd_, POLLOUT, 0};
-    if (::poll(&pfd, 1, 0) > 0) {
-      int err = 0;
-      socklen_t len = sizeof err;
-      ::getsockopt(fd_, SOL_SOCKET, SO_ERROR, &err, &len);
-      if (err != 0) {
-        connectFailed_ = true;
-      } else {
-        lastReceived_ = now;
-        setState(ChatState::Authenticating);
-        queueLine(json{{"t", "hello"}, {"appId", appId_}, {"appVersion", appVersion_}, {"userId", userId_}}.dump());
-      }
-    } else if (now - connectStarted_ > cfg.timeout) {
+  if (state_ == ChatState::Connecting && !connectFailed_ && link_.live()) {
+    link_.Poll();
+    if (link_.open()) {
+      setState(ChatState::Authenticating);
+      queueLine(json{{"t", "hello"}, {"appId", appId_}, {"appVersion", appVersion_}, {"userId", userId_}}.dump());
+    } else if (!link_.live() || now - connectStarted_ > cfg.timeout) {
       connectFailed_ = true;
     }
   }
@@ -348,52 +277,45 @@ void ChatClient::service() {
     connectFailed_ = false;
     fail(ChatDisconnectCause::ExceptionOnConnect);
   }
-  if (state_ == ChatState::Disconnecting && fd_ < 0) {
+  if (state_ == ChatState::Disconnecting && !link_.live()) {
     // Disconnected before TCP was up.
     fail(ChatDisconnectCause::DisconnectByClientLogic);
   }
 
-  if (fd_ >= 0 && state_ != ChatState::Connecting) {
-    readAll();
-    size_t start = 0;
+  if (link_.live() && state_ != ChatState::Connecting) {
+    link_.Poll();
     bool bad = false;
-    while (fd_ >= 0) {
-      size_t nl = inbuf_.find('\n', start);
-      if (nl == std::string::npos) break;
-      std::string_view line(inbuf_.data() + start, nl - start);
-      start = nl + 1;
+    std::string line;
+    while (link_.open() && link_.NextLine(line)) {
       if (line.empty()) continue;
-      if (line.size() > kMaxLineBytes || !handleLine(line)) {
+      if (!handleLine(line)) {
         bad = true;
         break;
       }
     }
-    if (fd_ >= 0) {
-      inbuf_.erase(0, start);
-      if (inbuf_.size() > kMaxLineBytes) bad = true;
-    }
-    if (bad) {
+    // The transport closed by itself only once every line before the close was taken.
+    const bool lost = state_ != ChatState::Disconnected && !link_.live();
+    if (bad || (lost && link_.lineTooLong())) {
       Log(1, "Chat: bad line from the server");
       fail(ChatDisconnectCause::Exception);
-    } else if (fd_ >= 0 && (peerClosed_ || writeFailed_)) {
+    } else if (lost) {
       fail(state_ == ChatState::Disconnecting ? ChatDisconnectCause::DisconnectByClientLogic
            : state_ == ChatState::Authenticating ? ChatDisconnectCause::ExceptionOnConnect
                                                   : ChatDisconnectCause::Exception);
     }
-    peerClosed_ = writeFailed_ = false;
   }
 
-  if (fd_ >= 0) {
+  if (link_.live()) {
     if (state_ == ChatState::Disconnecting && now - byeSent_ > cfg.byeWait) {
       fail(ChatDisconnectCause::DisconnectByClientLogic);
     } else if ((state_ == ChatState::Connected || state_ == ChatState::Authenticating) &&
-               now - lastReceived_ > cfg.timeout) {
+               now - link_.lastReceived() > cfg.timeout) {
       fail(ChatDisconnectCause::ServerTimeout);
     } else if (state_ == ChatState::Connected && now - lastSent_ >= cfg.pingInterval) {
       queueLine(json{{"t", "ping"}}.dump());
     }
   }
-  flush();
+  link_.Flush();
 
   deliver(self);
   inService_ = false;

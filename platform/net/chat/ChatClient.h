@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "net/transport/LineTransport.h"
+
 namespace chatnet {
 
 enum class ChatState { Uninitialized, Connecting, Authenticating, Connected, Disconnecting, Disconnected };
@@ -87,10 +89,7 @@ class ChatClient : public std::enable_shared_from_this<ChatClient> {
   struct Pending;
   void setState(ChatState s);
   void queueLine(std::string line);
-  void flush();
-  void readAll();
   void fail(ChatDisconnectCause cause);
-  void closeSocket();
   bool handleLine(std::string_view line);
   void deliver(const std::shared_ptr<ChatClient>& self);
 
@@ -99,15 +98,12 @@ class ChatClient : public std::enable_shared_from_this<ChatClient> {
   ChatDisconnectCause cause_ = ChatDisconnectCause::None;
   std::string userId_, appId_, appVersion_;
   std::vector<std::string> subscribed_;
-  int fd_ = -1;
-  std::string inbuf_, outbuf_;
+  lineio::LineTransport link_{lineio::LineTransport::Limits{1 << 20, 64u << 20}};
   std::vector<std::shared_ptr<Pending>> pending_;  // callbacks waiting for the next service()
-  std::chrono::steady_clock::time_point lastSent_, lastReceived_, connectStarted_, byeSent_;
+  std::chrono::steady_clock::time_point lastSent_, connectStarted_, byeSent_;
   uint64_t generation_ = 0;  // bumped on every new attempt; stale deliveries stop
   bool inService_ = false;
   bool connectFailed_ = false;
-  bool peerClosed_ = false;
-  bool writeFailed_ = false;
 };
 
 }  // namespace chatnet

@@ -1,17 +1,16 @@
 #include "net/realtime/Client.h"
 
-#include <boost/asio.hpp>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 
 #include "net/realtime/Log.h"
 #include "net/realtime/Wire.h"
+#include "net/transport/LineTransport.h"
 
 namespace realtime {
 
 using json = nlohmann::json;
-using boost::asio::ip::tcp;
 using Clock = std::chrono::steady_clock;
 
 namespace {
@@ -40,39 +39,19 @@ bool ValidUtf8(std::string_view s) {
 }
 }  // namespace
 
-// The socket side. Asio handlers only record results here; pump() turns them into state changes.
+// The socket side: the one line transport, moved forward by pump().
 struct Client::Net {
-  boost::asio::io_context io;
-  tcp::resolver resolver{io};
-  tcp::socket sock{io};
+  lineio::LineTransport link{lineio::LineTransport::Limits{kMaxLineBytes, kMaxOutBytes}};
   bool connecting = false;
   bool connected = false;  // TCP established, hello sent
   bool welcomed = false;
-  bool connectDone = false;
-  boost::system::error_code connectError;
-  bool eof = false;
-  boost::system::error_code readError;
-  std::string in;
-  std::string out;
   Clock::time_point started;
-  Clock::time_point lastRecv;
   Clock::time_point lastSend;
   DisconnectCause kickCause = DisconnectCause::None;
-  uint64_t generation = 0;  // handlers of an earlier connection attempt see a newer value and stop
 
   void Close() {
-    boost::system::error_code ec;
-    ++generation;
-    resolver.cancel();
-    sock.shutdown(tcp::socket::shutdown_both, ec);
-    sock.close(ec);
-    io.poll();  // run the cancelled handlers now, before the next connect reuses the loop
-    io.restart();
-    connecting = connected = welcomed = connectDone = eof = false;
-    connectError.clear();
-    readError.clear();
-    in.clear();
-    out.clear();
+    link.Close();
+    connecting = connected = welcomed = false;
     kickCause = DisconnectCause::None;
   }
 };
@@ -131,8 +110,7 @@ Client::~Client() {
   auto views = views_;  // Detach() unregisters, which edits views_
   for (auto& [id, view] : views) view->Detach();
   if (net_->connected) {
-    Send(json{{"op", "bye"}});
-    Flush();
+    Send(json{{"op", "bye"}});  // written at once when the socket takes it
   }
   net_->Close();
 }
@@ -199,19 +177,10 @@ ViewCore* Client::FindView(int viewId) const {
 
 void Client::Send(const json& msg) {
   if (!net_->connected) return;
-  net_->out += wire::Line(msg);
+  std::string line = wire::Line(msg);
+  if (!line.empty() && line.back() == '\n') line.pop_back();
+  net_->link.Send(line);
   net_->lastSend = Clock::now();
-  Flush();
-}
-
-void Client::Flush() {
-  if (!net_->connected || net_->out.empty()) return;
-  boost::system::error_code ec;
-  size_t n = net_->sock.write_some(boost::asio::buffer(net_->out), ec);
-  if (!ec) net_->out.erase(0, n);
-  else if (ec != boost::asio::error::would_block && ec != boost::asio::error::try_again && !net_->readError)
-    net_->readError = ec;  // reported by the next pump
-  if (net_->out.size() > kMaxOutBytes && !net_->readError) net_->readError = boost::asio::error::no_buffer_space;
 }
 
 // ---- operations ----------------------------------------------------------------------------------
@@ -225,23 +194,7 @@ bool Client::connectUsingSettings() {
   state_ = ClientState::ConnectingToMaster;
   net_->connecting = true;
   net_->started = Clock::now();
-  Net* net = net_.get();
-  uint64_t gen = net->generation;
-  net->resolver.async_resolve(
-      settings_.host, std::to_string(settings_.port),
-      [net, gen](const boost::system::error_code& ec, tcp::resolver::results_type results) {
-        if (gen != net->generation) return;
-        if (ec) {
-          net->connectDone = true;
-          net->connectError = ec;
-          return;
-        }
-        boost::asio::async_connect(net->sock, results, [net, gen](const boost::system::error_code& cec, const tcp::endpoint&) {
-          if (gen != net->generation) return;
-          net->connectDone = true;
-          net->connectError = cec;
-        });
-      });
+  net_->link.Connect(settings_.host, static_cast<uint16_t>(settings_.port));
   return true;
 }
 
@@ -391,19 +344,15 @@ void Client::pump() {
     if (!net.welcomed || disconnecting_) return;
   }
 
-  boost::system::error_code ec;
-  net.io.poll();
-  if (net.connecting && net.connectDone) {
+  net.link.Poll();
+  if (net.connecting && net.link.status() != lineio::LineTransport::Status::Connecting) {
     net.connecting = false;
-    if (net.connectError) {
-      Lose(DisconnectCause::ExceptionOnConnect, "cannot connect to " + settings_.host + ":" +
-                                                    std::to_string(settings_.port) + ": " + net.connectError.message());
+    if (!net.link.open()) {
+      Lose(DisconnectCause::ExceptionOnConnect,
+           "cannot connect to " + settings_.host + ":" + std::to_string(settings_.port) + ": " + net.link.error());
       return;
     }
-    net.sock.non_blocking(true, ec);
-    net.sock.set_option(tcp::no_delay(true), ec);
     net.connected = true;
-    net.lastRecv = now;
     json hello{{"op", "hello"},
                {"appId", settings_.appId},
                {"gameVersion", gameVersion},
@@ -413,58 +362,29 @@ void Client::pump() {
     Send(hello);
   }
 
-  if (net.connected) {
-    char buf[64 * 1024];
-    for (;;) {
-      size_t n = net.sock.read_some(boost::asio::buffer(buf), ec);
-      if (ec == boost::asio::error::would_block || ec == boost::asio::error::try_again) break;
-      if (ec == boost::asio::error::eof) {
-        net.eof = true;
-        break;
-      }
-      if (ec) {
-        net.readError = ec;
-        break;
-      }
-      net.in.append(buf, n);
-      net.lastRecv = now;
-      if (net.in.size() > 8 * kMaxLineBytes) break;  // the rest waits for the next pump
-    }
+  auto timeout = std::chrono::milliseconds(settings_.clientTimeoutMs);
+  if (net.connecting) {
+    // A connect that never completes (a silent host, a full listen queue) ends at the client timeout.
+    if (now - net.started > timeout) Lose(DisconnectCause::ExceptionOnConnect, "connect timed out");
+    return;
   }
 
   // Complete lines, in arrival order. A left-room ends this pump's processing so that the
   // back-on-master state comes no earlier than the next pump.
-  size_t start = 0;
-  bool deferred = false;
-  while (net.connected) {
-    size_t pos = net.in.find('\n', start);
-    if (pos == std::string::npos) break;
-    std::string line = net.in.substr(start, pos - start);
-    start = pos + 1;
+  std::string line;
+  while (net.connected && !backOnMasterPending_ && net.link.NextLine(line)) {
     ProcessLine(line);
     if (!net.connected) return;  // lost inside a callback or by a kick
-    if (backOnMasterPending_) {
-      deferred = true;
-      break;
-    }
   }
   if (!net.connected) return;
-  net.in.erase(0, start);
-  if (net.in.size() > kMaxLineBytes && net.in.find('\n') == std::string::npos) {
-    Lose(DisconnectCause::Exception, "server line over 1 MiB");
+  if (!net.link.open()) {
+    Lose(DisconnectCause::Exception, net.link.lineTooLong() ? "server line over 1 MiB"
+                                                            : net.link.error() == "closed by the peer"
+                                                                  ? "connection closed by the server"
+                                                                  : net.link.error());
     return;
   }
-  bool pendingLines = deferred || net.in.find('\n') != std::string::npos;
-  if (!pendingLines && (net.eof || net.readError)) {
-    Lose(DisconnectCause::Exception, net.eof ? "connection closed by the server" : net.readError.message());
-    return;
-  }
-  auto timeout = std::chrono::milliseconds(settings_.clientTimeoutMs);
-  if (net.connecting && now - net.started > timeout) {
-    Lose(DisconnectCause::ExceptionOnConnect, "connect timed out");
-    return;
-  }
-  if (net.connected && now - net.lastRecv > timeout) {
+  if (net.connected && now - net.link.lastReceived() > timeout) {
     Lose(DisconnectCause::ServerTimeout, "no data from the server for " + std::to_string(settings_.clientTimeoutMs) + " ms");
     return;
   }
@@ -472,7 +392,6 @@ void Client::pump() {
   auto pingAfter = std::min<Clock::duration>(kPingAfter, timeout / 4);
   if (net.connected && now - net.lastSend >= pingAfter) Send(json{{"op", "ping"}});
   if (inRoom_ && isMasterClient()) SendStreams();
-  Flush();
 }
 
 void Client::SendStreams() {

@@ -131,7 +131,6 @@ class Client {
   enum class LobbyOp { None, Join, Leave };
 
   void Send(const nlohmann::json& msg);
-  void Flush();
   void UpdateState();
   bool CanEnterRoom() const;
   bool RequestRoom(const char* op, const std::string& name, const RoomOptions* options);

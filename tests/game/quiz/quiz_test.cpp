@@ -467,11 +467,7 @@ class Explanation : public QuizScreenTest, public ::testing::WithParamInterface<
 TEST_P(Explanation, PopupAndCloseTimes) {
   const ExplanationCase& c = GetParam();
   double hideAnimAt = -1;
-  zorvik::seams::UIAnimController::HidePopupAnim.Bind(support::SeamOwner(), [&](engine::GameObject* popup) {
-    EXPECT_EQ(popup, support::SceneDriver::Find("QuizCanvas/QuestionExplanationPopup"));
-    hideAnimAt = engine::Time::timeAsDouble();
-    return true;
-  });
+  bool poppingUp = false, grown = false;  // the popup's entry scale was seen growing, then full
   Ask(c.code);
   driver.Step(4);  // typed
   const auto& answers = zorvik::QuizLoader::Instance->quiz->questionList[static_cast<std::size_t>(c.code - 1)].answers;
@@ -499,6 +495,11 @@ TEST_P(Explanation, PopupAndCloseTimes) {
       shown = support::SceneDriver::TextOf("QuizCanvas/QuestionExplanationPopup/QuestExpText");
     }
     if (!active && on >= 0 && off < 0) off = t;
+    // Its pop-down: the scale leaves full again while it is still shown.
+    const float scale = ui::RectTransform::Of(&support::SceneDriver::Require("QuizCanvas/QuestionExplanationPopup"))->localScale.x;
+    if (active && scale < 1.0f && !grown) poppingUp = true;
+    if (active && poppingUp && scale >= 1.0f) grown = true;
+    if (active && grown && scale < 1.0f && hideAnimAt < 0) hideAnimAt = engine::Time::timeAsDouble();
     if (!recorder->seen.empty() && closed < 0) closed = t;
     if (c.closeByHandAt >= 0 && !tapped && t >= c.closeByHandAt) {
       ASSERT_TRUE(fine.Tap("QuizCanvas/QuestionExplanationPopup/CloseButton"));
@@ -510,7 +511,7 @@ TEST_P(Explanation, PopupAndCloseTimes) {
   EXPECT_NEAR(closed, c.closedAt, 0.11);
   EXPECT_EQ(shown, c.shown);
   EXPECT_EQ(recorder->seen.size(), 1u) << "closed once";
-  // The popup's hide animation is asked for when the popup stayed to its end, one second before it goes.
+  // The popup pops down when it stayed to its end, one second before it goes.
   if (c.popupOff > c.popupOn + 10)
     EXPECT_NEAR(hideAnimAt - t0, c.popupOff - 1, 0.11);
   else

@@ -1,7 +1,10 @@
 // Preferences, data paths, built-in resources and the log.
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -9,7 +12,9 @@
 #include <sstream>
 
 #include "EngineTest.h"
+#include "engine/DataFolderLock.h"
 #include "engine/detail/TestHooks.h"
+#include <nlohmann/json.hpp>
 
 using namespace engine;
 namespace fs = std::filesystem;
@@ -117,11 +122,97 @@ TEST_F(Storage, ACrashMidSaveLeavesTheOldFileIntact) {
   Preferences::Reload();
   EXPECT_EQ(Preferences::GetString("CurVoicesBundleLang"), "en");
   EXPECT_FALSE(Preferences::HasKey("Padding"));
-  // The next save replaces the half-written leftover.
   Preferences::SetInt("CanPlayBG", 1);
   ASSERT_TRUE(Preferences::Save());
   Preferences::Reload();
   EXPECT_EQ(Preferences::GetInt("CanPlayBG"), 1);
+
+  // The half-written temporary stays until it is old enough that no save can still be writing it.
+  auto leftovers = [&] {
+    std::vector<fs::path> out;
+    for (const auto& e : fs::directory_iterator(dir.path))
+      if (e.path().filename().string().rfind("preferences.json.tmp.", 0) == 0) out.push_back(e.path());
+    return out;
+  };
+  ASSERT_EQ(leftovers().size(), 1u);
+  Preferences::Reload();
+  ASSERT_EQ(leftovers().size(), 1u) << "a recent one may belong to a save under way";
+  fs::last_write_time(leftovers()[0], fs::file_time_type::clock::now() - std::chrono::hours(1));
+  Preferences::Reload();
+  EXPECT_TRUE(leftovers().empty());
+  EXPECT_EQ(Preferences::GetInt("CanPlayBG"), 1);
+}
+
+// Two processes saving one preferences file at once: every save succeeds and every read finds a whole file.
+// (With one fixed temporary name, one writer truncated the other's half-written file.)
+TEST_F(Storage, TwoWritersOfOneFileNeverShareATemporaryFile) {
+  detail::SetAtomicWriteHook([] { usleep(300); });  // widen the window between the two halves of a write
+  auto writeMany = [](const char* who, int* failedSaves, int* badReads) {
+    for (int i = 0; i < 150; ++i) {
+      Preferences::SetString("writer", who);
+      Preferences::SetString("Padding", std::string(2048, who[0]));
+      Preferences::SetInt("round", i);
+      if (!Preferences::Save()) ++*failedSaves;
+      const std::string text = ReadFile(Preferences::FilePath());
+      const auto doc = nlohmann::json::parse(text, nullptr, false);
+      if (doc.is_discarded() || !doc.is_object() || !doc.contains("writer")) ++*badReads;
+    }
+  };
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    int failed = 0, bad = 0;
+    writeMany("child", &failed, &bad);
+    _exit(std::min(failed + bad, 100));
+  }
+  int failed = 0, bad = 0;
+  writeMany("parent", &failed, &bad);
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the other writer's failed saves and bad reads";
+  EXPECT_EQ(failed, 0);
+  EXPECT_EQ(bad, 0);
+}
+
+// A second process on a data folder finds it taken and is told by whom; once the first ends, it is free.
+TEST_F(Storage, TheDataFolderLockIsHeldByOneProcessAtATime) {
+  int ready[2], done[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(done), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::string error;
+    auto lock = DataFolderLock::Acquire(dir.path.string(), &error);
+    char c = lock ? 'y' : 'n';
+    if (write(ready[1], &c, 1) != 1) _exit(2);
+    if (read(done[0], &c, 1) != 1) _exit(2);
+    _exit(lock ? 0 : 1);
+  }
+  char c = 0;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  ASSERT_EQ(c, 'y');
+  std::string error;
+  EXPECT_EQ(DataFolderLock::Acquire(dir.path.string(), &error), nullptr);
+  EXPECT_NE(error.find("is in use by another zorvik (process " + std::to_string(child) + ")"), std::string::npos)
+      << error;
+  EXPECT_NE(error.find(dir.path.string()), std::string::npos);
+  EXPECT_NE(error.find("--data-dir"), std::string::npos);
+  c = 'x';
+  ASSERT_EQ(write(done[1], &c, 1), 1);
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  for (int fd : {ready[0], ready[1], done[0], done[1]}) close(fd);
+
+  auto lock = DataFolderLock::Acquire(dir.path.string(), &error);
+  ASSERT_NE(lock, nullptr) << error;
+  EXPECT_EQ(DataFolderLock::Acquire(dir.path.string(), &error), nullptr) << "not twice, even in one process";
+  lock.reset();
+  EXPECT_NE(DataFolderLock::Acquire(dir.path.string(), &error), nullptr) << error;
+  EXPECT_EQ(DataFolderLock::Acquire((dir.path / "missing").string(), &error), nullptr);
+  EXPECT_NE(error.find("cannot open the lock file"), std::string::npos) << error;
 }
 
 TEST_F(Storage, UnreadablePreferencesStartEmptyAndAFailedSaveKeepsTheOldFile) {
@@ -132,9 +223,21 @@ TEST_F(Storage, UnreadablePreferencesStartEmptyAndAFailedSaveKeepsTheOldFile) {
 
   { std::ofstream(Preferences::FilePath()) << R"({"kept":7})"; }
   Preferences::Reload();
-  fs::create_directory(Preferences::FilePath() + ".tmp");  // the temporary file cannot be created
   Preferences::SetInt("kept", 8);
-  EXPECT_FALSE(Preferences::Save());
+  {
+    // No file can be opened, so the temporary file cannot be created (this holds for root too).
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
+    const int lowest = dup(0);
+    ASSERT_GE(lowest, 0);
+    close(lowest);
+    rlimit none = old;
+    none.rlim_cur = static_cast<rlim_t>(lowest);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &none), 0);
+    const bool saved = Preferences::Save();
+    setrlimit(RLIMIT_NOFILE, &old);
+    EXPECT_FALSE(saved);
+  }
   EXPECT_TRUE(Preferences::HasUnsavedChanges());
   EXPECT_EQ(ReadFile(Preferences::FilePath()), R"({"kept":7})");
 }
