@@ -7,19 +7,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 
 #include "device/Device.h"
-#include "engine/DataFolderLock.h"
 #include "engine/Engine.h"
 #include "media/Audio.h"
 #include "render/Renderer.h"
-#include "content/UpdateDataParser.h"
-#include "scene/MainScene.h"
 #include "zorvik_service_settings.h"
 #include "zorvik_settings.h"
+#include "zorvik_start.h"
 
 namespace {
 
@@ -34,12 +30,6 @@ void OnDisplayLost() {
     if (engine::Preferences::HasUnsavedChanges()) engine::Preferences::Save();
   } catch (...) {
   }
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return "";
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 bool DisplayPresent() {
@@ -66,30 +56,14 @@ int main(int argc, char** argv) {
   }
   if (!options.dataDir.empty()) engine::Paths::SetDataDir(options.dataDir);
   const std::string dataDir = engine::Paths::PersistentDataPath();
-  // The terminal gets warnings and errors; the log file in the data folder gets every line.
-  engine::Log::SetTerminalLevel(options.verbose ? engine::LogLevel::Info : engine::LogLevel::Warning);
-  std::unique_ptr<engine::DataFolderLock> dataLock;
-  {
-    std::error_code ec;
-    std::filesystem::create_directories(dataDir, ec);
-    // One game per data folder: two would overwrite each other's preferences and stored content.
-    dataLock = engine::DataFolderLock::Acquire(dataDir, &error);
-    if (!dataLock) {
-      std::cerr << "zorvik: " << error << "\n";
-      return 1;
-    }
-    if (!engine::Log::SetFile(dataDir + "/zorvik.log"))
-      engine::Log::Warning("zorvik: cannot write the log file " + dataDir + "/zorvik.log");
+  auto dataLock = OpenDataFolder(options, dataDir, error);
+  if (!dataLock) {
+    std::cerr << "zorvik: " << error << "\n";
+    return 1;
   }
 
   std::vector<std::string> warnings;
-  const auto settings = ResolveSettings(
-      options,
-      [](const char* name) -> std::optional<std::string> {
-        const char* v = std::getenv(name);
-        return v ? std::optional<std::string>(v) : std::nullopt;
-      },
-      ReadFile(dataDir + "/settings.json"), warnings);
+  const auto settings = LoadSettings(options, dataDir, warnings);
   for (const auto& w : warnings) engine::Log::Warning("zorvik: " + w);
   HandOverServiceSettings(settings);
 
@@ -121,7 +95,6 @@ int main(int argc, char** argv) {
   // clips keep their timing on the game clock), so it never probes for one.
   if (headless) SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
 
-  engine::Time::SetTimeScale(std::stof(settings.at("timeScale").value));
   engine::SceneManager::sceneLoaded().Subscribe([](const std::string& name) {
     engine::Log::Info("zorvik: scene " + name + " loaded");
   });
@@ -138,11 +111,9 @@ int main(int argc, char** argv) {
     if (timeLimit > 0 && engine::Time::realtimeSinceStartup() >= timeLimit) engine::Quit();
   });
 
-  zorvik::UpdateDataParser::SetContentHost(settings.at("contentHost").value);
-  zorvik::RegisterScenes();
   engine::Log::Info(std::string("zorvik: starting ") + (renderer && !headless ? "windowed" : "headless") +
                     ", data folder " + dataDir + ", content host " + settings.at("contentHost").value);
-  if (!engine::SceneManager::BuildSceneNow(zorvik::kStartSceneName)) {
+  if (!StartGame(settings)) {
     engine::Log::Error("zorvik: the start scene cannot be built");
     return 1;
   }

@@ -2,6 +2,9 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 
 namespace zorvik::app {
@@ -208,6 +211,19 @@ std::map<std::string, Resolved> ResolveSettings(const Options& options,
     if (*setting.fallback) out[setting.key] = {setting.fallback, "default"};
   }
   return out;
+}
+
+std::map<std::string, Resolved> LoadSettings(const Options& options, const std::string& dataDir,
+                                             std::vector<std::string>& warnings) {
+  std::ifstream in(dataDir + "/settings.json", std::ios::binary);
+  const std::string fileText = in ? std::string(std::istreambuf_iterator<char>(in), {}) : std::string();
+  return ResolveSettings(
+      options,
+      [](const char* name) -> std::optional<std::string> {
+        const char* v = std::getenv(name);
+        return v ? std::optional<std::string>(v) : std::nullopt;
+      },
+      fileText, warnings);
 }
 
 }  // namespace zorvik::app

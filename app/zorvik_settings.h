@@ -43,6 +43,11 @@ std::map<std::string, Resolved> ResolveSettings(const Options& options,
                                                 const std::function<std::optional<std::string>(const char*)>& getenv,
                                                 const std::string& fileText, std::vector<std::string>& warnings);
 
+// The settings of a game started on `dataDir`: ResolveSettings over the process environment and
+// <dataDir>/settings.json. The game program and the end-to-end driver both start this way.
+std::map<std::string, Resolved> LoadSettings(const Options& options, const std::string& dataDir,
+                                             std::vector<std::string>& warnings);
+
 // Checks and normalises one value (ports, time scale, content host without its trailing "/").
 std::optional<std::string> CheckSetting(const std::string& key, const std::string& value);
 

@@ -260,10 +260,11 @@ void BuildSound(GameObject* parentless) {
   sfx->musicOnSprite = quiz_sprites::Music(true);
   sfx->musicOffSprite = quiz_sprites::Music(false);
 
-  // The in-game music switch; the lobby shows it once a room is joined.
+  // The in-game music switch; the lobby shows it once a room is joined. It sits in the free corner of the
+  // board's side panel: in the board's bottom-left corner it would cover a pin on the first block.
   auto* canvas = ScreenCanvas("MusicSwitchCanvas", 30);
   auto* holder = GameObject::Create("MusicSwitch", canvas);
-  Place(holder, {0, 0}, {0, 0}, {qs::kMargin + 56, qs::kMargin + 56}, {96, 96});
+  Place(holder, {1, 0}, {1, 0}, {-(qs::kMargin + 96), qs::kMargin + 96}, {96, 96});
   AddPanel(holder, qs::kPanel, 96, 96);
   auto* icon = GameObject::Create("MusicSwitchImg", holder);
   Fill(icon, 12);

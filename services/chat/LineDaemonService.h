@@ -46,6 +46,8 @@ class LineDaemonService : public Service {
     }
     // "<name> ..." lines on the daemon's admin port come here, answered as on our own admin port.
     context.admin.Register(name_, [this](const std::string& line) { return server_->admin(line); });
+    context.ports[name_] = server_->port();
+    if (options_.adminEnabled) context.ports[name_ + "-admin"] = server_->adminPort();
     LogInfo(name_ + ": listening on " + options_.host + ":" + std::to_string(server_->port()) +
             (options_.adminEnabled ? ", admin on 127.0.0.1:" + std::to_string(server_->adminPort()) : std::string()));
     return true;

@@ -72,6 +72,7 @@ bool ContentDaemonService::Start(DaemonContext& context, std::string& error) {
   if (o.bind == "0.0.0.0" || o.bind == "::") {
     LogWarning("content service listens on all interfaces and has no authentication");
   }
+  context.ports["content"] = static_cast<uint16_t>(service_->Port());
   std::printf("content service on %s\n", service_->ListenUrl().c_str());
   std::fflush(stdout);
   return true;

@@ -4,15 +4,44 @@
 #include <boost/asio/signal_set.hpp>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <cstdio>
+#include <fstream>
 
 #include "services/daemon/Log.h"
 
 namespace services {
 
 namespace {
+
+// {"content":8765,"realtime":47310,...} written to a temporary file and renamed, so a reader that sees
+// the file sees all of it.
+bool WritePortsFile(const std::string& path, const std::map<std::string, uint16_t>& ports, std::string& error) {
+  std::string text = "{";
+  for (const auto& [name, port] : ports) {
+    if (text.size() > 1) text += ",";
+    text += "\"" + name + "\":" + std::to_string(port);
+  }
+  text += "}\n";
+  const std::string temp = path + ".tmp";
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    out << text;
+    if (!out.flush()) {
+      error = "cannot write " + temp;
+      return false;
+    }
+  }
+  std::error_code ec;
+  std::filesystem::rename(temp, path, ec);
+  if (ec) {
+    std::filesystem::remove(temp, ec);
+    error = "cannot write " + path + ": " + ec.message();
+    return false;
+  }
+  return true;
+}
 
 constexpr const char* kAbout =
     "zorvik-services: the stand-in services of zorvik on one event loop: realtime rooms, chat, voice and\n"
@@ -36,6 +65,8 @@ void Daemon::Add(std::unique_ptr<Service> service) { services_.push_back(std::mo
 int Daemon::Prepare(const std::vector<std::string>& args, std::string& output) {
   FlagSet flags;
   flags.AddAddress("address", &address_, "address every service listens on");
+  flags.AddString("ports-file", &portsFile_,
+                  "once every service listens, write their ports here as JSON ({\"realtime\":47310,...})");
   flags.AddBool("verbose", &verbose_, "show every log line on the terminal, not only warnings and errors");
   flags.AddString("log-file", &logFile_, "append every log line to this file (\"\" = none)");
   for (auto& s : services_) s->AddFlags(flags);
@@ -56,16 +87,17 @@ int Daemon::Prepare(const std::vector<std::string>& args, std::string& output) {
       if (!SetLogFile(logFile_)) LogWarning("zorvik-services: cannot write the log file " + logFile_);
     }
   }
-  DaemonContext context{io_, address_, [this] { RequestStop(); }, admin_, flags};
-  for (auto& s : services_) {
-    if (!s->Start(context, error)) {
-      output = "zorvik-services: " + s->Name() + " failed to start: " + error + "\n";
-      // The loop never ran: mark it stopped so services that wait on it stop in place.
-      io_.stop();
-      StopServices();
-      return 2;
-    }
-  }
+  DaemonContext context{io_, address_, [this] { RequestStop(); }, admin_, ports_, flags};
+  auto fail = [&](const std::string& why) {
+    output = "zorvik-services: " + why + "\n";
+    // The loop never ran: mark it stopped so services that wait on it stop in place.
+    io_.stop();
+    StopServices();
+    return 2;
+  };
+  for (auto& s : services_)
+    if (!s->Start(context, error)) return fail(s->Name() + " failed to start: " + error);
+  if (!portsFile_.empty() && !WritePortsFile(portsFile_, ports_, error)) return fail(error);
   return 0;
 }
 

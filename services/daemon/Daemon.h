@@ -2,6 +2,8 @@
 // The zorvik-services daemon: one event loop, a set of services, shared flags and signal handling.
 #include <boost/asio/io_context.hpp>
 
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +26,8 @@ class Daemon {
   int Prepare(const std::vector<std::string>& args, std::string& output);
   void RequestStop();
   boost::asio::io_context& io() { return io_; }
+  // The ports the started services are bound to, by name ("realtime", "chat", "voice", "content", "admin").
+  const std::map<std::string, uint16_t>& ports() const { return ports_; }
 
  private:
   void StopServices();
@@ -32,6 +36,8 @@ class Daemon {
   AdminCommands admin_;  // outlives the services whose handlers it holds
   std::vector<std::unique_ptr<Service>> services_;
   std::string address_ = "127.0.0.1";
+  std::string portsFile_;
+  std::map<std::string, uint16_t> ports_;
   bool verbose_ = false;
   bool ownsLog_ = false;
   std::string logFile_;

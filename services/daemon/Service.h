@@ -3,7 +3,9 @@
 // event loop (it may also run threads of its own, e.g. an HTTP server) and stopped at exit.
 #include <boost/asio/io_context.hpp>
 
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 
 #include "services/daemon/AdminCommands.h"
@@ -16,6 +18,7 @@ struct DaemonContext {
   std::string address;                 // --address: where every service listens unless it has its own flag
   std::function<void()> requestStop;   // stops the whole daemon (admin "shutdown", signals)
   AdminCommands& admin;                // register "<prefix> ..." commands for the daemon's admin port
+  std::map<std::string, uint16_t>& ports;  // a started service notes its bound ports here ("realtime", ...)
   const FlagSet& flags;                // the parsed flags, for defaults that follow another service's flag
 };
 

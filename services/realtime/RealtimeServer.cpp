@@ -671,7 +671,13 @@ struct RealtimeServer::Impl : std::enable_shared_from_this<RealtimeServer::Impl>
       throw ProtocolError("unknown target '" + target + "'");
     if (!c.room) return;  // sent after a leave crossed it; nobody to deliver to
     Room& r = *c.room;
-    Line line = MakeLine(json{{"op", "rpc"}, {"from", c.seq}, {"view", view}, {"method", method}, {"args", args}});
+    // Written out directly: the hottest line of the server, and a json object would copy the arguments.
+    std::string text = R"({"args":)";
+    text += args.dump();
+    text += R"(,"from":)" + std::to_string(c.seq) + R"(,"method":)";
+    text += json(method).dump();
+    text += R"(,"op":"rpc","view":)" + std::to_string(view) + "}\n";
+    Line line = std::make_shared<const std::string>(std::move(text));
     if (target == "MasterClient") {
       Conn* master = r.players.count(r.masterSeq) ? r.players[r.masterSeq] : nullptr;
       if (master && !(master == &c && ranLocally)) Send(master, line);

@@ -31,7 +31,10 @@ bool RealtimeService::Start(DaemonContext& context, std::string& error) {
   // that registered their prefix.
   AdminCommands& admin = context.admin;
   server_->otherAdminCommands = [&admin](const std::string& line) { return admin.Dispatch(line); };
-  return server_->Start(error);
+  if (!server_->Start(error)) return false;
+  context.ports["realtime"] = server_->port();
+  if (config_.adminEnabled) context.ports["admin"] = server_->adminPort();
+  return true;
 }
 
 void RealtimeService::Stop() {

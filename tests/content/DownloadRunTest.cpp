@@ -61,6 +61,44 @@ std::string SampleText(const std::string& identifier) {
   return "<missing " + identifier + ">";
 }
 
+// Path and query of a link under the live base.
+std::string PathOf(const std::string& link, const std::string& base) {
+  return link.rfind(base, 0) == 0 ? link.substr(base.size()) : link;
+}
+
+// The requests one run makes, in order, worked out from the kept list by the rules of the run: the list, the
+// character pictures (an empty code ends a campaign's), the question pictures and videos by campaign,
+// language and question, the screen media by campaign and language, then terms and privacy per language.
+std::vector<std::string> ExpectedRunRequests(const zorvik::CampaignsUpdateData& kept, const std::string& base) {
+  auto set = [](const std::optional<std::string>& t) { return t && !t->empty(); };
+  std::vector<std::string> out = {"/api/v1/campaigns?gameId=5"};
+  for (const auto& c : kept.campaigns)
+    for (const auto& ch : c.characters) {
+      if (!set(ch.image)) continue;
+      if (!set(ch.code)) break;
+      out.push_back(PathOf(*ch.image, base));
+    }
+  for (const auto& c : kept.campaigns)
+    for (std::size_t k = 0; k < c.translations.size(); ++k)
+      for (const auto& q : c.questions) {
+        bool inLanguage = false;
+        for (const auto& t : q.translations) inLanguage = inLanguage || t.language == c.translations[k].language;
+        if (!inLanguage || q.translations.size() <= k) continue;
+        if (set(q.translations[k].image)) out.push_back(PathOf(*q.translations[k].image, base));
+        if (set(q.translations[k].video)) out.push_back(PathOf(*q.translations[k].video, base));
+      }
+  for (const auto& c : kept.campaigns)
+    for (const auto& t : c.translations)
+      for (const auto* link : {&t.logo, &t.backgroundImage, &t.splashScreenImage, &t.tutorBonusGameImage,
+                               &t.backgroundVideo})
+        if (set(*link)) out.push_back(PathOf(**link, base));
+  for (const char* lang : {"ar", "bg", "en", "ro", "ru"}) {
+    out.push_back(std::string("/termsandConditions/") + lang + ".txt");
+    out.push_back(std::string("/privacypolicy/") + lang + ".txt");
+  }
+  return out;
+}
+
 const fs::path kGolden = kFixtures / "golden-sample";
 
 class DownloadRun : public ContentEnv {};
@@ -87,6 +125,13 @@ TEST_F(DownloadRun, SampleFromFreshStartToQuestionsAfterRestart) {
       << support::SceneDriver::Dump();
 
   EXPECT_EQ(ListRequests(), 2) << "one list request of the check, one of the run";
+  // The run's requests in their order, one at a time.
+  std::vector<std::string> seen;
+  for (const auto& r : service->Requests()) seen.push_back(r.path + (r.query.empty() ? "" : "?" + r.query));
+  ASSERT_FALSE(seen.empty());
+  seen.erase(seen.begin());  // the start-up check's list request
+  const auto kept = json::Read<zorvik::CampaignsUpdateData>(ReadFile(Root() / "api_json"));
+  EXPECT_EQ(seen, ExpectedRunRequests(kept, base));
   // The fixed values come in this order, and the bar ends at 0 under the restart screen.
   std::vector<float> fixed;
   for (float f : fills)

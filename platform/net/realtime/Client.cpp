@@ -47,6 +47,7 @@ struct Client::Net {
   bool welcomed = false;
   Clock::time_point started;
   Clock::time_point lastSend;
+  Clock::time_point lastPing;
   DisconnectCause kickCause = DisconnectCause::None;
 
   void Close() {
@@ -388,9 +389,14 @@ void Client::pump() {
     Lose(DisconnectCause::ServerTimeout, "no data from the server for " + std::to_string(settings_.clientTimeoutMs) + " ms");
     return;
   }
-  // Ping when quiet, often enough that a short client timeout still sees the replies.
+  // Ping when either side is quiet, often enough that a short client timeout still sees the replies: a
+  // client that sends all the time gets nothing back unless it asks.
   auto pingAfter = std::min<Clock::duration>(kPingAfter, timeout / 4);
-  if (net.connected && now - net.lastSend >= pingAfter) Send(json{{"op", "ping"}});
+  if (net.connected && (now - net.lastSend >= pingAfter || now - net.link.lastReceived() >= pingAfter) &&
+      now - net.lastPing >= pingAfter) {
+    Send(json{{"op", "ping"}});
+    net.lastPing = now;
+  }
   if (inRoom_ && isMasterClient()) SendStreams();
 }
 

@@ -315,9 +315,20 @@ TEST(DaemonPorts, ChatAndVoiceFollowTheRealtimePort) {
   // Another program may take base+1 or base+2 between the probe and the start: try a few bases.
   Result follow;
   uint16_t base = 0;
-  for (int attempt = 0; attempt < 5 && follow.rc != 0; ++attempt) {
+  // Parallel tests open many connections, whose local ports can be any of these: probe the two above first.
+  auto freeNow = [](uint16_t port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    ::inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
+    const bool ok = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    ::close(fd);
+    return ok;
+  };
+  for (int attempt = 0; attempt < 50 && follow.rc != 0; ++attempt) {
     base = RecentlyFreePort();
-    if (base > 65000) continue;
+    if (base > 65000 || !freeNow(base + 1) || !freeNow(base + 2)) continue;
     follow = run({"--realtime-port", std::to_string(base)});
   }
   ASSERT_EQ(follow.rc, 0) << follow.out;

@@ -140,3 +140,21 @@ TEST(RealtimeDisconnect, UnreachableServerIsExceptionOnConnect) {
   EXPECT_EQ(bot.rec.events, std::vector<std::string>{"disconnected:ExceptionOnConnect"});
   EXPECT_FALSE(bot.client->isConnected());
 }
+
+// A client that sends all the time (a fast game alone in its room) still hears the server: it pings when
+// nothing came back, not only when it was quiet itself, so its own traffic never makes it time out.
+TEST(RealtimeDisconnect, ABusySenderAloneInItsRoomStaysConnected) {
+  TestServer ts;
+  Bot a("A", ts.port());
+  ASSERT_TRUE(ConnectAll({&a}));
+  ASSERT_TRUE(a.client->createRoom("solo", {1, true, true}));
+  ASSERT_TRUE(PumpUntil({&a}, [&] { return a.client->inRoom(); }));
+  a.rec.Clear();
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(3000);  // 3 client timeouts
+  while (std::chrono::steady_clock::now() < end && a.client->inRoom()) {
+    a.client->rpc(7, "Tick", realtime::Target::Others, 1);
+    PumpFor({&a}, std::chrono::milliseconds(20));
+  }
+  EXPECT_TRUE(a.client->inRoom());
+  EXPECT_TRUE(a.rec.events.empty()) << a.rec.events.front();
+}

@@ -1,0 +1,151 @@
+// Real processes: zorvik-services on ephemeral ports and driver processes, each a device with its own data
+// folder playing the real main scene from a script.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cerrno>
+#include <filesystem>
+
+#include "e2e/Harness.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+e2e::DeviceOptions Wall() {
+  e2e::DeviceOptions o;
+  o.clock = "wall";
+  return o;
+}
+
+// Each device goes through its first start, hosts a room of one, plays its own game until its pin stands
+// on the last block, and sees itself on the leaderboard.
+TEST(E2E, TwoDevicesEachPlayAGameOfTheirOwnToTheLeaderboard) {
+  e2e::Session session;
+  session.StartServices();
+  const char* script =
+      "start-local-game %s\n"
+      "wait-text MyKestoCanvas/SidePanel/PlayerNameTxt %s\n"
+      "expect-text MyKestoCanvas/SidePanel/PlayerNameTxt %s\n"
+      "play-to-finish correct 50\n"
+      "wait-object MyKestoCanvas/EndSessionPanel 10\n"
+      "read MyKestoCanvas/EndSessionPanel/Panel/Scroll/LeaderboardGrid\n";
+  auto scriptFor = [&](const std::string& name) {
+    std::string s = std::string(e2e::kFirstStart) + script;
+    for (std::size_t at; (at = s.find("%s")) != std::string::npos;) s.replace(at, 2, name);
+    return s;
+  };
+  auto& ann = session.AddDevice("ann", scriptFor("Ann"));
+  auto& bob = session.AddDevice("bob", scriptFor("Bob"));
+  ASSERT_TRUE(session.WaitAll(55)) << session.Report();
+
+  for (e2e::Device* d : {&ann, &bob}) {
+    SCOPED_TRACE(d->name());
+    EXPECT_TRUE(d->Ok()) << d->Describe();
+    EXPECT_EQ(d->ExitCode(), 0);
+    const auto finishes = d->Events("finish");
+    ASSERT_EQ(finishes.size(), 1u) << d->Describe();
+    EXPECT_EQ(finishes[0]["player"], 1);
+    EXPECT_EQ(finishes[0]["name"], d == &ann ? "Ann" : "Bob");
+    // The room's master (this device, alone in its room) sends the finishing list back: first place, with
+    // the score the finish carried; the leaderboard then shows the player.
+    const auto lists = d->Events("finish-list");
+    ASSERT_FALSE(lists.empty()) << d->Describe();
+    const auto& list = lists.back()["list"];
+    EXPECT_TRUE(list["IsGameSessionEnded"].get<bool>());
+    ASSERT_EQ(list["playerData"].size(), 1u);
+    EXPECT_EQ(list["playerData"][0]["playerPos"], 1);
+    EXPECT_EQ(list["playerData"][0]["playerName"], finishes[0]["name"]);
+    EXPECT_FLOAT_EQ(list["playerData"][0]["playerScores"].get<float>(), finishes[0]["scores"].get<float>());
+    const auto texts = d->Events("text");
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0]["text"], finishes[0]["name"]) << "the leaderboard's first row names the player";
+
+    // Every move was its own, each on from the last, the last one onto the final block where the pin
+    // stands at the end.
+    const auto moves = e2e::Moves(*d);
+    ASSERT_EQ(moves.size(), 1u);
+    ASSERT_FALSE(moves.at(1).empty());
+    for (const auto& m : d->Events("move")) EXPECT_TRUE(m["own"].get<bool>());
+    EXPECT_EQ(std::get<0>(moves.at(1).back()), 100);
+    const auto positions = d->Events("positions");
+    ASSERT_FALSE(positions.empty());
+    EXPECT_EQ(positions.back()["pins"][0]["block"], 100);
+    EXPECT_EQ(positions.back()["pins"][0]["name"].get<std::string>().rfind(d == &ann ? "Ann_" : "Bob_", 0), 0u)
+        << "the pin carries the full network nickname";
+    // Every answer the script gave was a right one and earned a walk (a jump adds a move of its own).
+    const auto answers = d->Events("answer");
+    int walks = 0;
+    for (const auto& [to, jump] : moves.at(1)) walks += jump ? 0 : 1;
+    EXPECT_EQ(static_cast<int>(answers.size()), walks);
+  }
+  EXPECT_NE(ann.dataDir(), bob.dataDir());
+  for (e2e::Device* d : {&ann, &bob})
+    EXPECT_TRUE(fs::exists(fs::path(d->dataDir()) / "preferences.json")) << d->name() << " keeps its own preferences";
+}
+
+// A line that cannot be carried out ends the driver at once with an "error" event naming the line, and
+// exit code 1; the lines after it are not run.
+TEST(E2E, AFailedLineEndsTheDriverWithItsError) {
+  struct Case {
+    std::string name, script, message;
+    int line;
+  };
+  const std::vector<Case> cases = {
+      {"missing", "frames 2\ntap Nowhere/Button\nframes 1\n", "no object at Nowhere/Button", 2},
+      {"hidden", "tap MyKestoCanvas/SidePanel/DiceButton\n", "MyKestoCanvas/SidePanel/DiceButton is not shown", 1},
+      {"unknown", "# first\nfrobnicate now\n", "no action named \"frobnicate\"", 2},
+      {"waiting", "wait-object MyKestoCanvas/EndSessionPanel 0.5\n",
+       "gave up waiting for MyKestoCanvas/EndSessionPanel to show", 1},
+      {"badarg", "step soon\n", "step: seconds must be a number of seconds, not \"soon\"", 1},
+  };
+  e2e::Session session;
+  for (const auto& c : cases) session.AddDevice(c.name, c.script);
+  ASSERT_TRUE(session.WaitAll(40)) << session.Report();
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    auto& d = session.device(i);
+    EXPECT_EQ(d.ExitCode(), 1) << d.Describe();
+    const auto errors = d.Events("error");
+    ASSERT_EQ(errors.size(), 1u) << d.Describe();
+    EXPECT_EQ(errors[0]["message"], cases[i].message);
+    EXPECT_EQ(errors[0]["line"], cases[i].line);
+    for (const auto& a : d.Events("action")) EXPECT_LT(a["line"].get<int>(), cases[i].line) << "nothing after it ran";
+    ASSERT_FALSE(d.Events("end").empty());
+    EXPECT_FALSE(d.Ok());
+  }
+}
+
+// A device that never ends is killed at the session's deadline, and a session that goes out of scope
+// (a failed assertion, an exception) takes every child and its folder with it.
+TEST(E2E, HangingDevicesAreKilledOnEveryExit) {
+  pid_t servicesPid = 0, leftPid = 0;
+  std::string folder;
+  {
+    e2e::Session session;
+    folder = session.folder();
+    session.StartServices();
+    auto& stuck = session.AddDevice("stuck", "step 3600\n", Wall());
+    ASSERT_TRUE(stuck.WaitFor([](const e2e::Json& e) { return e["event"] == "start"; }, 20)) << stuck.Describe();
+    EXPECT_FALSE(session.WaitAll(1.0));
+    EXPECT_TRUE(stuck.killedAtDeadline());
+    EXPECT_EQ(stuck.ExitCode(), 128 + SIGKILL);
+    EXPECT_TRUE(stuck.Events("end").empty()) << "it never got to its end";
+
+    auto& left = session.AddDevice("left", "step 3600\n", Wall());
+    ASSERT_TRUE(left.WaitFor([](const e2e::Json& e) { return e["event"] == "start"; }, 20)) << left.Describe();
+    servicesPid = session.services().pid();
+    leftPid = left.pid();
+    // The session ends here with the device and the services still running.
+    ASSERT_TRUE(left.Running());
+    ASSERT_TRUE(session.services().Running());
+  }
+  for (pid_t pid : {servicesPid, leftPid}) {
+    errno = 0;
+    EXPECT_EQ(::kill(pid, 0), -1) << "process " << pid << " outlived its session";
+    EXPECT_EQ(errno, ESRCH);
+  }
+  EXPECT_FALSE(fs::exists(folder)) << "the session's folder is removed";
+}
+
+}  // namespace
