@@ -55,12 +55,12 @@ def startup(extra, env, runs=7):
     return statistics.median(times) if times else float("nan")
 
 
-def floor(env, runs=7):
+def floor(env, args, runs=7):
     """A hidden SDL window opened and closed: (median ms, peak RSS kB)."""
     times, rss = [], []
     for _ in range(runs):
         t0 = time.time()
-        out = subprocess.run([os.path.join(BUILD, "bench", "ui", "window_floor"), "--software"], env=env,
+        out = subprocess.run([os.path.join(BUILD, "bench", "ui", "window_floor")] + args, env=env,
                              capture_output=True, text=True)
         times.append((time.time() - t0) * 1000)
         if out.returncode == 0:
@@ -91,15 +91,19 @@ def windowed_rss(env, seconds=3.0):
 headless = startup(["--headless"], ENV)
 row("start-up to the main scene, headless", "<= 100 ms", "%.0f ms" % headless, headless <= 100)
 if os.environ.get("DISPLAY"):
-    wenv = dict(ENV, SDL_RENDER_DRIVER="software")
-    floor_ms, floor_kb = floor(wenv)
-    windowed = startup([], wenv)
-    limit = 2 * floor_ms + 100
-    row("start-up to the main scene, windowed", "<= 2 x %.0f + 100 ms" % floor_ms, "%.0f ms" % windowed,
-        windowed <= limit)
-    rss = windowed_rss(wenv)
-    row("RSS windowed (software renderer)", "<= %d + 40 MB" % (floor_kb // 1024),
-        "%d MB" % (rss // 1024), rss <= floor_kb + 40 * 1024)
+    # Each renderer against its own floor: SDL's software renderer (no GL anywhere) and the default (GL).
+    for label, extra_env, floor_args in (("software renderer", {"SDL_RENDER_DRIVER": "software",
+                                                                "SDL_FRAMEBUFFER_ACCELERATION": "0"}, ["--software"]),
+                                         ("GL renderer", {}, [])):
+        wenv = dict(ENV, **extra_env)
+        floor_ms, floor_kb = floor(wenv, floor_args)
+        windowed = startup([], wenv)
+        limit = 2 * floor_ms + 100
+        row("start-up to the main scene, windowed, " + label, "<= 2 x %.0f + 100 ms" % floor_ms,
+            "%.0f ms" % windowed, windowed <= limit)
+        rss = windowed_rss(wenv)
+        row("RSS windowed, " + label, "<= %d + 40 MB" % (floor_kb // 1024), "%d MB" % (rss // 1024),
+            rss <= floor_kb + 40 * 1024)
 
 scene = bench("scene/scene_bench", ".")
 quiz = ms(scene["BM_MainSceneFrameHeadless/quiz:1"])
