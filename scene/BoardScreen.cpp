@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 #include "engine/GameObject.h"
 #include "engine/Log.h"
@@ -19,6 +20,7 @@
 #include "net/realtime/Network.h"
 #include "online/ServerManager.h"
 #include "presentation/NativeShare.h"
+#include "scene/ScreenFit.h"
 #include "scene/BoardStyle.h"
 #include "scene/Widgets.h"
 #include "ui/Animator.h"
@@ -314,6 +316,20 @@ void BuildEndPanel(BoardParts& b) {
   b.endUi->SetActive(false);
 }
 
+// The board keeps to the window's left edge and the side panel to its right one, so a narrower window
+// brings them together, and both shrink a little on the way to 4:3.
+void FitToWindow(BoardParts& b) {
+  GameObject* holder = b.canvas->FindChild("Board_Holder");
+  for (auto [go, edge] : {std::pair{holder, 0.0f}, std::pair{b.side, 1.0f}}) {
+    auto* rt = ui::RectTransform::Of(go);
+    const float outer = rt->anchoredPosition.x + (edge - 0.5f) * rt->sizeDelta.x;  // from the canvas centre
+    rt->anchorMin = rt->anchorMax = {edge, 0.5f};
+    rt->pivot = {edge, 0.5f};
+    rt->anchoredPosition.x = outer + (edge == 0 ? 960.0f : -960.0f);
+  }
+  screen_fit::ShrinkWhenNarrow(b.canvas, {holder, b.side}, 0.92f);
+}
+
 void BuildSounds(BoardParts& b) {
   auto* audio = GameObject::Create("BoardAudio", b.canvas);
   b.audioDice = Source(audio, "DiceSound", "dice_roll.wav");
@@ -432,6 +448,7 @@ void BuildBoardScreen(int blocks, const std::vector<JumpSpec>* jumpsIn) {
   BuildPlayersPanel(b);
   BuildEndPanel(b);
   BuildSounds(b);
+  FitToWindow(b);
   WireComponents(b);
   WireButtons(b);
   BuildRoomSide(b);

@@ -8,6 +8,8 @@
 #include "online/RoomDetails.h"
 #include "online/SplashLoader.h"
 #include "scene/BoardStyle.h"
+#include "scene/DeviceLayer.h"
+#include "scene/ScreenFit.h"
 #include "scene/LobbyScreens.h"
 #include "scene/Widgets.h"
 #include "ui/Canvas.h"
@@ -134,6 +136,12 @@ void BuildHostJoinScreen() {
     f->onEndEdit.AddListener(manager, [hj](const std::string&) {
       if (hj && (ui::Input::GetKeyDown(ui::Key::Return) || ui::Input::GetKeyDown(ui::Key::KeypadEnter))) hj->HostRoom();
     });
+  for (auto* f : {roomName, maxPlayers}) device_layer::FocusOpensKeyboard(f);
+  for (GameObject* page : canvas->children())
+    if (page->FindChild("Background")) {
+      device_layer::FadeInPage(page);
+      screen_fit::ShrinkPageWhenNarrow(page, 0.9f);
+    }
   canvas->SetActive(false);
 }
 

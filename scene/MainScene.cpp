@@ -5,6 +5,7 @@
 #include "game/board/ReloadMainScene.h"
 #include "scene/BoardScreen.h"
 #include "scene/ContentScreens.h"
+#include "scene/DeviceLayer.h"
 #include "scene/LobbyScreens.h"
 #include "scene/QuizScreen.h"
 #include "ui/Canvas.h"
@@ -83,6 +84,7 @@ void RegisterScenes() {
     BuildQuizScreen();
     BuildLobbyScreens();
     BuildContentScreens();
+    device_layer::BuildDeviceLayer();
   });
 }
 

@@ -19,6 +19,7 @@
 #include "media/AudioClip.h"
 #include "media/ImageCodec.h"
 #include "media/VideoPlayer.h"
+#include "presentation/CheckWebGLQuizUI.h"
 #include "presentation/UIAnimController.h"
 #include "scene/QuizSprites.h"
 #include "scene/QuizStyle.h"
@@ -300,6 +301,37 @@ bool BindUIText(std::string_view identifier, ui::RichText* text) {
   return true;
 }
 
+// The browser page's two quiz layouts: landscape is the desktop layout as built, portrait (a phone's page)
+// a larger picture, a narrower question and the progress strip in two rows.
+void BuildBrowserLayouts(QuizCanvasParts& p) {
+  auto* view = GameObject::Create("QuizWebGLView")->AddComponent<CheckWebGLQuizUI>();
+  auto* questionRt = ui::RectTransform::Of(p.question->gameObject());
+  auto* strip = p.canvas->FindChild("CategoryProgress")->GetComponent<ui::GridLayoutGroup>();
+  view->questionTextBoxHolder = questionRt;
+  view->questionImgBoxHolder = ui::RectTransform::Of(p.picture->gameObject());
+  view->characterProgressGridHolder = strip;
+  auto* counter = ui::RectTransform::Of(p.cells.front()->FindChild("questCounterTxt"));
+  auto layout = [&](webGLScreenOrientationTypes o, ui::Vector2 question, float picture, int rows) {
+    WebGLQuizScreenUIData d;
+    d.orientationType = o;
+    d.questionTxtboxWidthHeight = question;
+    d.questionImageHolderScale = {picture, picture, 1};
+    CharacterProgressData& c = d.characterProgressGridDetails;
+    c.charVisitCountTxtFontSize = qs::kSmall;
+    c.characterImgLocalScale = {1, 1, 1};
+    c.charVisitTxtboxWidthHeight = counter->sizeDelta;
+    c.gridDetails.padding = PaddingDetails{strip->padding.left, strip->padding.right, strip->padding.top,
+                                           strip->padding.bottom};
+    c.gridDetails.cellSize = strip->cellSize;
+    c.gridDetails.cellSpacing = rows == 1 ? strip->spacing : ui::Vector2{24, 8};
+    c.gridDetails.gridConstraintCount = rows;
+    return d;
+  };
+  view->quizScreenSetting = {
+      layout(webGLScreenOrientationTypes::Landscape, questionRt->sizeDelta, 1.0f, 1),
+      layout(webGLScreenOrientationTypes::Portrait, questionRt->sizeDelta + ui::Vector2{-120, 0}, 1.25f, 2)};
+}
+
 void BuildQuizScreen() {
   QuizCanvasParts p;
   p.canvas = ScreenCanvas("QuizCanvas", 20);
@@ -310,6 +342,7 @@ void BuildQuizScreen() {
   BuildAnswers(p);
   BuildProgressStrip(p);
   BuildExplanationPopup(p);
+  BuildBrowserLayouts(p);
   p.canvas->SetActive(false);
 
   auto* quizGo = GameObject::Create("QuizManager");

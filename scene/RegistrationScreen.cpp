@@ -4,6 +4,7 @@
 #include "engine/GameObject.h"
 #include "online/LobbyManager2.h"
 #include "scene/BoardStyle.h"
+#include "scene/DeviceLayer.h"
 #include "scene/LobbyScreens.h"
 #include "scene/Widgets.h"
 #include "ui/EventSystem.h"
@@ -31,7 +32,9 @@ GameObject* BuildRegistrationScreen() {
   LobbyManager2* lobby = SceneComponent<LobbyManager2>("LobbyManager");
   auto* canvas = ScreenCanvas("RegistrationCanvas", 5);
   Img(Stretched("Background", canvas), st::kBackground, true);
-  Txt(Node("Heading", canvas, {0, 400}, {1200, 90}), "Register to play", st::kHeading, st::kTextPrimary);
+  auto* heading = Node("Heading", canvas, {0, 400}, {1200, 90});
+  Txt(heading, "Register to play", st::kHeading, st::kTextPrimary);
+  device_layer::FadeInPage(heading);  // the heading only: the fade frees buttons, and Continue waits for the form
 
   auto* fields = Node("RegInputFieldHolder", canvas, {0, 120}, {720, 420});
   auto* name = MakeInput("NameInput", fields, {0, 150}, 720, "Your name");
@@ -84,6 +87,7 @@ GameObject* BuildRegistrationScreen() {
     no->onClick.AddListener(lobby, [lobby] { lobby->UserRegistrationDataSelectionBtnClick(false); });
     for (auto* f : {name, email, division}) SubmitOnEnter(f, submit, lobby);
   }
+  for (auto* f : {name, email, division}) device_layer::FocusOpensKeyboard(f);
   canvas->SetActive(false);
   return canvas;
 }

@@ -2,6 +2,7 @@
 
 #include "engine/Log.h"
 #include "engine/Resources.h"
+#include "presentation/UIAnimController.h"
 #include "scene/BoardScreen.h"
 #include "scene/Style.h"
 #include "ui/Canvas.h"
@@ -148,6 +149,7 @@ GameObject* Popup(const std::string& name, GameObject* parent, ui::Vector2 size,
   auto* root = Scrim(name, parent);
   auto* panel = Node("Panel", root, {0, 0}, size);
   Rounded(panel, st::kPopup);
+  panel->AddComponent<UIAnimController>();  // pops up each time the popup is shown
   *panelOut = panel;
   return root;
 }

@@ -362,10 +362,10 @@ engine::Routine QuizMngr::AssignAnswers(bool typing) {
       const std::string value = answers[keyed[i].second].answer.value_or("");
       const engine::Ref<ui::Text> target(ChildText(child, "AnswerText"));
       co_await TyperText(target, value, delay);
-      // Pressable once its whole answer stands: a tap on a half-typed or empty button would be judged wrong.
-      if (GameObject* typed = children[i].get()) SetButton(typed, true, true);
     } else if (i < k) {
-      // The stored-order texts only give the fitting its sizes; the typing replaces them.
+      // The stored-order texts only give the fitting its sizes; the typing replaces them, and the buttons
+      // take presses once every answer stands (a tap on an empty or half-typed one would be judged wrong,
+      // and a correct answer not typed yet could not be shown after a wrong one).
       SetButton(child, false, true);
       SetChildText(child, "AnswerText", answers[i].answer.value_or(""));
     } else {

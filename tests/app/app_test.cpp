@@ -19,6 +19,7 @@
 #include "net/voice/VoiceClient.h"
 #include "media/ImageCodec.h"
 #include "engine/DataFolderLock.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -116,8 +117,7 @@ struct Outcome {
 class AppProcess : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() / ("zorvik_app_" + std::to_string(::getpid()) + "_" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir = support::TestTempFolder("zorvik_app");
     fs::remove_all(dir);
     fs::create_directories(dir);
   }

@@ -23,6 +23,7 @@
 #include "engine/FrameLoop.h"
 #include "http/Request.h"
 #include "scene/MainScene.h"
+#include "support/TempFolder.h"
 
 namespace content_test {
 
@@ -45,9 +46,7 @@ class ContentEnv : public ::testing::Test {
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     engine::Log::SetEcho(false);
     engine::Reset();
-    dataDir = fs::temp_directory_path() /
-              ("zorvik-content-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dataDir = support::TestTempFolder("zorvik-content");
     fs::remove_all(dataDir);
     fs::create_directories(dataDir);
     engine::Paths::SetDataDir(dataDir.string());

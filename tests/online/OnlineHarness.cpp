@@ -14,6 +14,7 @@
 #include "online/LobbyManager2.h"
 #include "scene/MainScene.h"
 #include "ui/EventSystem.h"
+#include "support/TempFolder.h"
 
 namespace zorvik::onlinetest {
 
@@ -51,10 +52,7 @@ void OnlineTest::SetUp() {
   setenv("SDL_VIDEODRIVER", "dummy", 0);
   setenv("SDL_AUDIODRIVER", "dummy", 0);
   engine::Log::SetEcho(std::getenv("ZORVIK_ONLINE_ECHO") != nullptr);
-  dataDir = (std::filesystem::temp_directory_path() /
-             ("zorvik-online-" + std::to_string(::getpid()) + "-" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name()))
-                .string();
+  dataDir = support::TestTempFolder("zorvik-online").string();
   std::filesystem::remove_all(dataDir);
   std::filesystem::create_directories(dataDir);
   engine::Paths::SetDataDir(dataDir);

@@ -2,6 +2,8 @@
 // realtime server, with bots as the other devices.
 #include "game/board/ClientManager.h"
 #include "game/board/Game.h"
+#include "game/board/Manager.h"
+#include "game/loaders/UITextHolder.h"
 #include "online/HostJoinRoomManager.h"
 #include "online/LobbyManager2.h"
 #include "online/RoomDetails.h"
@@ -199,6 +201,12 @@ TEST_F(RoomFlow, CountdownAsksTheMasterToStartOrWaitAndTheBoardStartsOnce) {
   Step(1.5);
   EXPECT_TRUE(SceneDriver::IsActive("MyKestoCanvas"));
   EXPECT_EQ(cm().gameScriptRef->pinPlayerData.size(), 2u);
+  // Bob starts answering on his device: this board names Bob (the call's sender), not its own player.
+  bob.client->rpc(1, "ReceiveOpponentAnsweringQuestionStatus", realtime::Target::Others);
+  auto* status = cm().gameScriptRef->manager->turnStatusText.get();
+  ASSERT_NE(status, nullptr);
+  const std::string answering = "Bob " + UITextHolder::TextOf("opponentAnsweringText");
+  EXPECT_TRUE(RunUntil([&] { return status->text == answering; })) << status->text;
   // Start again from every door: nothing is set up twice and nothing more is sent.
   LobbyManager2::Instance->StartGamePlay();
   cm().WaitMoreOnContinue(false);

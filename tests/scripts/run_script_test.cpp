@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -28,11 +29,7 @@ bool Alive(pid_t pid) { return pid > 0 && kill(pid, 0) == 0; }
 class RunScriptFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->name()) + "_" + info->test_suite_name();
-    for (char& c : name)
-      if (c == '/') c = '_';
-    dir = fs::temp_directory_path() / ("zorvik_run_" + std::to_string(::getpid()) + "_" + name);
+    dir = support::TestTempFolder("zorvik_run");
     fs::remove_all(dir);
     fs::create_directories(dir / "app");
     fs::create_symlink(ZORVIK_FAKE_PROGRAM, dir / "app" / "zorvik");

@@ -17,6 +17,7 @@
 #include "presentation/PresentationSeams.h"
 #include "support/SeamOwner.h"
 #include "game/quiz/QuizRandom.h"
+#include "support/TempFolder.h"
 
 namespace quiz_test {
 
@@ -38,9 +39,7 @@ class QuizEnv : public ::testing::Test {
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     engine::Log::SetEcho(false);
     engine::Reset();
-    dataDir = fs::temp_directory_path() /
-              ("zorvik-quiz-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dataDir = support::TestTempFolder("zorvik-quiz");
     fs::remove_all(dataDir);
     fs::create_directories(dataDir);
     engine::Paths::SetDataDir(dataDir.string());

@@ -125,12 +125,14 @@ TEST_F(QuizTimeline, ATapBeforeTheAnswerIsShownIsNotJudged) {
          const std::string t = text(0);
          return !t.empty() && std::find(kPlain.begin(), kPlain.end(), t) == kPlain.end();
        }},
-      {"later answers not typed yet", [&] { return ButtonOn(0) && text(3).empty(); }},
+      {"first answers typed, the last one not yet", [&] {
+         return std::find(kPlain.begin(), kPlain.end(), text(0)) != kPlain.end() && text(3).empty();
+       }},
   };
   for (const Moment& m : moments) {
     SCOPED_TRACE(m.name);
     ASSERT_TRUE(driver.StepUntil(m.reached, 5));
-    const int target = m.name == moments.back().name ? 3 : 0;
+    const int target = 0;
     driver.Tap(*Button(target));
     EXPECT_FALSE(quiz->answerBtnPressed) << "judged while showing \"" << text(target) << "\"";
     EXPECT_TRUE(quiz->userInGameDetails->answersResponseStats.empty());

@@ -61,3 +61,23 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<StreakCase>& info) { return info.param.name; });
 
 }  // namespace
+
+namespace {
+
+// A parameterised test's name holds a "/": its data folder must still sit right in the temporary folder and
+// go with the test, leaving no empty folder behind.
+class QuizEnvCleanup : public quiz_test::QuizEnv, public ::testing::WithParamInterface<int> {};
+
+TEST_P(QuizEnvCleanup, TheDataFolderGoesWithTheTest) {
+  const auto made = dataDir;
+  ASSERT_TRUE(quiz_test::fs::is_directory(made));
+  EXPECT_EQ(made.parent_path(), quiz_test::fs::temp_directory_path());
+  const auto top = quiz_test::fs::temp_directory_path() / *made.lexically_relative(quiz_test::fs::temp_directory_path()).begin();
+  TearDown();
+  EXPECT_FALSE(quiz_test::fs::exists(top)) << top;
+  SetUp();  // for the fixture's own tear-down
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, QuizEnvCleanup, ::testing::Values(1, 2));
+
+}  // namespace

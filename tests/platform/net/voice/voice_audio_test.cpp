@@ -18,6 +18,7 @@
 #include "net/voice/Audio.h"
 #include "net/voice/VoiceClient.h"
 #include "services/voice/VoiceServer.h"
+#include "support/TempFolder.h"
 
 using namespace std::chrono_literals;
 using nlohmann::json;
@@ -59,16 +60,33 @@ double Pearson(const int16_t* a, const int16_t* b, size_t n) {
   return (saa > 0 && sbb > 0) ? sab / std::sqrt(saa * sbb) : 0.0;
 }
 
-// Median correlation of 100-ms blocks of the signal with the recording (see the fixture above).
-double MedianBlockCorrelation(const std::vector<int16_t>& in, const std::vector<int16_t>& out, long* lagOut) {
+// How a recording matches the signal: the lag of the recording, the best correlation of every 100-ms block of
+// the signal with the recording near that lag, and the recording's level against the signal's in dB.
+struct SignalMatch {
+  long lag = 0;
+  std::vector<double> blocks;
+  double levelDb = -1e9;
+  // The p-th fraction of the sorted block correlations (0 = the worst block).
+  double Percentile(double p) const {
+    if (blocks.empty()) return 0;
+    std::vector<double> sorted = blocks;
+    std::sort(sorted.begin(), sorted.end());
+    return sorted[std::min(sorted.size() - 1, static_cast<size_t>(p * double(sorted.size())))];
+  }
+};
+
+double Rms(const int16_t* x, size_t n) {
+  double acc = 0;
+  for (size_t i = 0; i < n; ++i) acc += double(x[i]) * x[i];
+  return n ? std::sqrt(acc / double(n)) : 0;
+}
+
+SignalMatch MatchSignal(const std::vector<int16_t>& in, const std::vector<int16_t>& out) {
+  SignalMatch m;
   const size_t bin = 48;  // 1 ms
   auto envelope = [&](const std::vector<int16_t>& x) {
     std::vector<double> e(x.size() / bin);
-    for (size_t k = 0; k < e.size(); ++k) {
-      double acc = 0;
-      for (size_t i = 0; i < bin; ++i) acc += double(x[k * bin + i]) * x[k * bin + i];
-      e[k] = std::sqrt(acc / bin);
-    }
+    for (size_t k = 0; k < e.size(); ++k) e[k] = Rms(&x[k * bin], bin);
     return e;
   };
   auto ein = envelope(in), eout = envelope(out);
@@ -81,7 +99,7 @@ double MedianBlockCorrelation(const std::vector<int16_t>& in, const std::vector<
     for (size_t k = 0; k < sigLen; ++k) score += ein[sigStart + k] * eout[sigStart + lag + k];
     if (score > bestScore) bestScore = score, best = long(lag);
   }
-  if (best < 0) return 0;
+  if (best < 0) return m;
   // Refine to the sample within +-2 ms.
   long lag = best * long(bin), fine = lag;
   double fineScore = -2;
@@ -91,8 +109,7 @@ double MedianBlockCorrelation(const std::vector<int16_t>& in, const std::vector<
     double c = Pearson(&in[kLead], &out[kLead + size_t(l)], kSignal);
     if (c > fineScore) fineScore = c, fine = l;
   }
-  *lagOut = fine;
-  std::vector<double> blocks;
+  m.lag = fine;
   const size_t block = kRate / 10;
   for (size_t b = 0; b + block <= kSignal; b += block) {
     double bestC = -1;
@@ -101,10 +118,29 @@ double MedianBlockCorrelation(const std::vector<int16_t>& in, const std::vector<
       if (l < 0 || size_t(l) + kLead + b + block > out.size()) continue;
       bestC = std::max(bestC, Pearson(&in[kLead + b], &out[kLead + b + size_t(l)], block));
     }
-    blocks.push_back(bestC);
+    m.blocks.push_back(bestC);
   }
-  std::sort(blocks.begin(), blocks.end());
-  return blocks.empty() ? 0 : blocks[blocks.size() / 2];
+  if (size_t(fine) + kLead + kSignal <= out.size()) {
+    const double rin = Rms(&in[kLead], kSignal), rout = Rms(&out[kLead + size_t(fine)], kSignal);
+    m.levelDb = rout > 0 && rin > 0 ? 20 * std::log10(rout / rin) : -1e9;
+  }
+  return m;
+}
+
+// The whole signal arrived at its own level: even the worst blocks (a low percentile, not the median)
+// correlate, and the level is within a few dB. Says why when not.
+constexpr double kBlockPercentile = 0.05, kMinBlockCorrelation = 0.8, kLevelToleranceDb = 3.0;
+bool SignalArrivedWhole(const SignalMatch& m, std::string* why) {
+  const double low = m.Percentile(kBlockPercentile);
+  if (m.blocks.empty() || low < kMinBlockCorrelation) {
+    *why = "a block correlates " + std::to_string(low) + " only (5th percentile)";
+    return false;
+  }
+  if (std::fabs(m.levelDb) > kLevelToleranceDb) {
+    *why = "the level is off by " + std::to_string(m.levelDb) + " dB";
+    return false;
+  }
+  return true;
 }
 
 // A raw socket speaking the wire protocol directly.
@@ -144,8 +180,7 @@ enum class Row { Flows, InputMuted, OutputMuted, OtherChannel, TextOnly };
 class AudioFixture : public ::testing::Test {
  public:
   void SetUp() override {
-    dir = std::filesystem::temp_directory_path() /
-          ("zorvik-voice-" + std::to_string(::getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir = support::TestTempFolder("zorvik-voice");
     std::filesystem::create_directories(dir);
     input = MakeFixture();
     ASSERT_TRUE(SaveWav((dir / "mic.wav").string(), input));
@@ -263,11 +298,51 @@ TEST_F(AudioFixture, MicrophoneReachesTheOtherSpeakerWhileBadPeersAreCutOff) {
   for (auto& [name, wasClosed] : closed) EXPECT_TRUE(wasClosed) << name;
   EXPECT_EQ(closed.size(), 6u);
   ASSERT_GT(r.recording.size(), input.size());
-  long lag = 0;
-  double median = MedianBlockCorrelation(input, r.recording, &lag);
-  std::printf("median block correlation %.3f at a lag of %ld ms\n", median, lag * 1000 / kRate);
-  EXPECT_GE(median, 0.8);
+  const SignalMatch m = MatchSignal(input, r.recording);
+  std::printf("block correlation: worst %.3f, 5th percentile %.3f, median %.3f; level %+.2f dB; lag %ld ms\n",
+              m.Percentile(0), m.Percentile(kBlockPercentile), m.Percentile(0.5), m.levelDb, m.lag * 1000 / kRate);
+  std::string why;
+  EXPECT_TRUE(SignalArrivedWhole(m, &why)) << why;
   EXPECT_GT(r.a["framesIn"].get<int>(), 100);
+}
+
+// The check itself, on recordings made from the signal: a faithful one passes; one with half the signal
+// missing or 40 dB too quiet fails, though the median block correlation alone would pass both.
+TEST(AudioCheck, RejectsARecordingWithHalfTheSignalMissingOrFarTooQuiet) {
+  const std::vector<int16_t> input = MakeFixture();
+  const size_t delay = kRate * 56 / 1000;
+  auto recording = [&](double gain, bool halfMissing) {
+    std::vector<int16_t> out(input.size() + kRate, 0);
+    uint32_t noise = 12345;
+    for (size_t i = 0; i < input.size(); ++i) {
+      noise = noise * 1664525u + 1013904223u;
+      const bool missing = halfMissing && i >= kLead + kSignal / 2 && i < kLead + kSignal;
+      const double v = missing ? 0.0 : input[i] * gain + double(int(noise >> 28) - 8);  // a little hiss
+      out[i + delay] = int16_t(std::clamp(std::lround(v), -32768L, 32767L));
+    }
+    return out;
+  };
+  struct Case {
+    const char* name;
+    double gain;
+    bool halfMissing;
+    bool accepted;
+  } cases[] = {
+      {"faithful", 1.0, false, true},
+      {"2 dB quieter", 0.79, false, true},
+      {"half the signal missing", 1.0, true, false},
+      {"40 dB quieter", 0.01, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const SignalMatch m = MatchSignal(input, recording(c.gain, c.halfMissing));
+    std::string why;
+    EXPECT_EQ(SignalArrivedWhole(m, &why), c.accepted) << why;
+    if (c.accepted) {
+      EXPECT_NEAR(double(m.lag), double(delay), 2.0);
+    }
+    EXPECT_GE(m.Percentile(0.5), 0.8) << "the median alone cannot tell";
+  }
 }
 
 class AudioSilence : public AudioFixture, public ::testing::WithParamInterface<Row> {};

@@ -1,0 +1,130 @@
+// Every screen of the main scene, shown alone at the window sizes the desktop build supports, keeps its
+// controls and texts on the screen. With ZORVIK_SCREENSHOT_DIR set it also writes each one as a PNG.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "content/AutoUpdateFromApiCtrl.h"
+#include "engine/Engine.h"
+#include "engine/Paths.h"
+#include "engine/Preferences.h"
+#include "engine/SceneManager.h"
+#include "render/Renderer.h"
+#include "scene/MainScene.h"
+#include "support/SceneDriver.h"
+#include "ui/Button.h"
+#include "ui/Canvas.h"
+#include "ui/InputField.h"
+#include "ui/Layout.h"
+#include "ui/LayoutSystem.h"
+#include "ui/Screen.h"
+#include "ui/Text.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Size {
+  int w, h;
+};
+constexpr Size kSizes[] = {{1280, 720}, {1920, 1080}, {2560, 1440}, {1024, 768}};
+
+class Screens : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    engine::Log::SetEcho(false);
+    dataDir = fs::temp_directory_path() / ("zorvik-screens-" + std::to_string(::getpid()));
+    fs::create_directories(dataDir);
+    engine::Paths::SetDataDir(dataDir.string());
+    engine::Preferences::Reload();
+    engine::Reset();
+    zorvik::RegisterScenes();
+    ASSERT_TRUE(engine::SceneManager::BuildSceneNow(zorvik::kMainSceneName));
+    engine::Destroy(engine::FindObjectOfType<zorvik::AutoUpdateFromApiCtrl>());
+    engine::RunFrames(2, 1.0 / 60);
+  }
+  void TearDown() override {
+    engine::Reset();
+    ui::Screen::SetSize(1280, 720);
+    engine::Paths::SetDataDir("");
+    std::error_code ec;
+    fs::remove_all(dataDir, ec);
+  }
+  fs::path dataDir;
+};
+
+bool Clipped(engine::GameObject* go) {
+  for (auto* p = go; p; p = p->parent())
+    if (p->GetComponent<ui::RectMask2D>()) return true;
+  return false;
+}
+
+// What a player must see whole: controls, fields and texts with something written in them.
+bool Matters(engine::GameObject* go) {
+  if (go->GetComponent<ui::Button>() || go->GetComponent<ui::InputField>()) return true;
+  auto* t = go->GetComponent<ui::Text>();
+  return t && t->enabled() && !t->text.empty();
+}
+
+void Collect(engine::GameObject* go, std::vector<engine::GameObject*>& out) {
+  if (!go->activeInHierarchy()) return;
+  if (Matters(go) && !Clipped(go)) out.push_back(go);
+  for (auto* c : go->children()) Collect(c, out);
+}
+
+TEST_F(Screens, EveryScreenStaysInsideTheWindowAtEverySupportedSize) {
+  const char* shots = std::getenv("ZORVIK_SCREENSHOT_DIR");
+  std::vector<engine::GameObject*> canvases;
+  for (auto* root : engine::SceneRoots())
+    if (root->GetComponent<ui::Canvas>()) canvases.push_back(root);
+  ASSERT_GE(canvases.size(), 5u);
+  std::vector<bool> wasActive;
+  for (auto* c : canvases) wasActive.push_back(c->activeSelf());
+
+  int checked = 0;
+  for (std::size_t ci = 0; ci < canvases.size(); ++ci) {
+    engine::GameObject* canvas = canvases[ci];
+    std::vector<engine::GameObject*> screens(canvas->children().begin(), canvas->children().end());
+    for (engine::GameObject* screen : screens) {
+      if (!screen->GetComponent<ui::RectTransform>()) continue;
+      for (auto* c : canvases) c->SetActive(c == canvas);
+      std::vector<bool> before;
+      for (auto* s : screens) before.push_back(s->activeSelf());
+      for (auto* s : screens) s->SetActive(s == screen || s->name() == "Background");
+      for (const Size& size : kSizes) {
+        ui::Screen::SetSize(size.w, size.h);
+        engine::RunFrames(40, 1.0 / 60);  // adapters, fades and pop-ups settle
+        ui::LayoutSystem::ForceUpdate();
+        const std::string where = canvas->name() + "/" + screen->name() + " at " + std::to_string(size.w) + "x" +
+                                  std::to_string(size.h);
+        std::vector<engine::GameObject*> items;
+        Collect(screen, items);
+        for (auto* go : items) {
+          const ui::Rect r = ui::RectTransform::Of(go)->worldRect();
+          const float slack = 1.0f;
+          EXPECT_TRUE(r.x >= -slack && r.y >= -slack && r.x + r.width <= size.w + slack &&
+                      r.y + r.height <= size.h + slack)
+              << where << ": " << go->name() << " at " << r.x << "," << r.y << " " << r.width << "x" << r.height;
+          ++checked;
+        }
+        if (shots) {
+          fs::create_directories(shots);
+          const fs::path file = fs::path(shots) / (canvas->name() + "-" + screen->name() + "-" +
+                                                   std::to_string(size.w) + "x" + std::to_string(size.h) + ".png");
+          support::SceneDriver::Screenshot(file.string());
+        }
+      }
+      for (std::size_t i = 0; i < screens.size(); ++i) screens[i]->SetActive(before[i]);
+    }
+  }
+  for (std::size_t i = 0; i < canvases.size(); ++i) canvases[i]->SetActive(wasActive[i]);
+  EXPECT_GT(checked, 100);
+}
+
+}  // namespace
