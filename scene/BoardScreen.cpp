@@ -20,6 +20,7 @@
 #include "net/realtime/Network.h"
 #include "online/ServerManager.h"
 #include "presentation/NativeShare.h"
+#include "presentation/UIAnimController.h"
 #include "scene/ScreenFit.h"
 #include "scene/BoardStyle.h"
 #include "scene/Widgets.h"
@@ -266,6 +267,7 @@ void BuildSidePanel(BoardParts& b) {
   b.leaveBtn = MakeButton("LeaveBtn", side, {205, -160}, 190, "Leave", false);
   b.medal = Node("MyMedal", side, {0, -340}, {140, 140});
   Img(b.medal, {1, 1, 1, 1}, sp::Medal(0));
+  b.medal->AddComponent<UIAnimController>()->thisAnimStyle = UIAnimController::AnimationStyle::PunchAnim;
   b.medal->SetActive(false);
 }
 
@@ -297,9 +299,15 @@ void BuildPlayersPanel(BoardParts& b) {
 void BuildEndPanel(BoardParts& b) {
   b.stars = Stretched("StarSheet", b.canvas);
   Img(b.stars, st::kScrim, nullptr, true);
-  for (int s = 0; s < 5; ++s)
-    Img(Node("Star_" + std::to_string(s), b.stars, {-400.0f + s * 200, (s % 2) * 80.0f}, {160, 160}), {1, 1, 1, 1},
+  for (int s = 0; s < 5; ++s) {
+    auto* star = Node("Star_" + std::to_string(s), b.stars, {-400.0f + s * 200, (s % 2) * 80.0f}, {160, 160});
+    Img(star, {1, 1, 1, 1},
         sp::Star());
+    auto* jump = star->AddComponent<UIAnimController>();  // the stars hop in, one after another
+    jump->thisAnimStyle = UIAnimController::AnimationStyle::JumpAnim;
+    jump->initialDelay = 0.15f * static_cast<float>(s);
+    jump->jumpDuration = 1.2f;
+  }
   b.stars->SetActive(false);
   GameObject* panel = nullptr;
   b.endUi = Popup("EndSessionPanel", b.canvas, {900, 900}, &panel);

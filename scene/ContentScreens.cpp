@@ -8,6 +8,8 @@
 #include "content/UpdateAPIManager.h"
 #include "content/UpdateDataParser.h"
 #include "engine/GameObject.h"
+#include "presentation/UIAnimController.h"
+#include "scene/DeviceLayer.h"
 #include "scene/QuizScreen.h"
 #include "scene/QuizSprites.h"
 #include "scene/QuizStyle.h"
@@ -58,6 +60,7 @@ void BuildContentScreens() {
   auto* connecting = Label("ConnectingMsg", checkScreen, {0, 0}, {1200, 80}, qs::kHeading, qs::kTextPrimary,
                            "Connecting to server...");
   auto* popup = Panel("AutoUpdatePopup", checkScreen, 1100, 420);
+  popup->AddComponent<UIAnimController>();
   Label("Title", popup, {0, 130}, {1000, 70}, qs::kHeading, qs::kTextHighlight, "Downloading new content");
   auto* track = GameObject::Create("ProgressTrack", popup);
   Place(track, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {900, 48});
@@ -85,10 +88,13 @@ void BuildContentScreens() {
                            "The new content is ready. Restart to play with it.");
   auto* restartBtn = SlotButton("RestartBtn", restartPanel, {0, -120}, 420, true, "Restart", "restartBtnTxt");
   restartBtn->onClick.AddListener(manager, [manager] { manager->RestartApplication(); });
+  restartPanel->AddComponent<UIAnimController>()->thisAnimStyle = UIAnimController::AnimationStyle::PunchAnim;
+  device_layer::FadeInPage(restart);
   restart->SetActive(false);
 
   auto* error = Scrim("ServerErrorPopup", canvas);
   auto* errorPanel = Panel("ServerErrorPanel", error, 1400, 520);
+  errorPanel->AddComponent<UIAnimController>();
   auto* errorMsg = Label("ServerErrorMsgTxt", errorPanel, {0, 90}, {1300, 260}, qs::kBody, qs::kTextPrimary, "");
   auto* closeBtn = SlotButton("CloseBtn", errorPanel, {420, -170}, 360, false, "Close", "");
   auto* retryBtn = SlotButton("RetryBtn", errorPanel, {-420, -170}, 360, true, "Retry", "retryBtnTxt");
@@ -116,6 +122,7 @@ void BuildContentScreens() {
 
   auto* extra = Scrim("ExtraDownloadScreen", canvas);
   Label("ExtraDownloadMsg", extra, {0, 0}, {1200, 80}, qs::kHeading, qs::kTextPrimary, "Preparing content...");
+  device_layer::FadeInPage(extra);
   extra->SetActive(false);
 
   // The status line sits above every content screen, at the bottom of the safe area.

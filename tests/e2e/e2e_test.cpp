@@ -35,8 +35,11 @@ TEST(E2E, TwoDevicesEachPlayAGameOfTheirOwnToTheLeaderboard) {
     for (std::size_t at; (at = s.find("%s")) != std::string::npos;) s.replace(at, 2, name);
     return s;
   };
-  auto& ann = session.AddDevice("ann", scriptFor("Ann"));
-  auto& bob = session.AddDevice("bob", scriptFor("Bob"));
+  // Three times the game's pace: fewer frames for the same game, so a busy machine still ends it in time.
+  e2e::DeviceOptions fast;
+  fast.timeScale = 3;
+  auto& ann = session.AddDevice("ann", scriptFor("Ann"), fast);
+  auto& bob = session.AddDevice("bob", scriptFor("Bob"), fast);
   ASSERT_TRUE(session.WaitAll(55)) << session.Report();
 
   for (e2e::Device* d : {&ann, &bob}) {

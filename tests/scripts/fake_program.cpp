@@ -1,11 +1,13 @@
 // Stands in for zorvik and zorvik-services when scripts/run is tested: named by the link it is started
-// through, it notes its pid, and on INT or TERM notes the signal and ends, as the real programs do.
+// through, it notes its pid, and on INT or TERM notes the signal and ends, as the real programs do. The notes
+// go to $FAKE_PROGRAM_DIR and, when it is given one, into its --data-dir.
 #include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -39,10 +41,21 @@ int main(int argc, char** argv) {
   sigaction(SIGTERM, &sa, nullptr);
   const std::string base = std::string(dir) + "/" + role;
   Note(base + ".pid", std::to_string(getpid()));
+  // With a data folder the notes also go there, so games started side by side can be told apart.
+  std::string dataDir;
+  for (int i = 1; i + 1 < argc; ++i)
+    if (std::strcmp(argv[i], "--data-dir") == 0) dataDir = argv[i + 1];
+  if (!dataDir.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(dataDir, ec);  // as the game makes its data folder
+    Note(dataDir + "/" + role + ".pid", std::to_string(getpid()));
+  }
   // The game may end by itself (FAKE_GAME_SECONDS); otherwise 30 s at most.
   const char* seconds = role == "zorvik" ? std::getenv("FAKE_GAME_SECONDS") : nullptr;
   const int ticks = seconds ? static_cast<int>(std::atof(seconds) * 100) : 3000;
   for (int i = 0; i < ticks && !g_signal; ++i) usleep(10000);
-  Note(base + ".signal", g_signal == SIGINT ? "INT" : g_signal == SIGTERM ? "TERM" : "none");
+  const char* how = g_signal == SIGINT ? "INT" : g_signal == SIGTERM ? "TERM" : "none";
+  Note(base + ".signal", how);
+  if (!dataDir.empty()) Note(dataDir + "/" + role + ".signal", how);
   return g_signal ? 0 : 3;
 }

@@ -11,6 +11,8 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
+
 #include "support/TempFolder.h"
 
 namespace {
@@ -55,7 +57,12 @@ class RunScriptFixture : public ::testing::Test {
     return done();
   }
   // Starts scripts/run over the stand-ins; `gameSeconds` > 0 lets the game end by itself then.
-  pid_t StartScript(double gameSeconds = 0) {
+  pid_t StartScript(double gameSeconds = 0, const std::vector<std::string>& args = {"--headless"}) {
+    std::vector<std::string> argv = {"bash", ZORVIK_SOURCE_DIR "/scripts/run"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> cargv;
+    for (auto& a : argv) cargv.push_back(a.data());
+    cargv.push_back(nullptr);
     const pid_t script = fork();
     if (script == 0) {
       setenv("ZORVIK_BUILD_DIR", dir.c_str(), 1);
@@ -64,7 +71,7 @@ class RunScriptFixture : public ::testing::Test {
       const std::string log = (dir / "run.log").string();
       if (!std::freopen(log.c_str(), "w", stderr)) _exit(126);
       dup2(2, 1);
-      execl("/bin/bash", "bash", ZORVIK_SOURCE_DIR "/scripts/run", "--headless", static_cast<char*>(nullptr));
+      execv("/bin/bash", cargv.data());
       _exit(127);
     }
     return script;
@@ -114,6 +121,57 @@ TEST_F(RunScriptAlone, AGameThatEndsByItselfStopsTheDaemonAndGivesItsStatus) {
   EXPECT_EQ(Read(dir / "zorvik-services.signal"), "TERM");
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 3) << "the game's own exit status";
+}
+
+// --players N opens N games against the one daemon, each in its own data folder below the given one; a
+// signal reaches every game, and the daemon stops once the last has ended.
+TEST_F(RunScriptAlone, SeveralPlayersGetAGameAndADataFolderEach) {
+  const fs::path data = dir / "data";
+  const pid_t script = StartScript(0, {"--players", "3", "--headless", "--data-dir", data.string()});
+  ASSERT_GE(script, 0);
+  std::vector<pid_t> games;
+  for (int k = 1; k <= 3; ++k) {
+    const fs::path own = data / ("player" + std::to_string(k));
+    ASSERT_TRUE(WaitFor([&] { return !Read(own / "zorvik.pid").empty(); }, 15)) << own << "\n" << Read(dir / "run.log");
+    games.push_back(std::stoi(Read(own / "zorvik.pid")));
+    EXPECT_TRUE(Alive(games.back()));
+  }
+  EXPECT_FALSE(fs::exists(data / "player4"));
+  const pid_t daemon = std::stoi(Read(dir / "zorvik-services.pid"));
+  kill(script, SIGTERM);
+  int status = 0;
+  const bool ended = WaitFor([&] { return waitpid(script, &status, WNOHANG) == script; }, 10);
+  if (!ended) {
+    kill(script, SIGKILL);
+    waitpid(script, &status, 0);
+  }
+  ASSERT_TRUE(ended) << Read(dir / "run.log");
+  for (int k = 1; k <= 3; ++k)
+    EXPECT_EQ(Read(data / ("player" + std::to_string(k)) / "zorvik.signal"), "TERM") << "game " << k << " was told";
+  EXPECT_EQ(Read(dir / "zorvik-services.signal"), "TERM");
+  for (pid_t g : games) kill(g, SIGKILL);  // nothing may outlive the test, even when it failed
+  EXPECT_TRUE(WaitFor([&] { return !Alive(daemon); }, 5));
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST_F(RunScriptAlone, APlayerCountOutsideOneToFourStartsNothing) {
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"--players", "0"}, {"--players", "5"}, {"--players=two"}, {"--players"}}) {
+    const pid_t script = StartScript(0, args);
+    ASSERT_GE(script, 0);
+    int status = 0;
+    const bool ended = WaitFor([&] { return waitpid(script, &status, WNOHANG) == script; }, 10);
+    if (!ended) {
+      kill(script, SIGKILL);
+      waitpid(script, &status, 0);
+    }
+    ASSERT_TRUE(ended) << args.back();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 2) << args.back();
+    EXPECT_NE(Read(dir / "run.log").find("--players"), std::string::npos) << Read(dir / "run.log");
+    EXPECT_TRUE(Read(dir / "zorvik-services.pid").empty()) << "no daemon for a bad count";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, RunScript, ::testing::Values(SIGTERM, SIGINT),
