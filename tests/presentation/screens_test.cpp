@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "content/AutoUpdateFromApiCtrl.h"
+#include "device/Device.h"
+#include "media/ImageCodec.h"
 #include "engine/Engine.h"
 #include "engine/Paths.h"
 #include "engine/Preferences.h"
@@ -125,6 +127,29 @@ TEST_F(Screens, EveryScreenStaysInsideTheWindowAtEverySupportedSize) {
   }
   for (std::size_t i = 0; i < canvases.size(); ++i) canvases[i]->SetActive(wasActive[i]);
   EXPECT_GT(checked, 100);
+}
+
+TEST_F(Screens, TheLeaderboardsShareButtonWritesTheShownFrameAndHandsOverTheText) {
+  device::ClearSharedRequests();
+  ui::Screen::SetSize(960, 540);
+  auto& canvas = support::SceneDriver::Require("MyKestoCanvas");
+  canvas.SetActive(true);
+  auto& end = support::SceneDriver::Require("MyKestoCanvas/EndSessionPanel");
+  end.SetActive(true);
+  auto& share = support::SceneDriver::Require("MyKestoCanvas/EndSessionPanel/Panel/ShareBtn");
+  share.SetActive(true);
+  support::SceneDriver driver;
+  driver.Frames(30);  // the panel has popped up
+  ASSERT_TRUE(driver.Tap(share));
+  const auto shared = device::SharedRequests();
+  ASSERT_EQ(shared.size(), 1u);
+  EXPECT_EQ(fs::path(shared[0].filePath), dataDir / "ZazAvadScreenshot.png");
+  EXPECT_EQ(shared[0].text.rfind("My result in Zorvik \n", 0), 0u);
+  auto picture = media::LoadImageFile(shared[0].filePath);
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(picture->width(), 960);
+  EXPECT_EQ(picture->height(), 540);
+  device::ClearSharedRequests();
 }
 
 }  // namespace
