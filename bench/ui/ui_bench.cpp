@@ -98,7 +98,9 @@ void BM_Draw1080(benchmark::State& state) {
     state.SkipWithError(error.c_str());
     return;
   }
+  // The bare clear is drawn and presented every time; a screen that does not change may skip the frame.
   if (state.range(0) > 0) Screen(static_cast<int>(state.range(0)));
+  else r->SetSkipUnchanged(false);
   engine::RunFrames(3);
   for (auto _ : state) {
     r->Draw();

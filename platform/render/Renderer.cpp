@@ -636,13 +636,98 @@ struct Renderer::Impl {
   }
 
   std::size_t culled = 0, drawn = 0;
+  bool skipUnchanged = true;
+  bool skipped = false;      // the last Draw found the frame as it was and drew nothing
+  bool forceRedraw = true;   // the window system lost the picture (exposed, resized) or nothing was drawn yet
+  std::uint64_t lastSignature = 0;
 
-  void DrawAll() {
+  // Everything a frame's pixels depend on, folded into one number: when it matches the last drawn frame's,
+  // the frame on screen is still right.
+  struct Signature {
+    std::uint64_t h = 1469598103934665603ull;
+    void Bytes(const void* p, std::size_t n) {
+      const auto* b = static_cast<const unsigned char*>(p);
+      for (std::size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+    }
+    template <class T>
+    void Add(const T& v) {
+      Bytes(&v, sizeof v);
+    }
+  };
+
+  std::uint64_t FrameSignature(const std::vector<ui::DrawItem>& list, std::size_t first, ui::Color clear) {
+    Signature sig;
+    sig.Add(OutputWidth());
+    sig.Add(OutputHeight());
+    sig.Add(ToSdl(clear, clear.a));
+    for (std::size_t n = first; n < list.size(); ++n) {
+      const ui::DrawItem& item = list[n];
+      ui::Graphic* g = item.graphic;
+      if (!g->IsAlive()) continue;
+      sig.Add(g);
+      if (auto* mask = g->gameObject()->GetComponent<ui::Mask>()) sig.Add(mask->enabled() && !mask->showMaskGraphic);
+      sig.Add(item.clipped);
+      if (item.clipped) sig.Add(item.clip);
+      ui::RectTransform* rt = g->rectTransform();
+      sig.Add(rt->localToWorld());
+      sig.Add(rt->rect());
+      const ui::Color tint = Tint(g);
+      sig.Add(ToSdl(tint, tint.a * g->GetAlpha() * ui::CanvasGroup::AlphaAt(g->gameObject())));
+      if (auto* img = dynamic_cast<ui::Image*>(g)) {
+        sig.Add(img->type), sig.Add(img->fillMethod), sig.Add(img->fillOrigin), sig.Add(img->fillAmount);
+        sig.Add(img->fillClockwise), sig.Add(img->preserveAspect), sig.Add(img->SliceBorder());
+        sig.Add(img->sprite.get());
+        if (img->sprite) {
+          sig.Add(img->sprite->rect());
+          sig.Add(img->sprite->border);
+          sig.Add(img->sprite->texture().get());
+          if (img->sprite->texture()) sig.Add(img->sprite->texture()->version());
+        }
+      } else if (auto* raw = dynamic_cast<ui::RawImage*>(g)) {
+        sig.Add(raw->texture.get());
+        if (raw->texture) sig.Add(raw->texture->version());
+        sig.Add(raw->uvRect);
+      } else if (auto* txt = dynamic_cast<ui::TextBase*>(g)) {
+        sig.Add(std::hash<std::string>{}(txt->text));
+        const text::TextLayoutResult& lay = txt->layout();
+        sig.Add(lay.effectiveSize), sig.Add(lay.glyphs.size()), sig.Add(lay.totalHeight), sig.Add(lay.maxLineWidth);
+        sig.Add(txt->anchor());
+        sig.Add(text::Font::Default().generation());
+        if (ui::InputField* f = ui::EventSystem::focusedField(); f && f->textComponent.get() == txt)
+          sig.Add(std::fmod(engine::Time::unscaledTime(), 1.0f) < 0.5f);  // the caret's blink
+      }
+    }
+    return sig.h;
+  }
+
+  // Draws the frame unless it is the one already drawn (`skipped` then).
+  void DrawFrame(ui::Color clear) {
     const std::vector<ui::DrawItem> list = ui::FullDrawList();
     // Start at the last full-screen opaque image: what lies under it is never seen.
     std::size_t first = list.size();
     while (first > 0 && !CoversScreen(list[first - 1])) --first;
     if (first > 0) --first;
+    const std::uint64_t signature = FrameSignature(list, first, clear);
+    skipped = skipUnchanged && !forceRedraw && signature == lastSignature;
+    if (skipped) return;
+    lastSignature = signature;
+    forceRedraw = false;
+    const SDL_Color c = ToSdl(clear, clear.a);
+    SDL_SetRenderDrawColor(renderer, c.r, c.g, c.b, c.a);
+    SDL_RenderSetClipRect(renderer, nullptr);
+    SDL_RenderClear(renderer);
+    DrawList(list, first);
+  }
+
+  void DrawAll() {
+    const std::vector<ui::DrawItem> list = ui::FullDrawList();
+    std::size_t first = list.size();
+    while (first > 0 && !CoversScreen(list[first - 1])) --first;
+    if (first > 0) --first;
+    DrawList(list, first);
+  }
+
+  void DrawList(const std::vector<ui::DrawItem>& list, std::size_t first) {
     culled = first;
     drawn = 0;
     for (std::size_t n = first; n < list.size(); ++n) {
@@ -831,6 +916,7 @@ bool Renderer::PumpEvents() {
         if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED)
           ui::Screen::SetSize(width(), height());
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) closeRequested_ = true;
+        if (e.window.event != SDL_WINDOWEVENT_CLOSE) impl_->forceRedraw = true;  // exposed, resized, shown...
         break;
       case SDL_MOUSEBUTTONDOWN:
         ui::Input::QueuePointerDown(at(e.button.x, e.button.y), e.button.button == SDL_BUTTON_LEFT ? 0
@@ -869,15 +955,18 @@ void Renderer::Draw() {
     ui::Screen::SetSize(w, h);
     ui::LayoutSystem::ForceUpdate();
   }
-  i.Frame(clearColor);
+  i.DrawFrame(clearColor);
   i.DropDeadTextures();
 }
+
+void Renderer::SetSkipUnchanged(bool on) { impl_->skipUnchanged = on; }
+bool Renderer::lastFrameSkipped() const { return impl_->skipped; }
 
 std::size_t Renderer::drawnCount() const { return impl_->drawn; }
 std::size_t Renderer::culledCount() const { return impl_->culled; }
 
 void Renderer::Present() {
-  if (impl_->window && impl_->renderer) SDL_RenderPresent(impl_->renderer);
+  if (impl_->window && impl_->renderer && !impl_->skipped) SDL_RenderPresent(impl_->renderer);
 }
 
 std::shared_ptr<media::Texture2D> Renderer::ReadFrame() const {

@@ -47,6 +47,10 @@ class Renderer {
   // Offscreen only: a new surface size.
   void ResizeOffscreen(int width, int height);
 
+  // A frame whose every drawn graphic, rect, colour and picture is as in the frame drawn last is not drawn
+  // or presented again (on by default; the window system's expose and resize events force a redraw).
+  void SetSkipUnchanged(bool on);
+  bool lastFrameSkipped() const;
   // Graphics of the last Draw: those drawn, and those skipped under a full-screen opaque image.
   std::size_t drawnCount() const;
   std::size_t culledCount() const;

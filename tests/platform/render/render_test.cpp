@@ -222,6 +222,46 @@ TEST_F(Render, WhatAFullScreenOpaqueImageCoversIsNotDrawn) {
   EXPECT_THAT(At(30, 30), Rgba(9, 9, 9, 255));
 }
 
+TEST_F(Render, AFrameThatDidNotChangeIsNotDrawnAgain) {
+  auto* canvas = Canvas("Canvas");
+  auto* box = Box("Box", canvas, 10, 10, 40, 40, {1, 0, 0, 1})->GetComponent<ui::Image>();
+  auto* label = engine::GameObject::Create("Label", canvas);
+  auto* lrt = label->AddComponent<ui::RectTransform>();
+  lrt->anchorMin = lrt->anchorMax = lrt->pivot = {0, 0};
+  lrt->anchoredPosition = {100, 0};
+  lrt->sizeDelta = {100, 50};
+  auto* t = label->AddComponent<ui::Text>();
+  t->text = "A";
+  t->fontSize = 30;
+  auto tex = media::Painted(2, 2, [](float, float) { return media::Color32{0, 255, 0, 255}; });
+  auto* pic = Box("Pic", canvas, 60, 60, 20, 20, {1, 1, 1, 1})->GetComponent<ui::Image>();
+  pic->sprite = media::Sprite::FromTexture(tex);
+  Frame();
+  EXPECT_FALSE(r->lastFrameSkipped()) << "the first frame";
+  Frame();
+  EXPECT_TRUE(r->lastFrameSkipped()) << "nothing changed";
+  EXPECT_THAT(At(30, 30), Rgba(255, 0, 0, 255)) << "the picture stays";
+
+  const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+      {"a colour", [&] { box->color = {0, 0, 1, 1}; }},
+      {"a position", [&] { box->rectTransform()->anchoredPosition = {12, 10}; }},
+      {"a text", [&] { t->text = "B"; }},
+      {"a picture's pixels", [&] { media::Paint(*tex, [](float, float) { return media::Color32{9, 9, 9, 255}; }); }},
+      {"an object switched off", [&] { pic->gameObject()->SetActive(false); }},
+  };
+  for (const auto& [what, change] : changes) {
+    change();
+    Frame();
+    EXPECT_FALSE(r->lastFrameSkipped()) << what;
+    Frame();
+    EXPECT_TRUE(r->lastFrameSkipped()) << what << ", then nothing";
+  }
+  EXPECT_THAT(At(35, 30), Rgba(0, 0, 255, 255));
+  r->SetSkipUnchanged(false);
+  Frame();
+  EXPECT_FALSE(r->lastFrameSkipped());
+}
+
 TEST_F(Render, WritesTheFrameToPng) {
   auto* canvas = Canvas("Canvas");
   Box("Red", canvas, 0, 50, 200, 50, {1, 0, 0, 1});  // the top half
