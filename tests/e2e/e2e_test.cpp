@@ -87,6 +87,72 @@ TEST(E2E, TwoDevicesEachPlayAGameOfTheirOwnToTheLeaderboard) {
     EXPECT_TRUE(fs::exists(fs::path(d->dataDir()) / "preferences.json")) << d->name() << " keeps its own preferences";
 }
 
+// The registration form filled and sent, as a player does it after the first start.
+std::string Register(const std::string& name) {
+  return std::string(e2e::kFirstStart) +
+         "wait-object RegistrationCanvas/RegInputFieldHolder/NameInput 20\n"
+         "type RegistrationCanvas/RegInputFieldHolder/NameInput " + name + "\n"
+         "type RegistrationCanvas/RegInputFieldHolder/EmailInput " + name + "@example.org\n"
+         "type RegistrationCanvas/RegInputFieldHolder/DivisionInput North\n"
+         "tap RegistrationCanvas/GdprHolder/ConsentToggle\n"
+         "tap RegistrationCanvas/CreateRoomBtn\n"
+         "wait-object HostOrJoinRoomCanvas/MainHostJoinScreen 20\n";
+}
+
+// The end of a game on a device: its own game over, then the leaderboard.
+const char* kPlayToTheLeaderboard =
+    "wait-object MyKestoCanvas 30\n"
+    "play-to-finish correct 90\n"
+    "wait-object MyKestoCanvas/EndSessionPanel 30\n"
+    "read MyKestoCanvas/EndSessionPanel/Panel/Scroll/LeaderboardGrid\n";
+
+// Two devices: one registers and hosts a room for two, the other registers and joins it from the room list,
+// the host starts the game, and both play it to the leaderboard; each saw every move of both pins alike.
+TEST(E2E, TwoPlayersPlayAWholeGameToTheLeaderboard) {
+  e2e::Session session;
+  session.StartServices();
+  e2e::DeviceOptions paced;  // devices that play each other keep to the wall clock, at twenty times the pace
+  paced.clock = "wall";
+  paced.timeScale = 20;
+  auto& ann = session.AddDevice("ann",
+                                Register("Ann") +
+                                    "tap HostOrJoinRoomCanvas/MainHostJoinScreen/HostRoomBtn\n"
+                                    "type HostOrJoinRoomCanvas/HostRoomNameInputScreen/RoomNameInput Duel\n"
+                                    "type HostOrJoinRoomCanvas/HostRoomNameInputScreen/MaxPlayersInput 2\n"
+                                    "tap HostOrJoinRoomCanvas/HostRoomNameInputScreen/CreateBtn\n"
+                                    "wait-object WaitingRoomCanvas/PlayersListScreen 20\n"
+                                    "wait-text WaitingRoomCanvas/PlayersListScreen/PlayersScroll/PlayerNamesGrid Bob 40\n"
+                                    "tap WaitingRoomCanvas/PlayersListScreen/StartGameBtn\n" +
+                                    kPlayToTheLeaderboard,
+                                paced);
+  auto& bob = session.AddDevice("bob",
+                                Register("Bob") +
+                                    "tap HostOrJoinRoomCanvas/MainHostJoinScreen/JoinRoomBtn\n"
+                                    "tap-row HostOrJoinRoomCanvas/AvailableRoomsListScreen/RoomsScroll/RoomsContentGrid "
+                                    "Duel JoinBtn 40\n"
+                                    "wait-object WaitingRoomCanvas/PlayersListScreen 20\n" +
+                                    kPlayToTheLeaderboard,
+                                paced);
+  ASSERT_TRUE(session.WaitAll(120)) << session.Report();
+  for (e2e::Device* d : {&ann, &bob}) {
+    SCOPED_TRACE(d->name());
+    ASSERT_TRUE(d->Ok()) << session.Report();
+    const auto lists = d->Events("finish-list");
+    ASSERT_FALSE(lists.empty());
+    const auto& list = lists.back()["list"];
+    EXPECT_TRUE(list["IsGameSessionEnded"].get<bool>());
+    ASSERT_EQ(list["playerData"].size(), 2u);
+    EXPECT_EQ(list, ann.Events("finish-list").back()["list"]) << "one finishing list on every device";
+    EXPECT_EQ(d->Events("finish").size(), 1u);
+  }
+  // Both pins' moves, in order, the same on both devices: each device walked the other's pin as it moved.
+  const auto annMoves = e2e::Moves(ann), bobMoves = e2e::Moves(bob);
+  ASSERT_EQ(annMoves.size(), 2u) << session.Report();
+  EXPECT_EQ(annMoves, bobMoves);
+  for (const auto& [player, moves] : annMoves) EXPECT_FALSE(moves.empty()) << "player " << player;
+  EXPECT_EQ(ann.Events("positions").back()["pins"], bob.Events("positions").back()["pins"]);
+}
+
 // A line that cannot be carried out ends the driver at once with an "error" event naming the line, and
 // exit code 1; the lines after it are not run.
 TEST(E2E, AFailedLineEndsTheDriverWithItsError) {
