@@ -163,7 +163,7 @@ void BuildAnswers(QuizCanvasParts& p) {
 
     auto* letter = GameObject::Create("ImgCircleText", b);
     Place(letter, {0, 0.5f}, {0, 0.5f}, {64, 0}, {80, 80});
-    AddText(letter, qs::kButton, qs::kButtonPrimaryText, text::TextAnchor::MiddleCenter)->text = kLetters[i];
+    Txt(letter, kLetters[i], qs::kButton, qs::kButtonPrimaryText, text::TextAnchor::MiddleCenter, /*richText=*/true);
     letter->GetComponent<ui::Text>()->fontStyle = text::FontStyle::Bold;
 
     auto* answer = GameObject::Create("AnswerText", b);
@@ -206,7 +206,7 @@ void BuildProgressStrip(QuizCanvasParts& p) {
     badge->GetComponent<ui::Image>()->raycastTarget = false;
     auto* count = GameObject::Create("questCounterTxt", cell);
     Place(count, {1, 0}, {1, 0}, {-6, 6}, {52, 52});
-    AddText(count, qs::kSmall, qs::kButtonPrimaryText, text::TextAnchor::MiddleCenter)->text = "0";
+    Txt(count, "0", qs::kSmall, qs::kButtonPrimaryText, text::TextAnchor::MiddleCenter, /*richText=*/true);
     count->GetComponent<ui::Text>()->fontStyle = text::FontStyle::Bold;
     p.cells.push_back(cell);
   }

@@ -1,6 +1,7 @@
 // The splash: the title over the background for a few seconds, then the registration form.
 #include "engine/GameObject.h"
 #include "online/SplashLoader.h"
+#include "presentation/ObjectMovers.h"
 #include "scene/BoardStyle.h"
 #include "scene/LobbyScreens.h"
 #include "scene/Widgets.h"
@@ -13,8 +14,18 @@ namespace st = board_style;
 void BuildSplashScreen(engine::GameObject* registrationCanvas) {
   auto* canvas = ScreenCanvas("SplashCanvas", 6);
   Img(Stretched("Background", canvas), st::kBackground, true);
-  auto* title = Txt(Node("Title", canvas, {0, 60}, {1400, 200}), "zorvik", 160, st::kTextHighlight);
+  auto* titleNode = Node("Title", canvas, {0, 60}, {1400, 200});
+  auto* title = Txt(titleNode, "zorvik", 160, st::kTextHighlight);
   title->fontStyle = ui::FontStyle::Bold;
+  // The title drops into place and then rocks gently while the splash shows.
+  ui::RectTransform::Of(titleNode)->anchoredPosition.y = 160;
+  auto* mover = titleNode->AddComponent<ObjectMover>();
+  mover->objectToMove = ui::RectTransform::Of(titleNode);
+  mover->moveYPos = true;
+  mover->yPos = 60;
+  mover->startRotation = true;
+  mover->pointA = {0, 0, -3};
+  mover->pointB = {0, 0, 3};
   Txt(Node("Subtitle", canvas, {0, -90}, {1400, 80}), "quiz board race", 48, st::kTextPrimary);
   auto* spinner = Node("Loader", canvas, {0, -260}, {72, 72});
   Img(spinner, st::kTextSecondary);

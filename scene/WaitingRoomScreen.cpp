@@ -8,6 +8,7 @@
 #include "online/SpecialClass.h"
 #include "online/Timer.h"
 #include "scene/BoardStyle.h"
+#include "scene/DeviceLayer.h"
 #include "scene/LobbyScreens.h"
 #include "scene/Widgets.h"
 #include "ui/Canvas.h"
@@ -54,7 +55,9 @@ void BuildWaitingRoomScreen() {
   LobbyManager2* lobby = SceneComponent<LobbyManager2>("LobbyManager");
   auto* canvas = ScreenCanvas("WaitingRoomCanvas", 8);
   auto* screen = FullScreen("PlayersListScreen", canvas);
-  auto* title = Txt(Node("RoomNameText", screen, {0, 430}, {1400, 80}), "", st::kHeading, st::kTextPrimary);
+  auto* titleNode = Node("RoomNameText", screen, {0, 430}, {1400, 80});
+  auto* title = Txt(titleNode, "", st::kHeading, st::kTextPrimary);
+  device_layer::FadeInPage(titleNode);  // the title only: the start button's state belongs to the lobby
   screen->AddComponent<WaitingRoomTitle>()->text = title;
   Txt(Node("CountdownLabel", screen, {0, 340}, {1000, 50}), "The game starts when the countdown ends", st::kSmall,
       st::kTextSecondary);

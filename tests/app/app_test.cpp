@@ -248,16 +248,29 @@ struct PrivateXServer {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
       }
       if (pid < 0 && waitpid(p, nullptr, WNOHANG) == 0) {
-        kill(p, SIGKILL);
-        waitpid(p, nullptr, 0);
+        display = n;
+        pid = p;
+        Stop();  // never came up: stop it and leave no lock behind
       }
     }
     return pid > 0;
   }
+  // SIGTERM lets Xvfb remove its lock file and socket; one that hangs is killed and they go by hand.
   void Stop() {
     if (pid <= 0) return;
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
+    kill(pid, SIGTERM);
+    bool exited = false;
+    for (int i = 0; i < 100 && !exited; ++i) {
+      exited = waitpid(pid, nullptr, WNOHANG) == pid;
+      if (!exited) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (!exited) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+    std::error_code ec;
+    fs::remove("/tmp/.X" + std::to_string(display) + "-lock", ec);
+    fs::remove("/tmp/.X11-unix/X" + std::to_string(display), ec);
     pid = -1;
   }
   ~PrivateXServer() { Stop(); }
@@ -284,6 +297,9 @@ TEST_F(AppProcess, AFirstStartIsQuietAndLogsEveryLineToTheDataFolder) {
   const std::string log{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   EXPECT_NE(log.find(" I zorvik: scene Torvane_MainGame loaded"), std::string::npos);
   EXPECT_NE(log.find(" I zorvik: stopped"), std::string::npos);
+  // The game's trace lines keep their level in the file and stay off the terminal.
+  EXPECT_NE(log.find(" E Reading UIText From Resources : {"), std::string::npos);
+  EXPECT_EQ(r.output.find("Reading UIText"), std::string::npos) << r.output;
 }
 
 TEST_F(AppProcess, HelpSaysWhatEachFlagDoesAndMarksTheTestOnlyOnes) {
