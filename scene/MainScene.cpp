@@ -4,6 +4,7 @@
 #include "engine/SceneManager.h"
 #include "game/board/ReloadMainScene.h"
 #include "scene/BoardScreen.h"
+#include "scene/ChatPanel.h"
 #include "scene/ContentScreens.h"
 #include "scene/DeviceLayer.h"
 #include "scene/LobbyScreens.h"
@@ -84,6 +85,7 @@ void RegisterScenes() {
     BuildQuizScreen();
     BuildLobbyScreens();
     BuildContentScreens();
+    BuildChatPanel();
     device_layer::BuildDeviceLayer();
   });
 }
