@@ -36,11 +36,15 @@ std::shared_ptr<media::Sprite> Ring(int size, int thickness) {
 std::shared_ptr<media::Sprite> RoundedRect(int size, int radius) {
   return Cached("rounded" + std::to_string(size) + "_" + std::to_string(radius), [size, radius] {
     const float s = static_cast<float>(size), rr = static_cast<float>(radius);
-    return Paint(size, size, "rounded", [s, rr](float x, float y) {
+    auto sprite = Paint(size, size, "rounded", [s, rr](float x, float y) {
       const float qx = std::max(std::fabs(x - s / 2) - (s / 2 - rr), 0.0f);
       const float qy = std::max(std::fabs(y - s / 2) - (s / 2 - rr), 0.0f);
       return WithAlpha(kWhite, Cover(std::hypot(qx, qy) - rr + 0.5f));
     });
+    // Sliced when drawn: a wide button keeps round corners instead of stretched ones.
+    const float b = std::min(rr + 1, s / 2 - 1);
+    sprite->border = {b, b, b, b};
+    return sprite;
   });
 }
 

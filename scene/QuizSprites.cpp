@@ -34,10 +34,17 @@ std::string Key(const char* kind, ui::Color c, int w = 0, int h = 0) {
 
 std::shared_ptr<media::Sprite> RoundedPanel(ui::Color color, int width, int height) {
   return Cached(Key("panel", color, width, height), [&] {
-    const float w = static_cast<float>(width), h = static_cast<float>(height);
-    return Paint32(width, height, "RoundedPanel", [&](float x, float y) {
+    // A 9-patch: the corners keep their size and the rest stretches when drawn, so a panel of any size
+    // paints the same few pixels once.
+    const int corner = static_cast<int>(std::ceil(quiz_style::kCorner));
+    const int pw = std::min(width, 2 * corner + 2), ph = std::min(height, 2 * corner + 2);
+    const float w = static_cast<float>(pw), h = static_cast<float>(ph);
+    auto sprite = Paint32(pw, ph, "RoundedPanel", [&](float x, float y) {
       return ToColor32(color, Cover(RoundedRectDistance(x, y, w, h, quiz_style::kCorner)));
     });
+    const float bx = std::max(0, std::min(corner, pw / 2 - 1)), by = std::max(0, std::min(corner, ph / 2 - 1));
+    sprite->border = {bx, by, bx, by};
+    return sprite;
   });
 }
 

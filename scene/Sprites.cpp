@@ -6,20 +6,11 @@
 
 namespace zorvik::sprites {
 
-std::shared_ptr<media::Sprite> Paint32(int w, int h, const std::string& name,
-                                       const std::function<media::Color32(float x, float y)>& shade) {
-  auto tex = std::make_shared<media::Texture2D>(w, h);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) tex->SetPixel(x, y, shade(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f));
-  tex->name = name;
-  auto sprite = media::Sprite::FromTexture(tex);
+std::shared_ptr<media::Sprite> Named(std::shared_ptr<media::Texture2D> texture, const std::string& name) {
+  texture->name = name;
+  auto sprite = media::Sprite::FromTexture(std::move(texture));
   sprite->name = name;
   return sprite;
-}
-
-std::shared_ptr<media::Sprite> Paint(int w, int h, const std::string& name,
-                                     const std::function<ui::Color(float x, float y)>& shade) {
-  return Paint32(w, h, name, [&shade](float x, float y) { return ToColor32(shade(x, y)); });
 }
 
 std::shared_ptr<media::Sprite> Cached(const std::string& key,

@@ -5,17 +5,14 @@
 #include <memory>
 #include <string>
 
+#include "media/Paint.h"
 #include "media/Texture.h"
 #include "ui/Math.h"
 
 namespace zorvik::sprites {
 
-// A w x h sprite named `name`; `shade` gives each pixel's colour at its centre (x, y from the top-left).
-std::shared_ptr<media::Sprite> Paint(int w, int h, const std::string& name,
-                                     const std::function<ui::Color(float x, float y)>& shade);
-// The same with bytes per pixel.
-std::shared_ptr<media::Sprite> Paint32(int w, int h, const std::string& name,
-                                       const std::function<media::Color32(float x, float y)>& shade);
+// A sprite of the whole texture, both named `name`.
+std::shared_ptr<media::Sprite> Named(std::shared_ptr<media::Texture2D> texture, const std::string& name);
 // The sprite painted under `key`, painted by `make` the first time.
 std::shared_ptr<media::Sprite> Cached(const std::string& key, const std::function<std::shared_ptr<media::Sprite>()>& make);
 
@@ -30,5 +27,17 @@ ui::Color Over(ui::Color top, ui::Color under);
 media::Color32 Mix(media::Color32 base, media::Color32 top, float cover);
 ui::Color WithAlpha(ui::Color c, float a);
 media::Color32 ToColor32(ui::Color c, float alpha = 1.0f);
+
+// A w x h sprite named `name`; `shade(x, y)` -> media::Color32 gives each pixel's colour at its centre (x, y
+// from the top-left). The shade is inlined into one pass of direct pixel writes.
+template <class Shade>
+std::shared_ptr<media::Sprite> Paint32(int w, int h, const std::string& name, Shade&& shade) {
+  return Named(media::Painted(w, h, shade), name);
+}
+// The same with `shade(x, y)` -> ui::Color.
+template <class Shade>
+std::shared_ptr<media::Sprite> Paint(int w, int h, const std::string& name, Shade&& shade) {
+  return Paint32(w, h, name, [&shade](float x, float y) { return ToColor32(shade(x, y)); });
+}
 
 }  // namespace zorvik::sprites

@@ -140,16 +140,22 @@ void RunDue() {
   for (auto& e : batch) {
     if (e->cancelled) continue;
     if (e->kind == Kind::Routine) {
-      if (e->task->stopped || e->task->finished) continue;
+      if (e->task->stopped || e->task->finished) {
+        detail::RecycleDueEntry(std::move(e));
+        continue;
+      }
       if (!detail::FramesAlive(*e->task)) {  // its wait condition may refer to the dead object
         detail::KillTask(e->task);
+        detail::RecycleDueEntry(std::move(e));
         continue;
       }
       if (!RoutineReady(*e)) {
-        if (!e->task->stopped) kept.push_back(e);
+        if (!e->task->stopped) kept.push_back(std::move(e));
         continue;
       }
-      detail::ResumeTask(e->task);
+      auto task = std::move(e->task);
+      detail::RecycleDueEntry(std::move(e));  // the resumed routine's next wait can reuse it
+      detail::ResumeTask(task);
       continue;
     }
     auto life = e->life.lock();
@@ -347,6 +353,7 @@ void Reset() {
   w.tasks.clear();
   w.due.clear();
   w.invokes.clear();
+  w.duePool.clear();
   w.fixedWaiters.clear();
   w.endOfFrameWaiters.clear();
   w.fixedPass = 0;

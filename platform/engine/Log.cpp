@@ -53,6 +53,19 @@ std::string Timestamp() {
   return buf;
 }
 
+// A line written by the game's own code rather than by the platform layers, the program or the services
+// (their sources sit in folders named platform, app and services).
+bool GameTrace(std::string_view file) {
+  for (std::size_t at = 0; at < file.size();) {
+    const std::size_t slash = file.find('/', at);
+    const std::string_view part = file.substr(at, slash == std::string_view::npos ? std::string_view::npos : slash - at);
+    if (part == "platform" || part == "app" || part == "services") return false;
+    if (slash == std::string_view::npos) break;
+    at = slash + 1;
+  }
+  return true;
+}
+
 // A many-line text (a whole file logged with its name) as one terminal line.
 std::string Condensed(std::string_view text, const std::string& filePath) {
   const auto nl = text.find('\n');
@@ -67,16 +80,16 @@ std::string Condensed(std::string_view text, const std::string& filePath) {
 
 }  // namespace
 
-void Log::Info(std::string_view text) { Write(LogLevel::Info, text); }
-void Log::Warning(std::string_view text) { Write(LogLevel::Warning, text); }
-void Log::Error(std::string_view text) { Write(LogLevel::Error, text); }
+void Log::Info(std::string_view text, std::source_location where) { Write(LogLevel::Info, text, where); }
+void Log::Warning(std::string_view text, std::source_location where) { Write(LogLevel::Warning, text, where); }
+void Log::Error(std::string_view text, std::source_location where) { Write(LogLevel::Error, text, where); }
 
-void Log::Write(LogLevel level, std::string_view text) {
+void Log::Write(LogLevel level, std::string_view text, std::source_location where) {
   Sink& s = S();
   std::lock_guard lock(s.mu);
   s.captured.push_back({level, std::string(text)});
   if (s.captured.size() > kCaptureLimit) s.captured.pop_front();
-  if (s.echo && level >= s.terminalLevel) {
+  if (s.echo && level >= s.terminalLevel && (s.terminalLevel == LogLevel::Info || !GameTrace(where.file_name()))) {
     if (s.terminalLevel == LogLevel::Info) std::cerr << '[' << LevelTag(level) << "] " << text << '\n';
     else std::cerr << '[' << LevelTag(level) << "] " << Condensed(text, s.filePath) << '\n';
   }

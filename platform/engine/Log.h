@@ -1,6 +1,7 @@
 #pragma once
 // Engine log: three levels, echoed to stderr (and optionally a file), every line kept in a capture sink.
 #include <cstddef>
+#include <source_location>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,10 +17,13 @@ struct LogLine {
 
 class Log {
  public:
-  static void Info(std::string_view text);
-  static void Warning(std::string_view text);
-  static void Error(std::string_view text);
-  static void Write(LogLevel level, std::string_view text);
+  // `where` tells the game's own trace lines (logged from its subsystem folders, at the levels its design
+  // gives them, mostly error) from the program's: below Info the terminal leaves the trace to the log file.
+  static void Info(std::string_view text, std::source_location where = std::source_location::current());
+  static void Warning(std::string_view text, std::source_location where = std::source_location::current());
+  static void Error(std::string_view text, std::source_location where = std::source_location::current());
+  static void Write(LogLevel level, std::string_view text,
+                    std::source_location where = std::source_location::current());
 
   // Capture sink (thread-safe). Holds the most recent lines (bounded).
   static std::vector<LogLine> Captured();
@@ -32,7 +36,8 @@ class Log {
   // stderr echo is on by default; tests may switch it off to keep output short.
   static void SetEcho(bool on);
   // The terminal shows lines at or above this level (all by default; the game shows warnings and errors
-  // unless --verbose). Below Info it shows a many-line text as its first line and a count of the rest.
+  // unless --verbose). Above Info it leaves out the game's trace lines (they stay in the capture sink and
+  // the file) and shows a many-line text as its first line and a count of the rest.
   static void SetTerminalLevel(LogLevel level);
   // Also append every line, with a UTC timestamp and level, to this file ("" stops it). A file grown past
   // `rotateBytes` is moved to "<path>.1" first, so the log never grows without end.

@@ -70,6 +70,25 @@ void CancelInvokesOf(const Component& c) {
   std::erase_if(W().invokes, [](const auto& e) { return e->cancelled; });
 }
 
+std::shared_ptr<DueEntry> NewDueEntry() {
+  auto& pool = W().duePool;
+  if (pool.empty()) return std::make_shared<DueEntry>();
+  auto e = std::move(pool.back());
+  pool.pop_back();
+  return e;
+}
+
+void RecycleDueEntry(std::shared_ptr<DueEntry>&& e) {
+  constexpr std::size_t kPoolLimit = 4096;
+  auto& pool = W().duePool;
+  if (!e || e.use_count() != 1 || pool.size() >= kPoolLimit) {
+    e.reset();
+    return;
+  }
+  *e = DueEntry{};
+  pool.push_back(std::move(e));
+}
+
 void SuspendRoutine(RoutineTask* task, std::coroutine_handle<> h, WaitSpec waitOn) {
   if (!task) return;
   task->current = Routine::handle_type::from_address(h.address());
@@ -86,9 +105,9 @@ void SuspendRoutine(RoutineTask* task, std::coroutine_handle<> h, WaitSpec waitO
     default:
       break;
   }
-  auto e = std::make_shared<DueEntry>();
+  auto e = NewDueEntry();
   e->kind = DueEntry::Kind::Routine;
-  e->task = self;
+  e->task = std::move(self);
   e->regFrame = w.frameCount;
   if (waitOn.kind == WaitKind::Seconds) e->deadline = w.time + waitOn.seconds;
   if (waitOn.kind == WaitKind::RealSeconds) e->deadline = w.unscaledTime + waitOn.seconds;

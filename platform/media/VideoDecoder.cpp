@@ -1,285 +1,78 @@
 #include "media/VideoDecoder.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/imgutils.h>
-#include <libswscale/swscale.h>
-}
+#include <dlfcn.h>
 
-#include <algorithm>
-#include <cmath>
-#include <cstring>
 #include <mutex>
-#include <utility>
-
-#include "media/ImageCodec.h"
 
 namespace media {
 namespace {
 
-constexpr auto kOpenBudget = std::chrono::seconds(15);
-constexpr auto kReadBudget = std::chrono::seconds(10);
-constexpr std::size_t kMaxBufferedAudio = 44100 * 2 * 4;  // samples; a few seconds of stereo
-
-std::string AvError(int code) {
-  char buf[AV_ERROR_MAX_STRING_SIZE] = {};
-  av_strerror(code, buf, sizeof buf);
-  return buf;
-}
-
-float SampleAt(const AVFrame* f, int channel, int index) {
-  const auto fmt = static_cast<AVSampleFormat>(f->format);
-  const bool planar = av_sample_fmt_is_planar(fmt);
-  const int channels = f->ch_layout.nb_channels;
-  const std::uint8_t* base = planar ? f->extended_data[channel] : f->extended_data[0];
-  const int i = planar ? index : index * channels + channel;
-  switch (av_get_packed_sample_fmt(fmt)) {
-    case AV_SAMPLE_FMT_U8:
-      return (static_cast<float>(base[i]) - 128.0f) / 128.0f;
-    case AV_SAMPLE_FMT_S16:
-      return static_cast<float>(reinterpret_cast<const std::int16_t*>(base)[i]) / 32768.0f;
-    case AV_SAMPLE_FMT_S32:
-      return static_cast<float>(reinterpret_cast<const std::int32_t*>(base)[i]) / 2147483648.0f;
-    case AV_SAMPLE_FMT_FLT:
-      return reinterpret_cast<const float*>(base)[i];
-    case AV_SAMPLE_FMT_DBL:
-      return static_cast<float>(reinterpret_cast<const double*>(base)[i]);
-    default:
-      return 0.0f;
-  }
+// The module is loaded once, from where the build put it (a fixed path, never one taken from input).
+CreateVideoBackendFn LoadModule(std::string& error) {
+  static std::once_flag once;
+  static CreateVideoBackendFn create = nullptr;
+  static std::string failure;
+  std::call_once(once, [] {
+    void* module = dlopen(ZORVIK_VIDEO_MODULE, RTLD_NOW | RTLD_LOCAL);
+    if (!module) {
+      const char* why = dlerror();
+      failure = std::string("video decoding is not available: ") + (why ? why : ZORVIK_VIDEO_MODULE);
+      return;
+    }
+    create = reinterpret_cast<CreateVideoBackendFn>(dlsym(module, kCreateVideoBackendSymbol));
+    if (!create) failure = std::string("video decoding is not available: no entry point in ") + ZORVIK_VIDEO_MODULE;
+  });
+  if (!create) error = failure;
+  return create;
 }
 
 }  // namespace
 
-int VideoDecoder::Interrupt(void* self) {
-  auto* d = static_cast<VideoDecoder*>(self);
-  return std::chrono::steady_clock::now() > d->deadline_ ? 1 : 0;
-}
-
-VideoDecoder::~VideoDecoder() {
-  sws_freeContext(sws_);
-  av_frame_free(&frame_);
-  av_frame_free(&scratch_);
-  av_packet_free(&packet_);
-  avcodec_free_context(&video_);
-  avcodec_free_context(&audio_);
-  avformat_close_input(&fmt_);
-}
+VideoDecoder::~VideoDecoder() = default;
 
 bool VideoDecoder::Open(const std::string& url, std::string& error) {
-  static std::once_flag net;
-  std::call_once(net, [] { avformat_network_init(); });
-  fmt_ = avformat_alloc_context();
-  if (!fmt_) {
-    error = "out of memory";
+  backend_.reset();
+  auto create = LoadModule(error);
+  if (!create) return false;
+  backend_.reset(create());
+  if (!backend_) {
+    error = "cannot create a video decoder";
     return false;
   }
-  fmt_->interrupt_callback.callback = &VideoDecoder::Interrupt;
-  fmt_->interrupt_callback.opaque = this;
-  deadline_ = std::chrono::steady_clock::now() + kOpenBudget;
-  AVDictionary* opts = nullptr;
-  av_dict_set(&opts, "rw_timeout", "10000000", 0);
-  av_dict_set(&opts, "protocol_whitelist", "file,http,https,tcp,tls,crypto", 0);
-  int r = avformat_open_input(&fmt_, url.c_str(), nullptr, &opts);
-  av_dict_free(&opts);
-  if (r < 0) {
-    error = AvError(r);
-    return false;  // fmt_ is freed and nulled by the failed open
-  }
-  if ((r = avformat_find_stream_info(fmt_, nullptr)) < 0) {
-    error = AvError(r);
-    return false;
-  }
-  const AVCodec* vcodec = nullptr;
-  videoStream_ = av_find_best_stream(fmt_, AVMEDIA_TYPE_VIDEO, -1, -1, &vcodec, 0);
-  if (videoStream_ < 0 || !vcodec) {
-    error = "no video stream";
-    return false;
-  }
-  AVStream* vs = fmt_->streams[videoStream_];
-  video_ = avcodec_alloc_context3(vcodec);
-  if (!video_ || avcodec_parameters_to_context(video_, vs->codecpar) < 0 || (r = avcodec_open2(video_, vcodec, nullptr)) < 0) {
-    error = "cannot open the video decoder";
-    return false;
-  }
-  width_ = video_->width;
-  height_ = video_->height;
-  if (width_ <= 0 || height_ <= 0 || width_ > kMaxImageSide || height_ > kMaxImageSide) {
-    error = "video size out of range";
-    return false;
-  }
-  const AVRational rate = av_guess_frame_rate(fmt_, vs, nullptr);
-  if (rate.num > 0 && rate.den > 0) frameDuration_ = av_q2d(av_inv_q(rate));
-  if (fmt_->duration > 0)
-    length_ = static_cast<double>(fmt_->duration) / AV_TIME_BASE;
-  else if (vs->duration > 0)
-    length_ = static_cast<double>(vs->duration) * av_q2d(vs->time_base);
-
-  const AVCodec* acodec = nullptr;
-  audioStream_ = av_find_best_stream(fmt_, AVMEDIA_TYPE_AUDIO, -1, videoStream_, &acodec, 0);
-  if (audioStream_ >= 0 && acodec) {
-    audio_ = avcodec_alloc_context3(acodec);
-    if (!audio_ || avcodec_parameters_to_context(audio_, fmt_->streams[audioStream_]->codecpar) < 0 ||
-        avcodec_open2(audio_, acodec, nullptr) < 0) {
-      avcodec_free_context(&audio_);
-      audioStream_ = -1;  // the picture still plays
-    }
-  } else {
-    audioStream_ = -1;
-  }
-
-  frame_ = av_frame_alloc();
-  scratch_ = av_frame_alloc();
-  packet_ = av_packet_alloc();
-  sws_ = sws_getContext(width_, height_, video_->pix_fmt, width_, height_, AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr,
-                        nullptr, nullptr);
-  if (!frame_ || !scratch_ || !packet_ || !sws_) {
-    error = "cannot set up video conversion";
-    return false;
-  }
-  return true;
-}
-
-double VideoDecoder::FrameSeconds(const AVFrame* f) const {
-  const AVStream* s = fmt_->streams[videoStream_];
-  const std::int64_t ts = f->best_effort_timestamp;
-  if (ts == AV_NOPTS_VALUE) return lastShown_ < 0 ? 0.0 : lastShown_ + frameDuration_;
-  const std::int64_t start = s->start_time == AV_NOPTS_VALUE ? 0 : s->start_time;
-  return static_cast<double>(ts - start) * av_q2d(s->time_base);
-}
-
-bool VideoDecoder::ReadPacket(std::string& error) {
-  deadline_ = std::chrono::steady_clock::now() + kReadBudget;
-  for (;;) {
-    const int r = av_read_frame(fmt_, packet_);
-    if (r == AVERROR_EOF) return false;
-    if (r < 0) {
-      error = AvError(r);
-      return false;
-    }
-    if (packet_->stream_index == videoStream_) {
-      const int s = avcodec_send_packet(video_, packet_);
-      av_packet_unref(packet_);
-      if (s == AVERROR_INVALIDDATA) continue;  // one damaged packet; the next key frame recovers
-      if (s < 0) {
-        error = AvError(s);
-        return false;
-      }
-      return true;
-    }
-    if (packet_->stream_index == audioStream_) DecodeAudio(packet_);
-    av_packet_unref(packet_);
-  }
-}
-
-bool VideoDecoder::ReceiveVideoFrame(std::string& error) {
-  for (;;) {
-    const int r = avcodec_receive_frame(video_, frame_);
-    if (r == 0) {
-      havePending_ = true;
-      return true;
-    }
-    if (r == AVERROR_EOF) {
-      decoderDrained_ = true;
-      return false;
-    }
-    if (r != AVERROR(EAGAIN)) {
-      error = AvError(r);
-      return false;
-    }
-    if (inputEnded_) {  // flushed already and still asking: nothing more will come
-      decoderDrained_ = true;
-      return false;
-    }
-    if (!ReadPacket(error)) {
-      if (!error.empty()) return false;
-      inputEnded_ = true;
-      avcodec_send_packet(video_, nullptr);  // drain the frames the decoder still holds
-    }
-  }
+  if (pendingRate_ > 0) backend_->SetAudioOutput(pendingRate_);
+  return backend_->Open(url, error);
 }
 
 bool VideoDecoder::AdvanceTo(double seconds, Texture2D& target, std::string& error) {
-  bool haveDue = false;
-  for (;;) {
-    if (!havePending_ && !ReceiveVideoFrame(error)) {
-      if (!error.empty()) return false;
-      break;
-    }
-    const double pts = FrameSeconds(frame_);
-    // The first frame always shows (a rewound player displays it while paused).
-    if (pts > seconds + 1e-9 && (lastShown_ >= 0 || haveDue)) break;
-    av_frame_unref(scratch_);
-    av_frame_move_ref(scratch_, frame_);
-    havePending_ = false;
-    haveDue = true;
-    lastShown_ = pts;
-    if (pts > seconds + 1e-9) break;
+  if (!backend_) {
+    error = "no video open";
+    return false;
   }
-  if (haveDue) ConvertFrame(target);
+  bool shown = false;
+  if (!backend_->AdvanceTo(seconds, frame_, &shown, error)) return false;
+  if (!shown) return true;
+  if (target.width() != frame_.width || target.height() != frame_.height)
+    target.Reinitialize(frame_.width, frame_.height, frame_.rgba);
+  else
+    target.mutablePixels().swap(frame_.rgba);  // the old picture's buffer is reused for the next one
   return true;
-}
-
-void VideoDecoder::ConvertFrame(Texture2D& target) {
-  if (target.width() != width_ || target.height() != height_)
-    target.Reinitialize(width_, height_, std::vector<std::uint8_t>(static_cast<std::size_t>(width_) * height_ * 4));
-  auto& px = target.mutablePixels();
-  std::uint8_t* dst[4] = {px.data(), nullptr, nullptr, nullptr};
-  int dstStride[4] = {width_ * 4, 0, 0, 0};
-  sws_scale(sws_, scratch_->data, scratch_->linesize, 0, height_, dst, dstStride);
-  av_frame_unref(scratch_);
-}
-
-bool VideoDecoder::Finished(double seconds) const {
-  return decoderDrained_ && !havePending_ && seconds + 1e-9 >= lastShown_ + frameDuration_;
 }
 
 bool VideoDecoder::SeekToStart(std::string& error) {
-  const AVStream* s = fmt_->streams[videoStream_];
-  const std::int64_t start = s->start_time == AV_NOPTS_VALUE ? 0 : s->start_time;
-  deadline_ = std::chrono::steady_clock::now() + kReadBudget;
-  const int r = av_seek_frame(fmt_, videoStream_, start, AVSEEK_FLAG_BACKWARD);
-  if (r < 0) {
-    error = AvError(r);
+  if (!backend_) {
+    error = "no video open";
     return false;
   }
-  avcodec_flush_buffers(video_);
-  if (audio_) avcodec_flush_buffers(audio_);
-  av_frame_unref(frame_);
-  av_frame_unref(scratch_);
-  havePending_ = inputEnded_ = decoderDrained_ = false;
-  lastShown_ = -1;
-  audioOut_.clear();
-  resamplePos_ = 0;
-  return true;
+  return backend_->SeekToStart(error);
 }
 
-void VideoDecoder::DecodeAudio(AVPacket* pkt) {
-  if (!audio_ || avcodec_send_packet(audio_, pkt) < 0) return;
-  AVFrame* f = av_frame_alloc();
-  while (f && avcodec_receive_frame(audio_, f) == 0) {
-    const int channels = f->ch_layout.nb_channels;
-    if (outRate_ > 0 && f->sample_rate > 0 && channels > 0) {
-      // Nearest-sample rate conversion to the mixer's rate, folded to stereo.
-      const double step = static_cast<double>(f->sample_rate) / outRate_;
-      double pos = resamplePos_;
-      for (; pos < f->nb_samples; pos += step) {
-        const int i = static_cast<int>(pos);
-        const float l = SampleAt(f, 0, i);
-        const float r = channels > 1 ? SampleAt(f, 1, i) : l;
-        audioOut_.push_back(static_cast<std::int16_t>(std::clamp(l, -1.0f, 1.0f) * 32767.0f));
-        audioOut_.push_back(static_cast<std::int16_t>(std::clamp(r, -1.0f, 1.0f) * 32767.0f));
-      }
-      resamplePos_ = pos - f->nb_samples;
-      if (audioOut_.size() > kMaxBufferedAudio)
-        audioOut_.erase(audioOut_.begin(), audioOut_.begin() + static_cast<long>(audioOut_.size() - kMaxBufferedAudio));
-    }
-    av_frame_unref(f);
-  }
-  av_frame_free(&f);
+bool VideoDecoder::Finished(double seconds) const { return !backend_ || backend_->Finished(seconds); }
+
+void VideoDecoder::SetAudioOutput(int rate) {
+  pendingRate_ = rate;
+  if (backend_) backend_->SetAudioOutput(rate);
 }
 
-std::vector<std::int16_t> VideoDecoder::TakeAudio() { return std::exchange(audioOut_, {}); }
+std::vector<std::int16_t> VideoDecoder::TakeAudio() { return backend_ ? backend_->TakeAudio() : std::vector<std::int16_t>{}; }
 
 }  // namespace media

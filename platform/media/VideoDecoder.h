@@ -1,18 +1,13 @@
 #pragma once
-// FFmpeg demuxing and decoding for VideoPlayer (internal).
-#include <chrono>
+// Video demuxing and decoding for VideoPlayer (internal). The decoding itself is done by FFmpeg in a module
+// loaded at the first Open, so a game that shows no video never loads it.
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "media/Texture.h"
-
-struct AVFormatContext;
-struct AVCodecContext;
-struct AVFrame;
-struct AVPacket;
-struct SwsContext;
+#include "media/VideoBackend.h"
 
 namespace media {
 
@@ -23,6 +18,7 @@ class VideoDecoder {
   VideoDecoder(const VideoDecoder&) = delete;
   VideoDecoder& operator=(const VideoDecoder&) = delete;
 
+  // False with `error` when the file cannot be read, or when the decoder module cannot be loaded.
   bool Open(const std::string& url, std::string& error);
   // Decodes up to the last frame due at `seconds` and writes it into `target`. False on a decode failure.
   bool AdvanceTo(double seconds, Texture2D& target, std::string& error);
@@ -30,44 +26,19 @@ class VideoDecoder {
   // No more frames to show and `seconds` is past the last one.
   bool Finished(double seconds) const;
 
-  double length() const { return length_; }
-  int width() const { return width_; }
-  int height() const { return height_; }
-  bool hasAudio() const { return audioStream_ >= 0; }
+  double length() const { return backend_ ? backend_->length() : 0; }
+  int width() const { return backend_ ? backend_->width() : 0; }
+  int height() const { return backend_ ? backend_->height() : 0; }
+  bool hasAudio() const { return backend_ && backend_->hasAudio(); }
 
   // Audio of the video as 16-bit stereo at `rate` Hz, drained by the caller (the mixer's music hook).
-  void SetAudioOutput(int rate) { outRate_ = rate; }
+  void SetAudioOutput(int rate);
   std::vector<std::int16_t> TakeAudio();
 
  private:
-  bool ReadPacket(std::string& error);  // false at end of input or on error (error set then)
-  bool ReceiveVideoFrame(std::string& error);
-  void DecodeAudio(AVPacket* pkt);
-  void ConvertFrame(Texture2D& target);
-  double FrameSeconds(const AVFrame* f) const;
-
-  AVFormatContext* fmt_ = nullptr;
-  AVCodecContext* video_ = nullptr;
-  AVCodecContext* audio_ = nullptr;
-  AVFrame* frame_ = nullptr;     // the next frame, decoded but not yet due
-  AVFrame* scratch_ = nullptr;
-  AVPacket* packet_ = nullptr;
-  SwsContext* sws_ = nullptr;
-  int videoStream_ = -1;
-  int audioStream_ = -1;
-  int width_ = 0, height_ = 0;
-  double length_ = 0;
-  double frameDuration_ = 0.04;
-  double lastShown_ = -1;
-  bool havePending_ = false;
-  bool inputEnded_ = false;
-  bool decoderDrained_ = false;
-  int outRate_ = 0;
-  std::vector<std::int16_t> audioOut_;
-  double resamplePos_ = 0;
-  std::chrono::steady_clock::time_point deadline_{};
-
-  static int Interrupt(void* self);
+  std::unique_ptr<VideoBackend> backend_;
+  VideoFrame frame_;
+  int pendingRate_ = 0;
 };
 
 }  // namespace media

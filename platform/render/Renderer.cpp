@@ -7,9 +7,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <tuple>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/FrameLoop.h"
@@ -78,6 +81,28 @@ struct Renderer::Impl {
   std::map<const media::Texture2D*, CachedTexture> textures;
   std::map<std::tuple<char32_t, int, int>, Glyph> glyphs;
   std::uint64_t glyphGeneration = 0;
+  std::unordered_set<SDL_Texture*> opaqueUploads;  // uploaded pictures with no see-through texel
+  std::unordered_map<SDL_Texture*, std::uint64_t> uploads;  // times each picture was (re)uploaded
+  struct BakeKey {
+    SDL_Texture* source;
+    std::uint64_t upload;
+    int w, h;
+    std::array<long, 8> uv;
+    std::array<long, 4> cuts;
+    auto operator<=>(const BakeKey&) const = default;
+  };
+  std::map<BakeKey, SDL_Texture*> baked;  // sliced images assembled at their drawn size (software only)
+  bool softwareTargets = false;
+  static constexpr std::size_t kBakeBudget = 16u << 20;  // bytes of assembled sliced images kept at once
+  std::size_t bakedBytes = 0;
+  // Whether every texel of the sprite is fully opaque; cached per texture version and sprite rect.
+  struct OpaqueEntry {
+    std::weak_ptr<media::Texture2D> texture;  // identity: an address can be reused by a later texture
+    std::uint64_t version = 0;
+    bool opaque = false;
+  };
+  std::map<std::tuple<const media::Texture2D*, int, int, int, int>, OpaqueEntry> opaqueSprites;
+
   std::vector<engine::HookId> hooks;
   bool videoInit = false;
   // Masks clip by cutting geometry here rather than with the renderer's clip rect, which the software
@@ -162,6 +187,9 @@ struct Renderer::Impl {
     for (auto& [k, t] : textures)
       if (t.texture) SDL_DestroyTexture(t.texture);
     textures.clear();
+    opaqueUploads.clear();
+    uploads.clear();
+    ClearBaked();
     ClearGlyphs();
   }
   void ClearGlyphs() {
@@ -173,10 +201,19 @@ struct Renderer::Impl {
   bool MakeWhite() {
     white = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, 1, 1);
     if (!white) return false;
+    SDL_RendererInfo info{};
+    softwareTargets = SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) &&
+                      (info.flags & SDL_RENDERER_TARGETTEXTURE);
     const Uint32 px = 0xFFFFFFFFu;
     SDL_UpdateTexture(white, nullptr, &px, 4);
     SDL_SetTextureBlendMode(white, SDL_BLENDMODE_BLEND);
     return true;
+  }
+
+  int OutputWidth() const {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer, &w, &h);
+    return w;
   }
 
   int OutputHeight() const {
@@ -193,7 +230,12 @@ struct Renderer::Impl {
     int w = 0, h = 0;
     if (slot.texture) SDL_QueryTexture(slot.texture, nullptr, nullptr, &w, &h);
     if (!slot.texture || !sameSource || w != tex->width() || h != tex->height()) {
-      if (slot.texture) SDL_DestroyTexture(slot.texture);
+      if (slot.texture) {
+        opaqueUploads.erase(slot.texture);
+        uploads.erase(slot.texture);
+        ClearBaked();
+        SDL_DestroyTexture(slot.texture);
+      }
       // Streaming: video frames refresh the same texture many times a second.
       slot.texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, tex->width(),
                                        tex->height());
@@ -201,7 +243,12 @@ struct Renderer::Impl {
     }
     if (tex->pixels().size() < static_cast<std::size_t>(tex->width()) * tex->height() * 4) return nullptr;
     SDL_UpdateTexture(slot.texture, nullptr, tex->pixels().data(), tex->width() * 4);
+    ++uploads[slot.texture];
     SDL_SetTextureBlendMode(slot.texture, SDL_BLENDMODE_BLEND);
+    bool opaque = true;
+    for (std::size_t a = 3; a < tex->pixels().size() && opaque; a += 4) opaque = tex->pixels()[a] == 255;
+    if (opaque) opaqueUploads.insert(slot.texture);
+    else opaqueUploads.erase(slot.texture);
     slot.source = tex;
     slot.version = tex->version();
     return slot.texture;
@@ -210,12 +257,16 @@ struct Renderer::Impl {
   void DropDeadTextures() {
     for (auto it = textures.begin(); it != textures.end();) {
       if (it->second.source.expired()) {
+        opaqueUploads.erase(it->second.texture);
+        uploads.erase(it->second.texture);
+        ClearBaked();  // some were made from it
         if (it->second.texture) SDL_DestroyTexture(it->second.texture);
         it = textures.erase(it);
       } else {
         ++it;
       }
     }
+    std::erase_if(opaqueSprites, [](const auto& e) { return e.second.texture.expired(); });
   }
 
   // A quad given in the element's local space, with texture coordinates (0..1, top-down rows).
@@ -253,8 +304,11 @@ struct Renderer::Impl {
       dst = {x0, y0, x1 - x0, y1 - y0};
     }
     if (!tex || tex == white) {
+      // An opaque fill needs no blending: in software that is a plain store instead of a blend per pixel.
       SDL_SetRenderDrawColor(renderer, col.r, col.g, col.b, col.a);
+      if (col.a == 255) SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
       SDL_RenderFillRectF(renderer, &dst);
+      if (col.a == 255) SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
       return true;
     }
     int tw = 0, th = 0;
@@ -264,7 +318,10 @@ struct Renderer::Impl {
                        std::max(1, static_cast<int>(std::lround((v1 - v0) * th)))};
     SDL_SetTextureColorMod(tex, col.r, col.g, col.b);
     SDL_SetTextureAlphaMod(tex, col.a);
+    const bool opaque = col.a == 255 && opaqueUploads.contains(tex);
+    if (opaque) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_NONE);
     SDL_RenderCopyF(renderer, tex, &src, &dst);
+    if (opaque) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
     return true;
   }
 
@@ -327,7 +384,12 @@ struct Renderer::Impl {
       }
     }
     switch (img->type) {
-      case ui::Image::Type::Simple: Quad(m, local, u0, v0, u1, v1, tex, col); break;
+      case ui::Image::Type::Simple:
+        if (!img->preserveAspect && img->sprite && !img->sprite->border.empty())
+          DrawSliced(img, m, local, u0, v0, u1, v1, sw, sh, tex, col);
+        else
+          Quad(m, local, u0, v0, u1, v1, tex, col);
+        break;
       case ui::Image::Type::Sliced: DrawSliced(img, m, local, u0, v0, u1, v1, sw, sh, tex, col); break;
       case ui::Image::Type::Filled: DrawFilled(img, m, local, u0, v0, u1, v1, tex, col); break;
     }
@@ -347,12 +409,76 @@ struct Renderer::Impl {
     const float ys[4] = {r.yMin(), r.yMin() + b.y * fy, r.yMax() - b.w * fy, r.yMax()};
     const float us[4] = {u0, u0 + (u1 - u0) * b.x / sw, u1 - (u1 - u0) * b.z / sw, u1};
     const float vs[4] = {v1, v1 - (v1 - v0) * b.y / sh, v0 + (v1 - v0) * b.w / sh, v0};  // bottom..top
+    if (SDL_Texture* baked = BakedSlices(m, tex, xs, ys, us, vs)) {
+      Quad(m, r, 0, 0, 1, 1, baked, col);
+      return;
+    }
     for (int i = 0; i < 3; ++i)
       for (int j = 0; j < 3; ++j) {
         const ui::Rect cell{xs[i], ys[j], xs[i + 1] - xs[i], ys[j + 1] - ys[j]};
         if (cell.width <= 0 || cell.height <= 0) continue;
         Quad(m, cell, us[i], vs[j + 1], us[i + 1], vs[j], tex, col);
       }
+  }
+
+  // In software, stretching the nine cells every frame costs far more than copying one picture of the
+  // finished size: a big sliced image is assembled once per size into a texture of its own.
+  SDL_Texture* BakedSlices(const ui::Affine& m, SDL_Texture* tex, const float xs[4], const float ys[4],
+                           const float us[4], const float vs[4]) {
+    if (!softwareTargets || !tex || tex == white || clipping || m.b != 0 || m.c != 0 || m.a <= 0 || m.d <= 0)
+      return nullptr;
+    const int dw = static_cast<int>(std::lround((xs[3] - xs[0]) * m.a));
+    const int dh = static_cast<int>(std::lround((ys[3] - ys[0]) * m.d));
+    if (dw <= 0 || dh <= 0 || dw > 4096 || dh > 4096 || dw * dh < 64 * 64) return nullptr;
+    auto q = [](float v) { return static_cast<long>(std::lround(v * 4096)); };
+    const BakeKey key{tex, uploads[tex], dw, dh,
+                      {q(us[1] - us[0]), q(us[2] - us[0]), q(us[3] - us[0]), q(vs[0] - vs[3]), q(vs[1] - vs[3]),
+                       q(vs[2] - vs[3]), q(us[0]), q(vs[3])},
+                      {q((xs[1] - xs[0]) / (xs[3] - xs[0])), q((xs[2] - xs[0]) / (xs[3] - xs[0])),
+                       q((ys[1] - ys[0]) / (ys[3] - ys[0])), q((ys[2] - ys[0]) / (ys[3] - ys[0]))}};
+    if (auto it = baked.find(key); it != baked.end()) return it->second;
+    const std::size_t bytes = static_cast<std::size_t>(dw) * dh * 4;
+    if (bytes > kBakeBudget / 4) return nullptr;  // one huge image is cheaper stretched than kept
+    if (baked.size() >= 128 || bakedBytes + bytes > kBakeBudget) ClearBaked();
+    bakedBytes += bytes;
+    SDL_Texture* target = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, dw, dh);
+    if (!target) return nullptr;
+    int tw = 0, th = 0;
+    SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th);
+    SDL_Texture* previous = SDL_GetRenderTarget(renderer);
+    SDL_SetRenderTarget(renderer, target);
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 0);
+    SDL_RenderClear(renderer);
+    // Texels are copied as they are (no blending into the empty target, no tint: that comes at the copy).
+    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_NONE);
+    SDL_SetTextureColorMod(tex, 255, 255, 255);
+    SDL_SetTextureAlphaMod(tex, 255);
+    const float sx = static_cast<float>(dw) / (xs[3] - xs[0]), sy = static_cast<float>(dh) / (ys[3] - ys[0]);
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) {
+        const SDL_Rect src{static_cast<int>(std::lround(us[i] * tw)), static_cast<int>(std::lround(vs[j + 1] * th)),
+                           static_cast<int>(std::lround((us[i + 1] - us[i]) * tw)),
+                           static_cast<int>(std::lround((vs[j] - vs[j + 1]) * th))};
+        const int x0 = static_cast<int>(std::lround((xs[i] - xs[0]) * sx));
+        const int x1 = static_cast<int>(std::lround((xs[i + 1] - xs[0]) * sx));
+        const int y0 = static_cast<int>(std::lround((ys[3] - ys[j + 1]) * sy));
+        const int y1 = static_cast<int>(std::lround((ys[3] - ys[j]) * sy));
+        const SDL_Rect dst{x0, y0, x1 - x0, y1 - y0};
+        if (src.w > 0 && src.h > 0 && dst.w > 0 && dst.h > 0) SDL_RenderCopy(renderer, tex, &src, &dst);
+      }
+    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderTarget(renderer, previous);
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureBlendMode(target, SDL_BLENDMODE_BLEND);
+    baked.emplace(key, target);
+    return target;
+  }
+
+  void ClearBaked() {
+    for (auto& [k, t] : baked) SDL_DestroyTexture(t);
+    baked.clear();
+    bakedBytes = 0;
   }
 
   void DrawFilled(ui::Image* img, const ui::Affine& m, ui::Rect r, float u0, float v0, float u1, float v1,
@@ -475,8 +601,143 @@ struct Renderer::Impl {
     Quad(rt->localToWorld(), bar, 0, 0, 1, 1, nullptr, ToSdl(c, c.a * ui::CanvasGroup::AlphaAt(t->gameObject())));
   }
 
+  bool SpriteOpaque(const media::Sprite& sprite) {
+    const auto& tex = sprite.texture();
+    const auto r = sprite.TopDownRect();
+    const int x0 = static_cast<int>(r.x), y0 = static_cast<int>(r.y);
+    const int x1 = static_cast<int>(r.x + r.width), y1 = static_cast<int>(r.y + r.height);
+    OpaqueEntry& e = opaqueSprites[{tex.get(), x0, y0, x1, y1}];
+    if (e.texture.lock() == tex && e.version == tex->version()) return e.opaque;
+    e.texture = tex;
+    e.version = tex->version();
+    e.opaque = true;
+    const auto& px = tex->pixels();
+    for (int y = std::max(0, y0); y < std::min(tex->height(), y1) && e.opaque; ++y)
+      for (int x = std::max(0, x0); x < std::min(tex->width(), x1); ++x)
+        if (px[(static_cast<std::size_t>(y) * tex->width() + x) * 4 + 3] != 255) {
+          e.opaque = false;
+          break;
+        }
+    return e.opaque;
+  }
+
+  // An image that paints every pixel of the output opaquely: nothing drawn before it can show.
+  bool CoversScreen(const ui::DrawItem& item) {
+    auto* img = dynamic_cast<ui::Image*>(item.graphic);
+    if (!img || !img->IsAlive() || item.clipped) return false;
+    if (img->type == ui::Image::Type::Filled && img->fillAmount < 1.0f) return false;
+    if (img->sprite && img->preserveAspect) return false;
+    if (img->gameObject()->GetComponent<ui::Mask>()) return false;
+    const ui::Color tint = Tint(img);
+    if (ToSdl(tint, tint.a * img->GetAlpha() * ui::CanvasGroup::AlphaAt(img->gameObject())).a != 255) return false;
+    ui::RectTransform* rt = img->rectTransform();
+    const ui::Affine m = rt->localToWorld();
+    if (m.b != 0 || m.c != 0) return false;  // rotated
+    const ui::Rect local = rt->rect();
+    const ui::Vector2 p = m.Apply({local.xMin(), local.yMin()}), q = m.Apply({local.xMax(), local.yMax()});
+    const float W = static_cast<float>(OutputWidth()), H = static_cast<float>(OutputHeight());
+    if (std::min(p.x, q.x) > 0 || std::min(p.y, q.y) > 0 || std::max(p.x, q.x) < W || std::max(p.y, q.y) < H)
+      return false;
+    return !img->sprite || !img->sprite->texture() || SpriteOpaque(*img->sprite);
+  }
+
+  std::size_t culled = 0, drawn = 0;
+  bool skipUnchanged = true;
+  bool skipped = false;      // the last Draw found the frame as it was and drew nothing
+  bool forceRedraw = true;   // the window system lost the picture (exposed, resized) or nothing was drawn yet
+  std::uint64_t lastSignature = 0;
+
+  // Everything a frame's pixels depend on, folded into one number: when it matches the last drawn frame's,
+  // the frame on screen is still right.
+  struct Signature {
+    std::uint64_t h = 1469598103934665603ull;
+    void Bytes(const void* p, std::size_t n) {
+      const auto* b = static_cast<const unsigned char*>(p);
+      for (std::size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+    }
+    template <class T>
+    void Add(const T& v) {
+      Bytes(&v, sizeof v);
+    }
+  };
+
+  std::uint64_t FrameSignature(const std::vector<ui::DrawItem>& list, std::size_t first, ui::Color clear) {
+    Signature sig;
+    sig.Add(OutputWidth());
+    sig.Add(OutputHeight());
+    sig.Add(ToSdl(clear, clear.a));
+    for (std::size_t n = first; n < list.size(); ++n) {
+      const ui::DrawItem& item = list[n];
+      ui::Graphic* g = item.graphic;
+      if (!g->IsAlive()) continue;
+      sig.Add(g);
+      if (auto* mask = g->gameObject()->GetComponent<ui::Mask>()) sig.Add(mask->enabled() && !mask->showMaskGraphic);
+      sig.Add(item.clipped);
+      if (item.clipped) sig.Add(item.clip);
+      ui::RectTransform* rt = g->rectTransform();
+      sig.Add(rt->localToWorld());
+      sig.Add(rt->rect());
+      const ui::Color tint = Tint(g);
+      sig.Add(ToSdl(tint, tint.a * g->GetAlpha() * ui::CanvasGroup::AlphaAt(g->gameObject())));
+      if (auto* img = dynamic_cast<ui::Image*>(g)) {
+        sig.Add(img->type), sig.Add(img->fillMethod), sig.Add(img->fillOrigin), sig.Add(img->fillAmount);
+        sig.Add(img->fillClockwise), sig.Add(img->preserveAspect), sig.Add(img->SliceBorder());
+        sig.Add(img->sprite.get());
+        if (img->sprite) {
+          sig.Add(img->sprite->rect());
+          sig.Add(img->sprite->border);
+          sig.Add(img->sprite->texture().get());
+          if (img->sprite->texture()) sig.Add(img->sprite->texture()->version());
+        }
+      } else if (auto* raw = dynamic_cast<ui::RawImage*>(g)) {
+        sig.Add(raw->texture.get());
+        if (raw->texture) sig.Add(raw->texture->version());
+        sig.Add(raw->uvRect);
+      } else if (auto* txt = dynamic_cast<ui::TextBase*>(g)) {
+        sig.Add(std::hash<std::string>{}(txt->text));
+        const text::TextLayoutResult& lay = txt->layout();
+        sig.Add(lay.effectiveSize), sig.Add(lay.glyphs.size()), sig.Add(lay.totalHeight), sig.Add(lay.maxLineWidth);
+        sig.Add(txt->anchor());
+        sig.Add(text::Font::Default().generation());
+        if (ui::InputField* f = ui::EventSystem::focusedField(); f && f->textComponent.get() == txt)
+          sig.Add(std::fmod(engine::Time::unscaledTime(), 1.0f) < 0.5f);  // the caret's blink
+      }
+    }
+    return sig.h;
+  }
+
+  // Draws the frame unless it is the one already drawn (`skipped` then).
+  void DrawFrame(ui::Color clear) {
+    const std::vector<ui::DrawItem> list = ui::FullDrawList();
+    // Start at the last full-screen opaque image: what lies under it is never seen.
+    std::size_t first = list.size();
+    while (first > 0 && !CoversScreen(list[first - 1])) --first;
+    if (first > 0) --first;
+    const std::uint64_t signature = FrameSignature(list, first, clear);
+    skipped = skipUnchanged && !forceRedraw && signature == lastSignature;
+    if (skipped) return;
+    lastSignature = signature;
+    forceRedraw = false;
+    const SDL_Color c = ToSdl(clear, clear.a);
+    SDL_SetRenderDrawColor(renderer, c.r, c.g, c.b, c.a);
+    SDL_RenderSetClipRect(renderer, nullptr);
+    SDL_RenderClear(renderer);
+    DrawList(list, first);
+  }
+
   void DrawAll() {
-    for (const ui::DrawItem& item : ui::FullDrawList()) {
+    const std::vector<ui::DrawItem> list = ui::FullDrawList();
+    std::size_t first = list.size();
+    while (first > 0 && !CoversScreen(list[first - 1])) --first;
+    if (first > 0) --first;
+    DrawList(list, first);
+  }
+
+  void DrawList(const std::vector<ui::DrawItem>& list, std::size_t first) {
+    culled = first;
+    drawn = 0;
+    for (std::size_t n = first; n < list.size(); ++n) {
+      const ui::DrawItem& item = list[n];
       ui::Graphic* g = item.graphic;
       if (!g->IsAlive()) continue;
       if (auto* mask = g->gameObject()->GetComponent<ui::Mask>(); mask && mask->enabled() && !mask->showMaskGraphic)
@@ -487,6 +748,7 @@ struct Renderer::Impl {
         clip = {item.clip.xMin(), H - item.clip.yMax(), item.clip.width, item.clip.height};
         if (clip.w <= 0 || clip.h <= 0) continue;
       }
+      ++drawn;
       if (auto* img = dynamic_cast<ui::Image*>(g)) {
         DrawImage(img);
       } else if (auto* raw = dynamic_cast<ui::RawImage*>(g)) {
@@ -660,6 +922,7 @@ bool Renderer::PumpEvents() {
         if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED)
           ui::Screen::SetSize(width(), height());
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) closeRequested_ = true;
+        if (e.window.event != SDL_WINDOWEVENT_CLOSE) impl_->forceRedraw = true;  // exposed, resized, shown...
         break;
       case SDL_MOUSEBUTTONDOWN:
         ui::Input::QueuePointerDown(at(e.button.x, e.button.y), e.button.button == SDL_BUTTON_LEFT ? 0
@@ -698,12 +961,18 @@ void Renderer::Draw() {
     ui::Screen::SetSize(w, h);
     ui::LayoutSystem::ForceUpdate();
   }
-  i.Frame(clearColor);
+  i.DrawFrame(clearColor);
   i.DropDeadTextures();
 }
 
+void Renderer::SetSkipUnchanged(bool on) { impl_->skipUnchanged = on; }
+bool Renderer::lastFrameSkipped() const { return impl_->skipped; }
+
+std::size_t Renderer::drawnCount() const { return impl_->drawn; }
+std::size_t Renderer::culledCount() const { return impl_->culled; }
+
 void Renderer::Present() {
-  if (impl_->window && impl_->renderer) SDL_RenderPresent(impl_->renderer);
+  if (impl_->window && impl_->renderer && !impl_->skipped) SDL_RenderPresent(impl_->renderer);
 }
 
 std::shared_ptr<media::Texture2D> Renderer::ReadFrame() const {

@@ -3,6 +3,7 @@
 // colour and alpha, filled and sliced images, glyphs from cached textures. A window (resizable, 1280x720 by
 // default) also turns mouse and keyboard into the UI's input; an offscreen renderer draws into a software
 // surface with no display at all, so tests can read pixels.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -45,6 +46,14 @@ class Renderer {
   void Present();
   // Offscreen only: a new surface size.
   void ResizeOffscreen(int width, int height);
+
+  // A frame whose every drawn graphic, rect, colour and picture is as in the frame drawn last is not drawn
+  // or presented again (on by default; the window system's expose and resize events force a redraw).
+  void SetSkipUnchanged(bool on);
+  bool lastFrameSkipped() const;
+  // Graphics of the last Draw: those drawn, and those skipped under a full-screen opaque image.
+  std::size_t drawnCount() const;
+  std::size_t culledCount() const;
 
   int width() const;
   int height() const;

@@ -44,6 +44,8 @@ class Graphic : public engine::Component {
 
 class Image : public Graphic {
  public:
+  // Simple stretches the sprite over the rect; a sprite that carries a 9-slice border is a 9-patch and is
+  // drawn sliced under Simple too (unless the image keeps its aspect). Filled cuts it by fillAmount.
   enum class Type { Simple, Sliced, Filled };
   enum class FillMethod { Horizontal, Vertical, Radial360 };
   // Horizontal: 0 left, 1 right. Vertical: 0 bottom, 1 top. Radial: 0 bottom, 1 right, 2 top, 3 left.

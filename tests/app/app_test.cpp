@@ -226,6 +226,12 @@ TEST_F(AppProcess, ASecondGameOnTheSameDataFolderIsTurnedAwayWithAClearMessage) 
 struct PrivateXServer {
   pid_t pid = -1;
   int display = -1;
+  // The process that holds display `n` (its lock file names it), or -1.
+  static pid_t LockHolder(int n) {
+    std::ifstream lock("/tmp/.X" + std::to_string(n) + "-lock");
+    long holder = -1;
+    return lock >> holder ? static_cast<pid_t>(holder) : -1;
+  }
   bool Start() {
     for (int n = 140; n < 200 && pid < 0; ++n) {
       if (fs::exists("/tmp/.X" + std::to_string(n) + "-lock")) continue;
@@ -240,7 +246,7 @@ struct PrivateXServer {
       for (int i = 0; i < 100; ++i) {
         int st = 0;
         if (waitpid(p, &st, WNOHANG) == p) break;
-        if (fs::exists("/tmp/.X11-unix/X" + std::to_string(n))) {
+        if (fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) && LockHolder(n) == p) {  // ours, not a racer's
           pid = p;
           display = n;
           break;
@@ -248,16 +254,31 @@ struct PrivateXServer {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
       }
       if (pid < 0 && waitpid(p, nullptr, WNOHANG) == 0) {
-        kill(p, SIGKILL);
-        waitpid(p, nullptr, 0);
+        display = n;
+        pid = p;
+        Stop();  // never came up: stop it and leave no lock behind
       }
     }
     return pid > 0;
   }
+  // SIGTERM lets Xvfb remove its lock file and socket; one that hangs is killed and they go by hand.
   void Stop() {
     if (pid <= 0) return;
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
+    kill(pid, SIGTERM);
+    bool exited = false;
+    for (int i = 0; i < 100 && !exited; ++i) {
+      exited = waitpid(pid, nullptr, WNOHANG) == pid;
+      if (!exited) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (!exited) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+    if (LockHolder(display) == pid) {  // a killed server leaves its files; never touch another's
+      std::error_code ec;
+      fs::remove("/tmp/.X" + std::to_string(display) + "-lock", ec);
+      fs::remove("/tmp/.X11-unix/X" + std::to_string(display), ec);
+    }
     pid = -1;
   }
   ~PrivateXServer() { Stop(); }
@@ -284,6 +305,9 @@ TEST_F(AppProcess, AFirstStartIsQuietAndLogsEveryLineToTheDataFolder) {
   const std::string log{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   EXPECT_NE(log.find(" I zorvik: scene Torvane_MainGame loaded"), std::string::npos);
   EXPECT_NE(log.find(" I zorvik: stopped"), std::string::npos);
+  // The game's trace lines keep their level in the file and stay off the terminal.
+  EXPECT_NE(log.find(" E Reading UIText From Resources : {"), std::string::npos);
+  EXPECT_EQ(r.output.find("Reading UIText"), std::string::npos) << r.output;
 }
 
 TEST_F(AppProcess, HelpSaysWhatEachFlagDoesAndMarksTheTestOnlyOnes) {

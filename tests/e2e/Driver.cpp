@@ -49,14 +49,23 @@ double Number(const ScriptLine& l, std::size_t i, const char* name, double fallb
   throw ScriptError(l.verb + ": " + name + " must be a number of seconds, not \"" + l.args[i] + "\"");
 }
 
-// Every live text of the active scene contains `want` (path "*"), or the text at `path` does.
+// Whether a shown text at or below `go` holds `want` (an input field's value counts).
+bool ShowsBelow(engine::GameObject& go, const std::string& want) {
+  if (!go.activeInHierarchy()) return false;
+  if (auto* f = go.GetComponent<ui::InputField>(); f && f->text().find(want) != std::string::npos) return true;
+  for (ui::Text* t : go.GetComponentsInChildren<ui::Text>(false))
+    if (t->text.find(want) != std::string::npos) return true;
+  return false;
+}
+
+// `want` shows at or below the object at `path`, or anywhere in the scene for "*".
 bool TextShows(const std::string& path, const std::string& want) {
-  if (path != "*") return SceneDriver::IsActive(path) && SceneDriver::TextOf(path).find(want) != std::string::npos;
-  for (engine::GameObject* root : engine::SceneRoots()) {
-    if (!root->IsAlive() || !root->activeInHierarchy()) continue;
-    for (ui::Text* t : root->GetComponentsInChildren<ui::Text>(false))
-      if (t->text.find(want) != std::string::npos) return true;
+  if (path != "*") {
+    engine::GameObject* go = SceneDriver::Find(path);
+    return go && ShowsBelow(*go, want);
   }
+  for (engine::GameObject* root : engine::SceneRoots())
+    if (root->IsAlive() && ShowsBelow(*root, want)) return true;
   return false;
 }
 
@@ -296,24 +305,54 @@ std::string TurnState() {
   return s;
 }
 
-// Plays this device's turns (answering `correct` or `wrong`) until its own game is over.
-void PlayToFinish(Driver& d, const ScriptLine& l) {
-  const bool correct = WantCorrect(l, 0);
+// Plays this device's turns (answering `correct` or `wrong`) until `done()`.
+void PlayUntil(Driver& d, bool correct, const std::function<bool()>& done, double timeout, const std::string& what) {
   try {
     d.WaitUntil(
-      [&] {
-        zorvik::Game* game = LiveGame();
-        if (game && game->isMyGameOver) return true;
-        TakeTurnStep(d, correct);
-        return false;
-      },
-      Number(l, 1, "timeout", 120), "the own game to end");
+        [&] {
+          if (done()) return true;
+          TakeTurnStep(d, correct);
+          return false;
+        },
+        timeout, what);
   } catch (const ScriptError& e) {
     throw ScriptError(std::string(e.what()) + " (" + TurnState() + ")");
   }
 }
 
+void PlayToFinish(Driver& d, const ScriptLine& l) {
+  PlayUntil(d, WantCorrect(l, 0), [] { return LiveGame() && LiveGame()->isMyGameOver; }, Number(l, 1, "timeout", 120),
+            "the own game to end");
+}
+
+void PlayUntilShown(Driver& d, const ScriptLine& l) {
+  const std::string& path = Arg(l, 0, "object path");
+  PlayUntil(d, true, [&] { return SceneDriver::IsActive(path); }, Number(l, 1, "timeout", 120), path + " to show");
+}
+
 void Positions(Driver& d, const ScriptLine&) { d.EmitPositions(); }
+
+// The row of a list that shows a text, by a button of its own: rows are made at run time under one name.
+void TapRow(Driver& d, const ScriptLine& l) {
+  const std::string& list = Arg(l, 0, "list path");
+  const std::string& text = Arg(l, 1, "row text");
+  const std::string& child = Arg(l, 2, "child to tap");
+  engine::GameObject* target = nullptr;
+  d.WaitUntil(
+      [&] {
+        engine::GameObject* parent = SceneDriver::Find(list);
+        if (!parent) return false;
+        for (engine::GameObject* row : parent->children())
+          if (row->IsAlive() && ShowsBelow(*row, text))
+            if (engine::GameObject* c = row->FindChild(child); Tappable(c)) {
+              target = c;
+              return true;
+            }
+        return false;
+      },
+      Number(l, 3, "timeout", 10), "a row of " + list + " showing \"" + text + "\"");
+  if (!TapVisible(d.scene(), target)) throw ScriptError("tap-row: the row's " + child + " cannot be tapped");
+}
 
 void WaitLog(Driver& d, const ScriptLine& l) {
   const std::string& fragment = Arg(l, 0, "log text");
@@ -331,7 +370,7 @@ const std::map<std::string, Driver::Action>& Driver::Verbs() {
   static const std::map<std::string, Action> verbs = {
       {"wait-object", WaitObject},       // PATH [TIMEOUT]: until the object is active
       {"wait-gone", WaitGone},           // PATH [TIMEOUT]: until it is absent or inactive
-      {"wait-text", WaitText},           // PATH|* TEXT [TIMEOUT]: until the text shows there (or anywhere)
+      {"wait-text", WaitText},           // PATH|* TEXT [TIMEOUT]: until a text at or below PATH (or anywhere) holds it
       {"tap", Tap},                      // PATH
       {"type", Type},                    // PATH TEXT: focus the field by a tap, then type
       {"key", Key},                      // NAME: Return, Tab, Backspace, Escape, ...
@@ -342,8 +381,10 @@ const std::map<std::string, Driver::Action>& Driver::Verbs() {
       {"frames", Frames},                // N
       {"screenshot", Screenshot},        // FILE.png
       {"start-local-game", StartLocalGame},  // NAME [TIMEOUT]
-      {"play-to-finish", PlayToFinish},  // [correct|wrong] [TIMEOUT]
+      {"play-to-finish", PlayToFinish},  // [correct|wrong] [TIMEOUT]: the own turns until the own game is over
+      {"play-until", PlayUntilShown},    // PATH [TIMEOUT]: the own turns (answered right) until PATH shows
       {"positions", Positions},
+      {"tap-row", TapRow},               // LIST TEXT CHILD [TIMEOUT]: CHILD of the row of LIST showing TEXT
       {"wait-log", WaitLog},             // TEXT [TIMEOUT]: a log line holding it, since the previous line began
       {"wait-reload", WaitReload},       // [TIMEOUT]: a scene load since the previous line began
   };

@@ -29,11 +29,14 @@ std::string ReadAll(const std::string& path) {
 
 std::string Tail(const std::string& text, std::size_t lines) {
   std::size_t pos = text.size();
-  for (std::size_t n = 0; n <= lines && pos > 0; ++n) {
-    pos = text.rfind('\n', pos - 1);
-    if (pos == std::string::npos) return text;
+  if (pos > 0 && text[pos - 1] == '\n') --pos;  // the last line's own break
+  for (std::size_t n = 0; pos > 0;) {
+    const std::size_t nl = text.rfind('\n', pos - 1);
+    if (nl == std::string::npos) break;
+    if (++n == lines) return text.substr(nl + 1);
+    pos = nl;
   }
-  return text.substr(pos + 1);
+  return text;
 }
 
 Clock::time_point After(double seconds) {

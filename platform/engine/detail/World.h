@@ -77,6 +77,7 @@ struct World {
   std::vector<std::shared_ptr<RoutineTask>> tasks;
   std::vector<std::shared_ptr<DueEntry>> due;      // routine phase, FIFO by when they began waiting
   std::vector<std::shared_ptr<DueEntry>> invokes;  // index of delayed calls for IsInvoking / CancelInvoke
+  std::vector<std::shared_ptr<DueEntry>> duePool;  // spent routine entries, so a routine wait does not allocate
   std::vector<FixedWaiter> fixedWaiters;
   std::vector<std::shared_ptr<RoutineTask>> endOfFrameWaiters;
   std::int64_t fixedPass = 0;
@@ -153,6 +154,9 @@ void ResumeTask(const std::shared_ptr<RoutineTask>& t);
 // False once the owner, or an object one of its frames is a member of, was destroyed.
 bool FramesAlive(const RoutineTask& t);
 void RunHooks(Phase p);
+// A cleared routine entry (from the pool when it has one) and its return once no one else holds it.
+std::shared_ptr<DueEntry> NewDueEntry();
+void RecycleDueEntry(std::shared_ptr<DueEntry>&& e);
 void ProcessDestroyQueue();
 bool SceneLoadTick();  // carries out a requested scene load; true if one happened
 void DestroyEverything(bool keepDontDestroyOnLoad);

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 
 #include "../ui/UiFixture.h"
 #include "media/Paint.h"
@@ -164,9 +165,101 @@ TEST_F(Render, ASlicedSpriteKeepsItsCornersAndStretchesItsEdgesAndCentre) {
   EXPECT_THAT(At(100, 50), Rgba(0, 0, 255, 255)) << "centre";
   EXPECT_THAT(At(10, 10), Rgba(0, 0, 255, 255)) << "centre reaches 4 pixels in";
 
-  panel->type = ui::Image::Type::Simple;  // one stretched sprite: the corners swell
+  panel->type = ui::Image::Type::Simple;  // a sprite with a border is a 9-patch under Simple too
+  Frame();
+  EXPECT_THAT(At(10, 1), Rgba(0, 255, 0, 255));
+  sprite->border = {};  // without one: one stretched sprite, the corners swell
   Frame();
   EXPECT_THAT(At(10, 1), Rgba(255, 0, 0, 255));
+  EXPECT_THAT(At(100, 50), Rgba(0, 0, 255, 255));
+}
+
+TEST_F(Render, WhatAFullScreenOpaqueImageCoversIsNotDrawn) {
+  auto* under = Canvas("Under");
+  Box("Title", under, 0, 0, 200, 100, {1, 0, 0, 1});
+  Box("Logo", under, 20, 20, 40, 40, {0, 1, 0, 1});
+  auto* over = Canvas("Over");
+  over->GetComponent<ui::Canvas>()->sortingOrder = 1;
+  auto* cover = Box("Backdrop", over, -10, -10, 220, 120, {1, 1, 1, 1})->GetComponent<ui::Image>();
+  Box("Card", over, 50, 25, 100, 50, {0, 0, 0, 1});
+  Frame();
+  EXPECT_EQ(r->culledCount(), 2u);
+  EXPECT_EQ(r->drawnCount(), 2u);
+  EXPECT_THAT(At(30, 30), Rgba(255, 255, 255, 255));
+  EXPECT_THAT(At(100, 50), Rgba(0, 0, 0, 255));
+
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+  };
+  const std::vector<Case> seeThrough = {
+      {"a see-through colour", [&] { cover->color = {1, 1, 1, 0.5f}; }},
+      {"a sprite with transparent corners",
+       [&] {
+         cover->sprite = media::Sprite::FromTexture(media::Painted(8, 8, [](float x, float y) {
+           return media::Color32{255, 255, 255, static_cast<std::uint8_t>(x < 1 && y < 1 ? 0 : 255)};
+         }));
+       }},
+      {"a rect short of the screen", [&] { cover->rectTransform()->sizeDelta = {200, 90}; }},
+      {"a faded canvas group", [&] { over->AddComponent<ui::CanvasGroup>()->alpha = 0.9f; }},
+  };
+  for (const Case& c : seeThrough) {
+    c.make();
+    Frame();
+    EXPECT_EQ(r->culledCount(), 0u) << c.what;
+    EXPECT_EQ(r->drawnCount(), 4u) << c.what;
+    // Undo for the next case.
+    cover->color = {1, 1, 1, 1};
+    cover->sprite = nullptr;
+    cover->rectTransform()->sizeDelta = {220, 120};
+    if (auto* g = over->GetComponent<ui::CanvasGroup>()) engine::Destroy(g);
+    engine::RunFrame(0.02);
+  }
+  // An opaque painted sprite covers as well as a plain colour does.
+  cover->sprite = media::Sprite::FromTexture(media::Painted(4, 4, [](float, float) { return media::Color32{9, 9, 9, 255}; }));
+  Frame();
+  EXPECT_EQ(r->culledCount(), 2u);
+  EXPECT_THAT(At(30, 30), Rgba(9, 9, 9, 255));
+}
+
+TEST_F(Render, AFrameThatDidNotChangeIsNotDrawnAgain) {
+  auto* canvas = Canvas("Canvas");
+  auto* box = Box("Box", canvas, 10, 10, 40, 40, {1, 0, 0, 1})->GetComponent<ui::Image>();
+  auto* label = engine::GameObject::Create("Label", canvas);
+  auto* lrt = label->AddComponent<ui::RectTransform>();
+  lrt->anchorMin = lrt->anchorMax = lrt->pivot = {0, 0};
+  lrt->anchoredPosition = {100, 0};
+  lrt->sizeDelta = {100, 50};
+  auto* t = label->AddComponent<ui::Text>();
+  t->text = "A";
+  t->fontSize = 30;
+  auto tex = media::Painted(2, 2, [](float, float) { return media::Color32{0, 255, 0, 255}; });
+  auto* pic = Box("Pic", canvas, 60, 60, 20, 20, {1, 1, 1, 1})->GetComponent<ui::Image>();
+  pic->sprite = media::Sprite::FromTexture(tex);
+  Frame();
+  EXPECT_FALSE(r->lastFrameSkipped()) << "the first frame";
+  Frame();
+  EXPECT_TRUE(r->lastFrameSkipped()) << "nothing changed";
+  EXPECT_THAT(At(30, 30), Rgba(255, 0, 0, 255)) << "the picture stays";
+
+  const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+      {"a colour", [&] { box->color = {0, 0, 1, 1}; }},
+      {"a position", [&] { box->rectTransform()->anchoredPosition = {12, 10}; }},
+      {"a text", [&] { t->text = std::string(1, 'B'); }},
+      {"a picture's pixels", [&] { media::Paint(*tex, [](float, float) { return media::Color32{9, 9, 9, 255}; }); }},
+      {"an object switched off", [&] { pic->gameObject()->SetActive(false); }},
+  };
+  for (const auto& [what, change] : changes) {
+    change();
+    Frame();
+    EXPECT_FALSE(r->lastFrameSkipped()) << what;
+    Frame();
+    EXPECT_TRUE(r->lastFrameSkipped()) << what << ", then nothing";
+  }
+  EXPECT_THAT(At(35, 30), Rgba(0, 0, 255, 255));
+  r->SetSkipUnchanged(false);
+  Frame();
+  EXPECT_FALSE(r->lastFrameSkipped());
 }
 
 TEST_F(Render, WritesTheFrameToPng) {
