@@ -3,7 +3,9 @@
 #include "engine/GameObject.h"
 #include "engine/SceneManager.h"
 #include "game/board/ReloadMainScene.h"
+#include "presentation/ArabicTranslatorCtrl.h"
 #include "scene/BoardScreen.h"
+#include "scene/ChatPanel.h"
 #include "scene/ContentScreens.h"
 #include "scene/DeviceLayer.h"
 #include "scene/LobbyScreens.h"
@@ -68,6 +70,15 @@ void AddTitle(engine::GameObject* canvas, const std::string& line) {
   s->raycastTarget = false;
 }
 
+// Every UI root built so far gets the right-to-left switch.
+void AddRightToLeftSwitch() {
+  std::vector<engine::Ref<engine::GameObject>> roots;
+  for (engine::GameObject* r : engine::SceneRoots())
+    if (r->GetComponentInChildren<ui::Canvas>(true)) roots.emplace_back(r);
+  auto* ctrl = engine::GameObject::Create("ArabicTranslatorCtrl")->AddComponent<ArabicTranslatorCtrl>();
+  ctrl->UIRoots = std::move(roots);
+}
+
 }  // namespace
 
 void RegisterScenes() {
@@ -84,7 +95,9 @@ void RegisterScenes() {
     BuildQuizScreen();
     BuildLobbyScreens();
     BuildContentScreens();
+    BuildChatPanel();
     device_layer::BuildDeviceLayer();
+    AddRightToLeftSwitch();
   });
 }
 
