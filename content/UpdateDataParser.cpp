@@ -22,7 +22,7 @@
 #include "game/loaders/UITextHolder.h"
 #include "http/Request.h"
 #include "json/Json.h"
-#include "presentation/PresentationSeams.h"
+#include "presentation/ArabicTranslatorCtrl.h"
 
 namespace zorvik {
 
@@ -480,7 +480,7 @@ engine::Routine UpdateDataParser::RunSteps(std::string url) {
 
   co_await m->SaveUITextToJsonFile(list);
   if (auto* holder = UITextHolder::Instance.get()) co_await holder->LoadUITextFromJson();
-  seams::ArabicTranslatorCtrl::SetupAllTexts.Call();
+  ArabicTranslatorCtrl::SetupIfPresent();
   m->SetStatusTextInitColor();
   UpdateCurrentDownloadingTextStatus("downldUITxt");
   co_await engine::Seconds(0.2);

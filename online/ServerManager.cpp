@@ -9,6 +9,9 @@
 #include "engine/Time.h"
 #include "game/board/ClientManager.h"
 #include "json/Json.h"
+#include "content/UpdateDataParser.h"
+#include "engine/GameObject.h"
+#include "online/PostDataCtrl.h"
 #include "online/ReceivedJson.h"
 #include "online/SpecialClass.h"
 #include "online/Timer.h"
@@ -169,10 +172,16 @@ void ServerManager::ReceivePlayerGameFinishData(std::optional<std::string> finis
 
 void ServerManager::ReceiveFinalScoreFromClient(std::optional<std::string> userJson) {
   try {
-    ++m_TotalFinalPlayersScoreSubmitted;
     if (!userJson) return;
     auto user = ReadReceived<User>(*userJson, "Final player record");
     if (!user) return;
+    if (m_IsGameOver) {
+      // One report per game: a record after it went out would post the game a second time.
+      Log::Info("Report already posted for this game; late record kept out of it");
+      return;
+    }
+    // Only a record that parsed counts, so the report never goes out with a player missing.
+    ++m_TotalFinalPlayersScoreSubmitted;
     Log::Error("Email received form client -------- " + user->userEmail.value_or("") + " ----------------");
     if (user->username) user->username = ShownNickName(*user->username);
     if (user->scores < 0) user->scores = 0;
@@ -220,9 +229,12 @@ void ServerManager::SendClientRoomName(std::optional<std::string> askerNickName)
 
 void ServerManager::PostReportData() {
   Log::Error("POSTREPORTDATA 0000");
+  // One report per game: later records would post the same game again.
+  if (m_IsGameOver) return;
   m_IsGameOver = true;
-  // The report builder and its post live on this object once they are in the game.
-  engine::GameObject::Create("PostReportData");
+  auto* post = engine::GameObject::Create("PostReportData")->AddComponent<PostDataCtrl>();
+  post->CreateUserReports();
+  post->POST(UpdateDataParser::ContentHost() + sendLinkReport);
 }
 
 void ServerManager::RecheckGameEndOnMaster() {

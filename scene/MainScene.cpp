@@ -3,6 +3,7 @@
 #include "engine/GameObject.h"
 #include "engine/SceneManager.h"
 #include "game/board/ReloadMainScene.h"
+#include "presentation/ArabicTranslatorCtrl.h"
 #include "scene/BoardScreen.h"
 #include "scene/ContentScreens.h"
 #include "scene/DeviceLayer.h"
@@ -68,6 +69,15 @@ void AddTitle(engine::GameObject* canvas, const std::string& line) {
   s->raycastTarget = false;
 }
 
+// Every UI root built so far gets the right-to-left switch.
+void AddRightToLeftSwitch() {
+  std::vector<engine::Ref<engine::GameObject>> roots;
+  for (engine::GameObject* r : engine::SceneRoots())
+    if (r->GetComponentInChildren<ui::Canvas>(true)) roots.emplace_back(r);
+  auto* ctrl = engine::GameObject::Create("ArabicTranslatorCtrl")->AddComponent<ArabicTranslatorCtrl>();
+  ctrl->UIRoots = std::move(roots);
+}
+
 }  // namespace
 
 void RegisterScenes() {
@@ -85,6 +95,7 @@ void RegisterScenes() {
     BuildLobbyScreens();
     BuildContentScreens();
     device_layer::BuildDeviceLayer();
+    AddRightToLeftSwitch();
   });
 }
 

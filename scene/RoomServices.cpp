@@ -4,6 +4,7 @@
 #include "game/board/ClientManager.h"
 #include "net/realtime/Network.h"
 #include "online/LobbyManager2.h"
+#include "online/PostOfflineDataCtrl.h"
 #include "online/ServerManager.h"
 #include "online/Timer.h"
 #include "scene/LobbyScreens.h"
@@ -13,6 +14,7 @@ namespace zorvik {
 void BuildRoomServices() {
   auto* lobbyObj = engine::GameObject::Create("LobbyManager");
   lobbyObj->AddComponent<LobbyManager2>();
+  engine::GameObject::Create("PostOfflineDataCtrl")->AddComponent<PostOfflineDataCtrl>();
 
   auto* serverObj = engine::GameObject::Create("ServerManager");
   auto* serverView = serverObj->AddComponent<realtime::NetworkView>(kServerManagerViewId);

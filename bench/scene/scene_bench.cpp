@@ -80,6 +80,7 @@ void BM_MainSceneQuizDraw1080(benchmark::State& state) {
   auto r = render::Renderer::CreateOffscreen(1920, 1080, &error);
   if (!r) return state.SkipWithError(error.c_str());
   r->Install();
+  r->SetSkipUnchanged(false);  // every frame drawn in full, as while the answers are being typed
   MainScene::Ask();
   engine::RunFrame(1.0 / 60.0);
   if (!engine::Log::Contains("Quesstion ID")) return state.SkipWithError("no question was asked");

@@ -21,7 +21,7 @@
 #include "game/quiz/QuizMngr.h"
 #include "game/quiz/SFXManager.h"
 #include "online/RoomSeams.h"
-#include "presentation/PresentationSeams.h"
+#include "presentation/ArabicTranslatorCtrl.h"
 #include "ui/Layout.h"
 #include "ui/Button.h"
 #include "ui/ScrollRect.h"
@@ -583,7 +583,7 @@ engine::Routine Game::GenerateLeaderboardUserData() {
     if (!row) continue;
     RectOf(row)->localScale = {1, 1, 1};
     if (arabic)
-      if (auto* t = row->FindChild("PlayerNameTxt")) seams::ArabicTranslatorCtrl::AttachTo.Call(t->GetComponent<ui::Text>());
+      if (auto* t = row->FindChild("PlayerNameTxt")) ArabicTranslatorCtrl::AttachIfArabic(t->GetComponent<ui::Text>());
     rows.push_back(row);
   }
   if (auto* grid = playerLeaderboardGridObj->GetComponent<ui::GridLayoutGroup>()) {

@@ -93,6 +93,8 @@ struct Renderer::Impl {
   };
   std::map<BakeKey, SDL_Texture*> baked;  // sliced images assembled at their drawn size (software only)
   bool softwareTargets = false;
+  static constexpr std::size_t kBakeBudget = 16u << 20;  // bytes of assembled sliced images kept at once
+  std::size_t bakedBytes = 0;
   // Whether every texel of the sprite is fully opaque; cached per texture version and sprite rect.
   struct OpaqueEntry {
     std::weak_ptr<media::Texture2D> texture;  // identity: an address can be reused by a later texture
@@ -435,7 +437,10 @@ struct Renderer::Impl {
                       {q((xs[1] - xs[0]) / (xs[3] - xs[0])), q((xs[2] - xs[0]) / (xs[3] - xs[0])),
                        q((ys[1] - ys[0]) / (ys[3] - ys[0])), q((ys[2] - ys[0]) / (ys[3] - ys[0]))}};
     if (auto it = baked.find(key); it != baked.end()) return it->second;
-    if (baked.size() >= 128) ClearBaked();
+    const std::size_t bytes = static_cast<std::size_t>(dw) * dh * 4;
+    if (bytes > kBakeBudget / 4) return nullptr;  // one huge image is cheaper stretched than kept
+    if (baked.size() >= 128 || bakedBytes + bytes > kBakeBudget) ClearBaked();
+    bakedBytes += bytes;
     SDL_Texture* target = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, dw, dh);
     if (!target) return nullptr;
     int tw = 0, th = 0;
@@ -473,6 +478,7 @@ struct Renderer::Impl {
   void ClearBaked() {
     for (auto& [k, t] : baked) SDL_DestroyTexture(t);
     baked.clear();
+    bakedBytes = 0;
   }
 
   void DrawFilled(ui::Image* img, const ui::Affine& m, ui::Rect r, float u0, float v0, float u1, float v1,

@@ -11,6 +11,7 @@
 #include <arpa/inet.h>
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -455,6 +456,7 @@ class Session : public std::enable_shared_from_this<Session> {
     } else {
       stallTimer_.expires_at(Clock::time_point::max());
     }
+    WatchStalledPeer();
     stallTimer_.async_wait([self = shared_from_this()](const boost::system::error_code&) {
       if (!self->stalled_) return;  // closed meanwhile
       self->stalled_ = false;
@@ -464,7 +466,26 @@ class Session : public std::enable_shared_from_this<Session> {
         self->svc_.Logged(self->request_.method, self->request_.path, self->seq_, 0, 0, self->start_);
         return self->Close();
       }
+      if (self->PeerGone()) return self->Close();
       self->Send(self->svc_.Serve(self->request_, nullptr));
+    });
+  }
+
+  bool PeerGone() {
+    char byte = 0;
+    const auto n = ::recv(socket_.native_handle(), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+  }
+
+  // A held request whose client has gone is dropped, never served later: a report post abandoned during the
+  // stall must not be stored behind the back of a client that keeps it for a re-send.
+  void WatchStalledPeer() {
+    socket_.async_wait(tcp::socket::wait_read, [self = shared_from_this()](const boost::system::error_code& ec) {
+      if (!self->stalled_ || self->closed_) return;
+      if (ec || self->PeerGone()) return self->Close();
+      char byte = 0;
+      // Still open with nothing to read (a spurious wake): keep watching. Pipelined bytes wait for the reply.
+      if (::recv(self->socket_.native_handle(), &byte, 1, MSG_PEEK | MSG_DONTWAIT) < 0) self->WatchStalledPeer();
     });
   }
 

@@ -226,6 +226,12 @@ TEST_F(AppProcess, ASecondGameOnTheSameDataFolderIsTurnedAwayWithAClearMessage) 
 struct PrivateXServer {
   pid_t pid = -1;
   int display = -1;
+  // The process that holds display `n` (its lock file names it), or -1.
+  static pid_t LockHolder(int n) {
+    std::ifstream lock("/tmp/.X" + std::to_string(n) + "-lock");
+    long holder = -1;
+    return lock >> holder ? static_cast<pid_t>(holder) : -1;
+  }
   bool Start() {
     for (int n = 140; n < 200 && pid < 0; ++n) {
       if (fs::exists("/tmp/.X" + std::to_string(n) + "-lock")) continue;
@@ -240,7 +246,7 @@ struct PrivateXServer {
       for (int i = 0; i < 100; ++i) {
         int st = 0;
         if (waitpid(p, &st, WNOHANG) == p) break;
-        if (fs::exists("/tmp/.X11-unix/X" + std::to_string(n))) {
+        if (fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) && LockHolder(n) == p) {  // ours, not a racer's
           pid = p;
           display = n;
           break;
@@ -268,9 +274,11 @@ struct PrivateXServer {
       kill(pid, SIGKILL);
       waitpid(pid, nullptr, 0);
     }
-    std::error_code ec;
-    fs::remove("/tmp/.X" + std::to_string(display) + "-lock", ec);
-    fs::remove("/tmp/.X11-unix/X" + std::to_string(display), ec);
+    if (LockHolder(display) == pid) {  // a killed server leaves its files; never touch another's
+      std::error_code ec;
+      fs::remove("/tmp/.X" + std::to_string(display) + "-lock", ec);
+      fs::remove("/tmp/.X11-unix/X" + std::to_string(display), ec);
+    }
     pid = -1;
   }
   ~PrivateXServer() { Stop(); }

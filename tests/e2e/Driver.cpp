@@ -305,21 +305,29 @@ std::string TurnState() {
   return s;
 }
 
-// Plays this device's turns (answering `correct` or `wrong`) until its own game is over.
-void PlayToFinish(Driver& d, const ScriptLine& l) {
-  const bool correct = WantCorrect(l, 0);
+// Plays this device's turns (answering `correct` or `wrong`) until `done()`.
+void PlayUntil(Driver& d, bool correct, const std::function<bool()>& done, double timeout, const std::string& what) {
   try {
     d.WaitUntil(
-      [&] {
-        zorvik::Game* game = LiveGame();
-        if (game && game->isMyGameOver) return true;
-        TakeTurnStep(d, correct);
-        return false;
-      },
-      Number(l, 1, "timeout", 120), "the own game to end");
+        [&] {
+          if (done()) return true;
+          TakeTurnStep(d, correct);
+          return false;
+        },
+        timeout, what);
   } catch (const ScriptError& e) {
     throw ScriptError(std::string(e.what()) + " (" + TurnState() + ")");
   }
+}
+
+void PlayToFinish(Driver& d, const ScriptLine& l) {
+  PlayUntil(d, WantCorrect(l, 0), [] { return LiveGame() && LiveGame()->isMyGameOver; }, Number(l, 1, "timeout", 120),
+            "the own game to end");
+}
+
+void PlayUntilShown(Driver& d, const ScriptLine& l) {
+  const std::string& path = Arg(l, 0, "object path");
+  PlayUntil(d, true, [&] { return SceneDriver::IsActive(path); }, Number(l, 1, "timeout", 120), path + " to show");
 }
 
 void Positions(Driver& d, const ScriptLine&) { d.EmitPositions(); }
@@ -373,7 +381,8 @@ const std::map<std::string, Driver::Action>& Driver::Verbs() {
       {"frames", Frames},                // N
       {"screenshot", Screenshot},        // FILE.png
       {"start-local-game", StartLocalGame},  // NAME [TIMEOUT]
-      {"play-to-finish", PlayToFinish},  // [correct|wrong] [TIMEOUT]
+      {"play-to-finish", PlayToFinish},  // [correct|wrong] [TIMEOUT]: the own turns until the own game is over
+      {"play-until", PlayUntilShown},    // PATH [TIMEOUT]: the own turns (answered right) until PATH shows
       {"positions", Positions},
       {"tap-row", TapRow},               // LIST TEXT CHILD [TIMEOUT]: CHILD of the row of LIST showing TEXT
       {"wait-log", WaitLog},             // TEXT [TIMEOUT]: a log line holding it, since the previous line began

@@ -5,6 +5,8 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "e2e/Harness.h"
 
@@ -106,33 +108,42 @@ const char* kPlayToTheLeaderboard =
     "wait-object MyKestoCanvas/EndSessionPanel 30\n"
     "read MyKestoCanvas/EndSessionPanel/Panel/Scroll/LeaderboardGrid\n";
 
+// Registers, hosts a room of `limit`, waits until every one of `others` is in it and starts the game.
+std::string HostScript(const std::string& name, const std::string& room, int limit,
+                       const std::vector<std::string>& others) {
+  std::string s = Register(name) +
+                  "tap HostOrJoinRoomCanvas/MainHostJoinScreen/HostRoomBtn\n"
+                  "type HostOrJoinRoomCanvas/HostRoomNameInputScreen/RoomNameInput " + room + "\n"
+                  "type HostOrJoinRoomCanvas/HostRoomNameInputScreen/MaxPlayersInput " + std::to_string(limit) + "\n"
+                  "tap HostOrJoinRoomCanvas/HostRoomNameInputScreen/CreateBtn\n"
+                  "wait-object WaitingRoomCanvas/PlayersListScreen 20\n";
+  for (const auto& o : others) s += "wait-text WaitingRoomCanvas/PlayersListScreen/PlayersScroll/PlayerNamesGrid " + o + " 40\n";
+  return s + "tap WaitingRoomCanvas/PlayersListScreen/StartGameBtn\n";
+}
+
+// Registers and joins the room from the room list.
+std::string JoinScript(const std::string& name, const std::string& room) {
+  return Register(name) +
+         "tap HostOrJoinRoomCanvas/MainHostJoinScreen/JoinRoomBtn\n"
+         "tap-row HostOrJoinRoomCanvas/AvailableRoomsListScreen/RoomsScroll/RoomsContentGrid " + room + " JoinBtn 40\n"
+         "wait-object WaitingRoomCanvas/PlayersListScreen 20\n";
+}
+
+// Devices that play each other keep to the wall clock, at twenty times the pace.
+e2e::DeviceOptions Paced() {
+  e2e::DeviceOptions o;
+  o.clock = "wall";
+  o.timeScale = 20;
+  return o;
+}
+
 // Two devices: one registers and hosts a room for two, the other registers and joins it from the room list,
 // the host starts the game, and both play it to the leaderboard; each saw every move of both pins alike.
 TEST(E2E, TwoPlayersPlayAWholeGameToTheLeaderboard) {
   e2e::Session session;
   session.StartServices();
-  e2e::DeviceOptions paced;  // devices that play each other keep to the wall clock, at twenty times the pace
-  paced.clock = "wall";
-  paced.timeScale = 20;
-  auto& ann = session.AddDevice("ann",
-                                Register("Ann") +
-                                    "tap HostOrJoinRoomCanvas/MainHostJoinScreen/HostRoomBtn\n"
-                                    "type HostOrJoinRoomCanvas/HostRoomNameInputScreen/RoomNameInput Duel\n"
-                                    "type HostOrJoinRoomCanvas/HostRoomNameInputScreen/MaxPlayersInput 2\n"
-                                    "tap HostOrJoinRoomCanvas/HostRoomNameInputScreen/CreateBtn\n"
-                                    "wait-object WaitingRoomCanvas/PlayersListScreen 20\n"
-                                    "wait-text WaitingRoomCanvas/PlayersListScreen/PlayersScroll/PlayerNamesGrid Bob 40\n"
-                                    "tap WaitingRoomCanvas/PlayersListScreen/StartGameBtn\n" +
-                                    kPlayToTheLeaderboard,
-                                paced);
-  auto& bob = session.AddDevice("bob",
-                                Register("Bob") +
-                                    "tap HostOrJoinRoomCanvas/MainHostJoinScreen/JoinRoomBtn\n"
-                                    "tap-row HostOrJoinRoomCanvas/AvailableRoomsListScreen/RoomsScroll/RoomsContentGrid "
-                                    "Duel JoinBtn 40\n"
-                                    "wait-object WaitingRoomCanvas/PlayersListScreen 20\n" +
-                                    kPlayToTheLeaderboard,
-                                paced);
+  auto& ann = session.AddDevice("ann", HostScript("Ann", "Duel", 2, {"Bob"}) + kPlayToTheLeaderboard, Paced());
+  auto& bob = session.AddDevice("bob", JoinScript("Bob", "Duel") + kPlayToTheLeaderboard, Paced());
   ASSERT_TRUE(session.WaitAll(120)) << session.Report();
   for (e2e::Device* d : {&ann, &bob}) {
     SCOPED_TRACE(d->name());
@@ -151,6 +162,43 @@ TEST(E2E, TwoPlayersPlayAWholeGameToTheLeaderboard) {
   EXPECT_EQ(annMoves, bobMoves);
   for (const auto& [player, moves] : annMoves) EXPECT_FALSE(moves.empty()) << "player " << player;
   EXPECT_EQ(ann.Events("positions").back()["pins"], bob.Events("positions").back()["pins"]);
+}
+
+// The service gone mid-game: each device says so once, offers the reconnect, and goes on without a hang.
+TEST(E2E, TheServiceKilledMidGameIsReportedOnceOnEveryDevice) {
+  e2e::Session session;
+  session.StartServices();
+  const std::string afterStart =
+      "wait-object MyKestoCanvas 30\n"
+      "play-until ConnectionCanvas/DisconnectedPopup 90\n"
+      "read ConnectionCanvas/DisconnectedPopup\n"
+      "wait-object ConnectionCanvas/DisconnectedPopup/Panel/ReconnectBtn 5\n"
+      "step 30\n"
+      "frames 5\n"
+      "read ConnectionCanvas/DisconnectedPopup\n";
+  auto& ann = session.AddDevice("ann", HostScript("Ann", "Cut", 2, {"Bob"}) + afterStart, Paced());
+  auto& bob = session.AddDevice("bob", JoinScript("Bob", "Cut") + afterStart, Paced());
+  // Mid-game: each device has walked the other's pin at least once.
+  const auto sawOther = [](const e2e::Json& e) { return e["event"] == "move" && e["own"] == false; };
+  ASSERT_TRUE(ann.WaitFor(sawOther, 90)) << session.Report();
+  ASSERT_TRUE(bob.WaitFor(sawOther, 30)) << session.Report();
+  session.services().Kill();
+  ASSERT_TRUE(session.WaitAll(60)) << session.Report();
+  for (e2e::Device* d : {&ann, &bob}) {
+    SCOPED_TRACE(d->name());
+    EXPECT_TRUE(d->Ok()) << d->Describe();
+    const auto texts = d->Events("text");
+    ASSERT_EQ(texts.size(), 2u) << d->Describe();
+    for (const auto& t : texts) {
+      EXPECT_TRUE(t["active"].get<bool>()) << "the popup stays up";
+      EXPECT_NE(t["text"].get<std::string>().find("connection"), std::string::npos) << t.dump();
+    }
+    std::ifstream log(fs::path(d->dataDir()) / "zorvik.log");
+    const std::string text((std::istreambuf_iterator<char>(log)), {});
+    std::size_t losses = 0;
+    for (std::size_t at = 0; (at = text.find("OnDisconnected with reason", at)) != std::string::npos; ++at) ++losses;
+    EXPECT_EQ(losses, 1u) << "the loss is reported once";
+  }
 }
 
 // A line that cannot be carried out ends the driver at once with an "error" event naming the line, and

@@ -8,6 +8,7 @@
 #include "game/board/ClientManager.h"
 #include "game/board/Game.h"
 #include "online/LobbyManager2.h"
+#include "online/PostDataCtrl.h"
 #include "online/ServerManager.h"
 #include "rx/MessageBroker.h"
 #include "tests/online/OnlineHarness.h"
@@ -135,15 +136,31 @@ TEST_F(RoomProtocol, EachCallGoesToItsTargetsAndDoesItsPart) {
   // 9: the final records; the report goes out once one per player is in.
   ServerManager& sm = *ServerManager::Instance;
   ASSERT_TRUE(RunUntil([&] { return sm.m_TotalFinalPlayersScoreSubmitted >= 1; }, 8.0));  // this device's own
+  // A record that does not parse is not a player's: it neither counts nor sends the report early.
+  bob.client->rpc(2, "ReceiveFinalScoreFromClient", Target::MasterClient, R"({"scores":"high"})");
   bob.client->rpc(2, "ReceiveFinalScoreFromClient", Target::MasterClient,
                   R"({"username":"Bob_x","userInternalName":"Bob_b1","userEmail":"bob@example.org","scores":-3})");
   ASSERT_TRUE(RunUntil([&] { return sm.AllUsersDataList.size() == 2; }));
+  EXPECT_EQ(sm.m_TotalFinalPlayersScoreSubmitted, 2);
   const User& collected = sm.AllUsersDataList.back();
   EXPECT_EQ(collected.username, "Bob");
   EXPECT_EQ(collected.scores, 0.0f);
   EXPECT_EQ(sm.AllUsersDataList.front().username, "Ann");
   EXPECT_TRUE(sm.m_IsGameOver);
   EXPECT_NE(engine::GameObject::Find("PostReportData"), nullptr);
+
+  // A late record after the report went out posts nothing more: one report per game.
+  bob.client->rpc(2, "ReceiveFinalScoreFromClient", Target::MasterClient,
+                  R"({"username":"Bob_x","userInternalName":"Bob_b1","userEmail":"bob@example.org","scores":9})");
+  ASSERT_TRUE(RunUntil([] {
+    for (const auto& l : engine::Log::Captured())
+      if (l.text.find("late record kept out of it") != std::string::npos) return true;
+    return false;
+  }));
+  EXPECT_EQ(sm.AllUsersDataList.size(), 2u);
+  int reportObjects = 0;
+  for (auto* post : engine::FindObjectsOfType<PostDataCtrl>()) reportObjects += post->name() == "PostReportData";
+  EXPECT_EQ(reportObjects, 1);
 }
 
 TEST_F(RoomProtocol, WhateverAPeerSendsIsLoggedAndChangesNothing) {

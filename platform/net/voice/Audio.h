@@ -130,7 +130,7 @@ class OpusFrameDecoder {
 // Incoming frames per remote speaker, ordered by sequence number; mixed into speaker blocks.
 class Mixer {
  public:
-  // I/O thread. Drops payloads over 1275 bytes and everything while muted.
+  // Main thread, in the pump. Drops payloads over 1275 bytes and everything while muted.
   void push(const std::string& speaker, uint64_t seq, std::vector<uint8_t> packet);
   // Audio thread: fills one block of n samples (the sum of every speaker, saturating).
   void pull(int16_t* out, size_t n);

@@ -1,25 +1,14 @@
 #include "net/voice/VoiceClient.h"
 
-#include <fcntl.h>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
-#include <cerrno>
 #include <cstdlib>
-#include <deque>
 #include <map>
-#include <mutex>
 #include <random>
-#include <thread>
 
 #include "net/chat/ChatClient.h"
+#include "net/transport/LineTransport.h"
 #include "net/voice/Audio.h"
 #include "net/voice/VoiceRules.h"
 
@@ -85,120 +74,90 @@ const std::string& VoiceClient::ProcessClientId() {
   return id;
 }
 
-// ---- the I/O thread of one session ------------------------------------------------------------
+// ---- the connection of one session, moved forward by pump() -----------------------------------
 
 namespace {
 
-struct Incoming {
-  enum Kind { Line, Lost } kind;
-  std::string text;
-};
-
+// One session's socket, microphone encoding and pings. No thread: pump() polls it once a frame, so
+// capture catches up on whatever the microphone gathered since (the devices keep their own threads).
 class Link {
  public:
-  Link(std::string host, uint16_t port, const VoiceClientOptions& opt, Mixer& mixer, std::shared_ptr<Microphone> mic,
-       const std::atomic<bool>& inputMuted)
-      : host_(std::move(host)), port_(port), opt_(opt), mixer_(mixer), mic_(std::move(mic)), inputMuted_(inputMuted) {
-    wake_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  Link(const std::string& host, uint16_t port, const VoiceClientOptions& opt, Mixer& mixer,
+       std::shared_ptr<Microphone> mic, const std::atomic<bool>& inputMuted)
+      : transport_(lineio::LineTransport::Limits{chatnet::kMaxLineBytes, 4u << 20}),
+        opt_(opt),
+        mixer_(mixer),
+        mic_(std::move(mic)),
+        inputMuted_(inputMuted) {
+    transport_.Connect(host, port);
+    lastSent_ = lastPing_ = Clock::now();
   }
-  ~Link() {
-    stop(false);
-    if (wake_ >= 0) ::close(wake_);
-  }
+  ~Link() { stop(false); }
 
-  void start() { thread_ = std::thread([this] { run(); }); }
-
-  void send(const std::string& line) {
-    {
-      std::lock_guard lock(mutex_);
-      outbox_ += line;
-      outbox_ += '\n';
-    }
-    poke();
+  void send(std::string_view line) {
+    transport_.Send(line);
+    lastSent_ = Clock::now();
   }
 
-  // Flushes what is queued (briefly, when asked), closes the socket and joins the thread.
+  // Writes what the socket takes at once (when asked), then closes and releases the microphone.
   void stop(bool flushFirst) {
-    if (!thread_.joinable()) return;
-    flushOnStop_ = flushFirst;
-    stop_ = true;
-    poke();
-    thread_.join();
+    if (flushFirst) transport_.Flush();
+    transport_.Close();
+    if (mic_ && mic_->isOpen()) mic_->close();  // capture is open only while transmitting
   }
 
   void setTransmit(const std::optional<std::string>& channel) {
-    std::lock_guard lock(mutex_);
     txChannel_ = channel ? *channel : std::string();
     transmit_ = channel.has_value();
   }
 
-  std::vector<Incoming> take() {
-    std::lock_guard lock(mutex_);
-    std::vector<Incoming> out(std::make_move_iterator(inbox_.begin()), std::make_move_iterator(inbox_.end()));
-    inbox_.clear();
-    return out;
-  }
-
-  uint64_t framesSent() const { return framesSent_.load(); }
-
- private:
-  void poke() {
-    uint64_t one = 1;
-    if (wake_ >= 0) [[maybe_unused]] auto r = ::write(wake_, &one, sizeof one);
-  }
-  void post(Incoming::Kind kind, std::string text) {
-    std::lock_guard lock(mutex_);
-    inbox_.push_back({kind, std::move(text)});
-  }
-  void lost(const std::string& cause) {
-    post(Incoming::Lost, cause);
-    closeFd();
-  }
-  void closeFd() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-
-  bool connectSocket() {
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* res = nullptr;
-    if (::getaddrinfo(host_.c_str(), std::to_string(port_).c_str(), &hints, &res) != 0 || !res) {
-      lost("server unreachable");
-      return false;
-    }
-    fd_ = ::socket(res->ai_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    int rc = fd_ >= 0 ? ::connect(fd_, res->ai_addr, res->ai_addrlen) : -1;
-    ::freeaddrinfo(res);
-    if (fd_ < 0 || (rc != 0 && errno != EINPROGRESS)) {
-      lost("server unreachable");
-      return false;
-    }
-    int one = 1;
-    ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    auto deadline = Clock::now() + opt_.timeout;
-    while (!stop_) {
-      pollfd p{fd_, POLLOUT, 0};
-      int n = ::poll(&p, 1, 20);
-      if (n > 0) {
-        int err = 0;
-        socklen_t len = sizeof err;
-        ::getsockopt(fd_, SOL_SOCKET, SO_ERROR, &err, &len);
-        if (err != 0) {
-          lost("server unreachable");
-          return false;
-        }
-        return true;
+  // Moves the connection forward: connect, read, capture, ping, write.
+  void poll() {
+    auto now = Clock::now();
+    transport_.Poll();
+    if (transport_.open()) {
+      capture(now);
+      // Audio keeps the server's side alive; a speaker who hears nothing still needs answers to
+      // know the server is there, so ping on silence in either direction.
+      if (now - lastPing_ >= opt_.pingInterval &&
+          (now - lastSent_ >= opt_.pingInterval || now - transport_.lastReceived() >= opt_.pingInterval)) {
+        send("{\"t\":\"ping\"}");
+        lastPing_ = now;
       }
-      if (Clock::now() > deadline) {
-        lost("connect timeout");
-        return false;
+      transport_.Flush();
+    }
+  }
+
+  // The next control line; audio lines met on the way are handed to the mixer.
+  bool nextLine(std::string& line) {
+    while (transport_.NextLine(line)) {
+      if (line.empty()) continue;
+      if (line.compare(0, 10, "{\"t\":\"a\",\"") == 0) {
+        handleAudioLine(line);
+        continue;
       }
+      return true;
     }
     return false;
   }
 
+  // Why the link is gone ("" while it lives), once its received lines are taken.
+  std::string lossCause(Clock::time_point now) const {
+    using S = lineio::LineTransport::Status;
+    if (transport_.status() == S::Closed) {
+      if (transport_.failedToConnect()) return "server unreachable";
+      if (transport_.lineTooLong()) return "bad line from the server";
+      if (transport_.error().starts_with("output queue")) return "server not reading";
+      return "connection closed by the server";
+    }
+    if (transport_.status() == S::Connecting && now - transport_.connectStarted() > opt_.timeout) return "connect timeout";
+    if (transport_.open() && now - transport_.lastReceived() > opt_.timeout) return "server timeout";
+    return {};
+  }
+
+  uint64_t framesSent() const { return framesSent_; }
+
+ private:
   void handleAudioLine(const std::string& line) {
     json j = json::parse(line, nullptr, false);
     auto f = j.find("f"), s = j.find("s"), d = j.find("d");
@@ -209,16 +168,9 @@ class Link {
     mixer_.push(f->get<std::string>(), s->get<uint64_t>(), std::move(*bytes));
   }
 
-  void capture(std::string& out, Clock::time_point now) {
-    std::string channel;
-    bool on;
-    {
-      std::lock_guard lock(mutex_);
-      on = transmit_ && !inputMuted_.load();
-      channel = txChannel_;
-    }
+  void capture(Clock::time_point now) {
     if (!mic_) return;
-    if (!on) {
+    if (!transmit_ || inputMuted_.load()) {
       if (mic_->isOpen()) mic_->close();
       fill_ = 0;
       return;
@@ -233,101 +185,16 @@ class Link {
       if (opt_.captureTap) opt_.captureTap(frame_.data(), kFrameSamples);
       auto packet = encoder_.encode(frame_.data());
       if (packet.empty()) continue;
-      uint64_t seq = seq_[channel]++;
-      out += "{\"t\":\"a\",\"c\":\"" + channel + "\",\"s\":" + std::to_string(seq) + ",\"d\":\"" +
-             Base64Encode(packet.data(), packet.size()) + "\"}\n";
+      uint64_t seq = seq_[txChannel_]++;
+      line_.assign("{\"t\":\"a\",\"c\":\"").append(txChannel_).append("\",\"s\":").append(std::to_string(seq));
+      line_.append(",\"d\":\"").append(Base64Encode(packet.data(), packet.size())).append("\"}");
+      transport_.Send(line_);
       ++framesSent_;
       lastSent_ = now;
     }
   }
 
-  void run() {
-    runSession();
-    if (mic_ && mic_->isOpen()) mic_->close();  // capture is open only while transmitting
-    closeFd();
-  }
-
-  void runSession() {
-    if (!connectSocket()) return;
-    lastReceived_ = lastSent_ = Clock::now();
-    std::string inbuf, outbuf;
-    char buf[65536];
-    for (;;) {
-      auto now = Clock::now();
-      {
-        std::lock_guard lock(mutex_);
-        if (!outbox_.empty()) {
-          outbuf += outbox_;
-          outbox_.clear();
-          lastSent_ = now;
-        }
-      }
-      if (stop_ && !flushOnStop_) break;
-      capture(outbuf, now);
-      // Audio keeps the server's side alive; a speaker who hears nothing still needs answers to
-      // know the server is there, so ping on silence in either direction.
-      if (!stop_ && now - lastPing_ >= opt_.pingInterval &&
-          (now - lastSent_ >= opt_.pingInterval || now - lastReceived_ >= opt_.pingInterval)) {
-        outbuf += "{\"t\":\"ping\"}\n";
-        lastSent_ = lastPing_ = now;
-      }
-      while (!outbuf.empty()) {
-        ssize_t n = ::send(fd_, outbuf.data(), outbuf.size(), MSG_NOSIGNAL);
-        if (n > 0) {
-          outbuf.erase(0, static_cast<size_t>(n));
-          continue;
-        }
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) break;
-        return lost("socket error");
-      }
-      if (outbuf.size() > (4u << 20)) return lost("server not reading");
-      if (stop_) break;  // flushed what we could
-
-      pollfd p[2] = {{fd_, short(POLLIN | (outbuf.empty() ? 0 : POLLOUT)), 0}, {wake_, POLLIN, 0}};
-      int timeoutMs = (mic_ && transmit_) ? 5 : 50;
-      ::poll(p, 2, timeoutMs);
-      if (p[1].revents & POLLIN) {
-        uint64_t v;
-        [[maybe_unused]] auto r = ::read(wake_, &v, sizeof v);
-      }
-      if (p[0].revents & (POLLIN | POLLHUP | POLLERR)) {
-        for (;;) {
-          ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
-          if (n > 0) {
-            inbuf.append(buf, static_cast<size_t>(n));
-            lastReceived_ = Clock::now();
-            continue;
-          }
-          if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) break;
-          // Deliver the lines already received, then report the close.
-          splitLines(inbuf);
-          return lost("connection closed by the server");
-        }
-        if (!splitLines(inbuf)) return lost("bad line from the server");
-      }
-      if (Clock::now() - lastReceived_ > opt_.timeout) return lost("server timeout");
-    }
-  }
-
-  // False when a line is over the limit.
-  bool splitLines(std::string& inbuf) {
-    size_t start = 0;
-    for (;;) {
-      size_t nl = inbuf.find('\n', start);
-      if (nl == std::string::npos) break;
-      std::string line = inbuf.substr(start, nl - start);
-      start = nl + 1;
-      if (line.size() > chatnet::kMaxLineBytes) return false;
-      if (line.empty()) continue;
-      if (line.compare(0, 10, "{\"t\":\"a\",\"") == 0) handleAudioLine(line);
-      else post(Incoming::Line, std::move(line));
-    }
-    inbuf.erase(0, start);
-    return inbuf.size() <= chatnet::kMaxLineBytes;
-  }
-
-  std::string host_;
-  uint16_t port_;
+  lineio::LineTransport transport_;
   const VoiceClientOptions& opt_;
   Mixer& mixer_;
   std::shared_ptr<Microphone> mic_;
@@ -336,16 +203,10 @@ class Link {
   std::vector<int16_t> frame_ = std::vector<int16_t>(kFrameSamples);
   size_t fill_ = 0;
   std::map<std::string, uint64_t> seq_;
-  int fd_ = -1, wake_ = -1;
-  std::thread thread_;
-  std::atomic<bool> stop_{false}, flushOnStop_{false};
-  std::mutex mutex_;
-  std::string outbox_;
-  std::deque<Incoming> inbox_;
-  std::string txChannel_;
-  std::atomic<bool> transmit_{false};
-  std::atomic<uint64_t> framesSent_{0};
-  Clock::time_point lastReceived_, lastSent_, lastPing_;
+  std::string txChannel_, line_;
+  bool transmit_ = false;
+  uint64_t framesSent_ = 0;
+  Clock::time_point lastSent_, lastPing_;
 };
 
 }  // namespace
@@ -431,7 +292,6 @@ void VoiceClient::login(const std::string& displayName) {
   impl_->link->send(json{{"t", "hello"}, {"appId", options_.server.appId}, {"clientId", options_.clientId.empty() ? ProcessClientId() : options_.clientId},
                          {"displayName", displayName}, {"version", "1"}}
                         .dump());
-  impl_->link->start();
 }
 
 void VoiceClient::setLoginState(LoginState state) {
@@ -794,20 +654,21 @@ void VoiceClient::pump() {
     cb();
   }
   if (!impl_->link || generation_ != gen) return;
-  auto incoming = impl_->link->take();
-  for (auto& in : incoming) {
-    if (generation_ != gen || !impl_->link) return;  // a handler ended or replaced the session
-    if (in.kind == Incoming::Lost) {
-      handleLoss(in.text);
-      return;
-    }
+  impl_->link->poll();
+  std::string line;
+  while (impl_->link->nextLine(line)) {
     try {
-      handleLine(in.text);
+      handleLine(line);
     } catch (const BadLine&) {
       Warn("Voice: bad line from the server");
       handleLoss("bad line from the server");
       return;
     }
+    if (generation_ != gen || !impl_->link) return;  // a handler ended or replaced the session
+  }
+  if (std::string cause = impl_->link->lossCause(Clock::now()); !cause.empty()) {
+    handleLoss(cause);
+    return;
   }
   if (state_ == LoginState::LoggingOut && Clock::now() >= logoutDeadline_) {
     endSession(true);

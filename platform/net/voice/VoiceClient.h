@@ -1,7 +1,7 @@
 #pragma once
 // Client of the voice service: login, channels with text and audio, mute switches and the real
-// audio path. The public API is main-thread only; every event is raised inside pump(). Socket I/O,
-// capture and playback run on their own threads and never call game code.
+// audio path. The public API is main-thread only; every event is raised inside pump(), which also moves
+// the socket and encodes the captured audio. Only the audio devices run threads, and they never call game code.
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -100,7 +100,7 @@ struct VoiceClientOptions {
   std::chrono::milliseconds logoutWait{1000};    // logout completes after this at the latest
   // Every sample handed to the speaker, on the audio thread (tests and benchmarks).
   std::function<void(const int16_t*, size_t)> speakerTap;
-  // Every captured frame just before it is encoded, on the I/O thread (benchmarks).
+  // Every captured frame just before it is encoded, inside pump() (benchmarks).
   std::function<void(const int16_t*, size_t)> captureTap;
   // Identifies this device to the service: a newer login with the same id replaces the older
   // session. "" = ProcessClientId(). Tests running several clients in one process give each its own.
@@ -196,7 +196,7 @@ class VoiceClient {
   AudioDevices& audioInputDevices() { return input_; }
   AudioDevices& audioOutputDevices() { return output_; }
 
-  // Processes everything the I/O thread received and raises the events. Never blocks.
+  // Reads and writes the socket, sends the captured audio and raises the events. Never blocks.
   void pump();
 
   engine::Event<> OnUserLoggedIn;

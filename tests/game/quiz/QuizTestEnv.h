@@ -14,7 +14,6 @@
 #include "engine/Resources.h"
 #include "content/ContentSeams.h"
 #include "content/UpdateDataParser.h"
-#include "presentation/PresentationSeams.h"
 #include "support/SeamOwner.h"
 #include "game/quiz/QuizRandom.h"
 #include "support/TempFolder.h"

@@ -245,7 +245,7 @@ TEST_F(Render, AFrameThatDidNotChangeIsNotDrawnAgain) {
   const std::vector<std::pair<const char*, std::function<void()>>> changes = {
       {"a colour", [&] { box->color = {0, 0, 1, 1}; }},
       {"a position", [&] { box->rectTransform()->anchoredPosition = {12, 10}; }},
-      {"a text", [&] { t->text = "B"; }},
+      {"a text", [&] { t->text = std::string(1, 'B'); }},
       {"a picture's pixels", [&] { media::Paint(*tex, [](float, float) { return media::Color32{9, 9, 9, 255}; }); }},
       {"an object switched off", [&] { pic->gameObject()->SetActive(false); }},
   };
