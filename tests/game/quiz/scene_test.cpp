@@ -13,6 +13,8 @@
 #include "ui/Layout.h"
 #include "content/AutoUpdateFromApiCtrl.h"
 #include "scene/MainScene.h"
+#include "engine/Preferences.h"
+#include "presentation/ArabicTranslatorCtrl.h"
 
 namespace {
 
@@ -167,3 +169,49 @@ TEST_F(MainSceneQuiz, RenderForALook) {
 }
 
 }  // namespace
+
+// In Arabic the question reads from the right: its first (wide) word is drawn right of its last (narrow) one.
+TEST_F(MainSceneQuiz, ArabicQuestionStartsOnTheRight) {
+  driver.Step(1.3);
+  engine::Preferences::SetString("SelectedLanguagePrefs", "ar");
+  ASSERT_TRUE(zorvik::ArabicTranslatorCtrl::Instance);
+  zorvik::ArabicTranslatorCtrl::Instance->SetupAllTexts("ar");
+  driver.Step(2.5);
+  rx::MessageBroker::Default().Publish(zorvik::RXMsg::Create(zorvik::MSG_ID::SET_USER_STATS_ATSTART, std::make_shared<zorvik::User>()));
+  Ask(0);
+  ASSERT_TRUE(driver.StepUntil([&] { return Typed(*quiz->currentAskedQuestion); }, 10));
+  auto* source = support::SceneDriver::Find("QuizCanvas/QuestionBox/QuestionText");
+  ASSERT_TRUE(source);
+  auto* clone = source->FindChild("QuestionText_ArabicTranslator");
+  ASSERT_TRUE(clone && clone->activeInHierarchy());
+  source->GetComponent<ui::Text>()->text = "الاستراتيجيات في";
+  driver.Step(0.3);
+  EXPECT_EQ(source->GetComponent<ui::Text>()->color.a, 0.0f);
+  std::string error;
+  auto r = render::Renderer::CreateOffscreen(1920, 1080, &error);
+  ASSERT_TRUE(r) << error;
+  r->Draw();
+  driver.Frames(1);
+  r->Draw();
+  if (const char* out = std::getenv("ZORVIK_QUIZ_PNG")) r->SavePNG(out, &error);
+  const ui::Rect box = clone->GetComponent<ui::RectTransform>()->worldRect();
+  const int x0 = static_cast<int>(box.x), x1 = static_cast<int>(box.xMax());
+  const int y0 = 1080 - static_cast<int>(box.yMax()), y1 = 1080 - static_cast<int>(box.y);
+  const auto bg = r->Pixel(x0 + 2, y0 + 2);
+  std::vector<int> ink;  // columns with text in them
+  for (int x = x0; x < x1; ++x)
+    for (int y = y0; y < y1; ++y) {
+      const auto p = r->Pixel(x, y);
+      if (std::abs(int(p.r) - int(bg.r)) + std::abs(int(p.g) - int(bg.g)) + std::abs(int(p.b) - int(bg.b)) > 200) {
+        ink.push_back(x);
+        break;
+      }
+    }
+  ASSERT_GT(ink.size(), 20u) << "no text drawn";
+  // The widest gap is the blank between the two words; the wide first word lies right of it.
+  std::size_t gap = 1;
+  for (std::size_t i = 1; i < ink.size(); ++i)
+    if (ink[i] - ink[i - 1] > ink[gap] - ink[gap - 1]) gap = i;
+  const int left = ink[gap - 1] - ink.front(), right = ink.back() - ink[gap];
+  EXPECT_GT(right, 2 * left) << "left word " << left << " px, right word " << right << " px";
+}
