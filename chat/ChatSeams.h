@@ -1,16 +1,11 @@
 #pragma once
-// Calls into the room chat (ChatManager) and the voice wiring (VoiceChatManager) while those are not built.
+// Calls into the voice wiring (VoiceChatManager) while it is not built.
 // Each component binds its seams to itself when it wakes; an empty seam does nothing. A seam goes once its
 // component exists and the callers reach it through its Instance.
 #include "engine/Event.h"
 #include "engine/Seam.h"
 
 namespace zorvik::seams {
-
-namespace ChatManager {
-inline engine::Seam<void()> HideChatCanvas;
-inline engine::Seam<void()> DisconnectChat;
-}  // namespace ChatManager
 
 namespace VoiceChatManager {
 inline engine::Seam<void()> UninitializeVoiceClient;

@@ -3,6 +3,7 @@
 #include <exception>
 #include <functional>
 
+#include "chat/ChatManager.h"
 #include "core/Bus.h"
 #include "device/Device.h"
 #include "engine/Log.h"
@@ -218,6 +219,7 @@ void ClientManager::ReceiveRoomName(std::optional<std::string> roomName, std::op
 void ClientManager::UpdateChatChannel(const std::string& name) {
   chatChannelName = name;
   Log::Info("Room chat channel: " + name);
+  if (ChatManager* chat = ChatManager::Instance.get()) chat->UpdateChannelName(name);
 }
 
 }  // namespace zorvik

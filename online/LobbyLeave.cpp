@@ -1,4 +1,5 @@
 // LobbyManager2: the master client's start, the leave back to the form, restart and quit.
+#include "chat/ChatManager.h"
 #include "core/Bus.h"
 #include "engine/FrameLoop.h"
 #include "engine/Log.h"
@@ -69,6 +70,7 @@ engine::Routine LobbyManager2::LeaveRoomAndLobby_RedirectToRegistration() {
     Log::Error(std::string("In room: ") + (c.inRoom() ? "true" : "false") + "\tIn lobby: " +
                (c.inLobby() ? "true" : "false"));
   }
+  if (ChatManager* chat = ChatManager::Instance.get()) chat->DisconnectChat();
   if (ClientManager* cm = ClientManager::Instance.get()) cm->StopTimerOnClient();
   ShowRegistrationView();
   if (SFXManager* sfx = SFXManager::Instance.get()) sfx->ActivateMusicBtn(false);
@@ -101,6 +103,7 @@ engine::Routine LobbyManager2::DisconnectAndLoad(bool isQuitting) {
   if (c.inLobby()) c.leaveLobby();
   const float giveUpAt = engine::Time::unscaledTime() + leaveTimeout;
   while (c.inRoom() && engine::Time::unscaledTime() < giveUpAt) co_await engine::NextFrame();
+  if (ChatManager* chat = ChatManager::Instance.get()) chat->DisconnectChat();
   if (isQuitting) {
     Log::Error("------------------- Quiting Application -------------------");
     engine::Quit();

@@ -120,6 +120,7 @@ class LobbyManager2 : public realtime::CallbackBehaviour {
   engine::Routine CreateRoom(CustomRoomInfo info);
   engine::Routine LeaveRoomToJoinNew();
   void UpdateChannelName(const std::string& cName) { m_CreatedRoomName = cName; }
+  void ConnectRoomChat();
   std::string FullRoomName(const std::string& typed) const;
   engine::Routine ShowRoomFailureMsgs(int code, std::string msg);
   engine::Routine ShowDataMissingAlert();

@@ -1,6 +1,8 @@
 // LobbyManager2: hosting, the room list and joining, entering a room and the players list.
 #include <algorithm>
 
+#include "chat/ChatManager.h"
+
 #include "content/UpdateAPIManager.h"
 #include "content/UpdateDataParser.h"
 #include "device/Device.h"
@@ -132,7 +134,19 @@ void LobbyManager2::OnCreatedRoom() {
   SetActive(regInputFieldHolder, false);
   SetActive(gdprHolder, false);
   SetActive(createRoomBtn, false);
+  ConnectRoomChat();
   if (ClientManager* cm = ClientManager::Instance.get()) cm->StartTimerOnClient(cm->playersWaitTimeInRoom);
+}
+
+void LobbyManager2::ConnectRoomChat() {
+  ChatManager* chat = ChatManager::Instance.get();
+  if (!chat) return;
+  try {
+    chat->CanChatWithPlayers();
+    chat->GetConnected();
+  } catch (const std::exception& e) {
+    Log::Error(std::string("Chat connect failed: ") + e.what());
+  }
 }
 
 engine::Routine LobbyManager2::ShowRoomFailureMsgs(int code, std::string msg) {
@@ -265,7 +279,7 @@ void LobbyManager2::OnJoinedRoom() {
     SetActive(gdprHolder, false);
     SetActive(createRoomBtn, false);
     ConnectVoiceChat();
-    // The room chat is not in this build; the room name still comes back for its channel.
+    ConnectRoomChat();
     if (cm) cm->AskMasterClientToGiveRoomName();
     FullRoomCheck();
     if (auto* room = client().currentRoom()) Log::Error("Joined Room: " + room->name());

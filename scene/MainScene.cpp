@@ -5,6 +5,7 @@
 #include "game/board/ReloadMainScene.h"
 #include "presentation/ArabicTranslatorCtrl.h"
 #include "scene/BoardScreen.h"
+#include "scene/ChatPanel.h"
 #include "scene/ContentScreens.h"
 #include "scene/DeviceLayer.h"
 #include "scene/LobbyScreens.h"
@@ -94,6 +95,7 @@ void RegisterScenes() {
     BuildQuizScreen();
     BuildLobbyScreens();
     BuildContentScreens();
+    BuildChatPanel();
     device_layer::BuildDeviceLayer();
     AddRightToLeftSwitch();
   });

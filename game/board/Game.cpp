@@ -11,6 +11,7 @@
 #include "engine/Preferences.h"
 #include "engine/SceneManager.h"
 #include "engine/Templates.h"
+#include "chat/ChatManager.h"
 #include "chat/ChatSeams.h"
 #include "game/board/BoardPieces.h"
 #include "game/board/ClientManager.h"
@@ -560,7 +561,7 @@ engine::Routine Game::ShowSessionEndPanel() {
   if (starSheetObj) starSheetObj->SetActive(true);
   if (gameWinAudio && gameWinAudio->isActiveAndEnabled()) gameWinAudio->Play();
   co_await engine::Seconds(1);
-  seams::ChatManager::HideChatCanvas.Call();
+  if (ChatManager* chat = ChatManager::Instance.get()) chat->HideChatCanvas();
   co_await GenerateLeaderboardUserData();
   if (endSessionUIObj) endSessionUIObj->SetActive(true);
   if (playerLeaderboardGridObj)
@@ -651,7 +652,7 @@ engine::Routine Game::DisconnectAndLoad(bool isQuitting) {
     }
     co_await engine::NextFrame();
   }
-  seams::ChatManager::DisconnectChat.Call();
+  if (ChatManager* chat = ChatManager::Instance.get()) chat->DisconnectChat();
   if (isQuitting) {
     Log::Error("---------------------------------- Quiting Application ----------------------------------");
     engine::Quit();

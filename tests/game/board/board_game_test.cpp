@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "BoardHarness.h"
+#include "chat/ChatManager.h"
 #include "chat/ChatSeams.h"
 #include "core/Bus.h"
 #include "engine/Preferences.h"
@@ -398,7 +399,7 @@ TEST_F(BoardTest, LeavingWaitsForTheRoomAFewSecondsAtMost) {
   seams::VoiceChatManager::UninitializeVoiceClient.Bind(roomDouble, [&] { calls.push_back("voice off"); });
   seams::VoiceChatManager::DestroyVoiceInstance.Bind(roomDouble, [&] { calls.push_back("voice instance"); });
   roomDouble->onLeave = [&] { calls.push_back("leave"); };  // the room never lets go
-  seams::ChatManager::DisconnectChat.Bind(roomDouble, [&] { calls.push_back("chat"); });
+  engine::GameObject::Create("ChatManager")->AddComponent<ChatManager>();
   bool reloaded = false;
   engine::SceneManager::RegisterScene("BoardFixture", [&] { reloaded = true; });
   game().LeaveCurrentRoomGame();
@@ -410,9 +411,10 @@ TEST_F(BoardTest, LeavingWaitsForTheRoomAFewSecondsAtMost) {
   EXPECT_EQ(calls, (std::vector<std::string>{"voice off", "voice instance", "leave"}));
   Run(3.0);
   EXPECT_FALSE(reloaded) << "still waiting for the room";
+  EXPECT_FALSE(engine::Log::Contains("Chat is not connected, nothing to disconnect"));
   Run(2.5);
   EXPECT_TRUE(engine::Log::Contains("Room still not left after 5 s, going on"));
-  EXPECT_EQ(calls.back(), "chat");
+  EXPECT_TRUE(engine::Log::Contains("Chat is not connected, nothing to disconnect")) << "the chat is ended after the leave";
   EXPECT_TRUE(reloaded) << "the main scene is loaded again";
   EXPECT_EQ(CountLog("Trying to leave the room"), 1) << "leaving runs once per scene life";
 }

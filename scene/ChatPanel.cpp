@@ -1,0 +1,83 @@
+#include "scene/ChatPanel.h"
+
+#include "chat/ChatManager.h"
+#include "engine/GameObject.h"
+#include "media/Audio.h"
+#include "scene/BoardStyle.h"
+#include "scene/Widgets.h"
+#include "ui/Canvas.h"
+#include "ui/InputField.h"
+
+namespace zorvik {
+
+using namespace widgets;
+namespace st = board_style;
+using engine::GameObject;
+
+namespace {
+constexpr float kPanelWidth = 480;
+}
+
+void BuildChatPanel() {
+  // The manager sits on an object of its own so it is awake (and pumping) while the canvas is hidden.
+  GameObject* managerGo = GameObject::Create("ChatManager");
+  managerGo->AddComponent<media::AudioSource>();
+  auto* chat = managerGo->AddComponent<ChatManager>();
+  chat->chatAppId = "zorvik-chat";  // the chat daemon's default app id
+  chat->gameNameForRoom = "Zorvik";
+  chat->notifySound = Clip("registration_button.wav");
+
+  GameObject* canvas = ScreenCanvas("ChatCanvas", 35);
+  chat->chatCanvas = canvas;
+
+  auto* open = MakeButton("OpenChatBtn", canvas, {0, 0}, 160, "Chat", false);
+  Place(open->gameObject(), {1, 1}, {1, 1}, {-st::kMargin, -st::kMargin}, {160, st::kButtonHeight}, {1, 1});
+  open->gameObject()->SetActive(false);
+  chat->openChatBtn = open->gameObject();
+  chat->chatBtnMinimizedScaled = {1, 1, 1};
+
+  GameObject* panel = GameObject::Create("MsgPanel", canvas);
+  Place(panel, {1, 0}, {1, 1}, {0, 0}, {kPanelWidth, 0}, {1, 0.5f});
+  GameObject* body = GameObject::Create("PanelBody", panel);
+  Fill(body);
+  Rounded(body, st::kPanel);
+  chat->msgPanel = panel;
+
+  GameObject* area = GameObject::Create("MsgArea", body);
+  Place(area, {0, 0}, {1, 1}, {0, 40}, {-48, -340});
+  area->AddComponent<ui::Mask>()->showMaskGraphic = false;
+  Img(area, st::kBackground, false);
+  GameObject* lines = GameObject::Create("AllMsgTxt", area);
+  Fill(lines, 12);
+  // Peers' text is shown as typed: no markup.
+  chat->allMsgTxtArea = Txt(lines, "", st::kSmall, st::kTextPrimary, ui::TextAnchor::LowerLeft, false);
+
+  auto* input = MakeInput("MsgInput", body, {0, 0}, kPanelWidth - 48, "Type a message");
+  Place(input->gameObject(), {0.5f, 0}, {0.5f, 0}, {0, 160}, {kPanelWidth - 48, st::kButtonHeight});
+  input->characterLimit = 200;
+  chat->msgInput = input;
+  engine::Ref<ChatManager> ref = chat;
+  input->onEndEdit.AddListener(chat, [ref](const std::string&) {
+    if (ref) ref->SendMessage();
+  });
+
+  auto* send = MakeButton("SendBtn", body, {0, 0}, 200, "Send", true);
+  Place(send->gameObject(), {0.5f, 0}, {0.5f, 0}, {110, 56}, {200, st::kButtonHeight});
+  send->onClick.AddListener(chat, [ref] {
+    if (ref) ref->SendMessage();
+  });
+
+  auto* close = MakeButton("CloseChatBtn", body, {0, 0}, 200, "Close", false);
+  Place(close->gameObject(), {0.5f, 0}, {0.5f, 0}, {-110, 56}, {200, st::kButtonHeight});
+  chat->closeBtn = close->gameObject();
+  close->onClick.AddListener(chat, [ref] {
+    if (ref) ref->closeChatBtn();
+  });
+  open->onClick.AddListener(chat, [ref] {
+    if (ref) ref->OpenChatMenu();
+  });
+
+  panel->SetActive(false);
+}
+
+}  // namespace zorvik
