@@ -22,6 +22,9 @@
 #include "online/PostDataCtrl.h"
 #include "online/PostOfflineDataCtrl.h"
 #include "online/SaveStatsOffline.h"
+#include "online/SyncImageObject.h"
+#include "ui/RectTransform.h"
+#include <cmath>
 #include "online/ServerManager.h"
 #include "core/Bus.h"
 #include "engine/Preferences.h"
@@ -387,6 +390,36 @@ TEST_F(ReportPost, PendingPlayerFilesAreNumberedAndPublishedBack) {
   EXPECT_FALSE(fs::exists(dir / "PendingUserDataFile_1.txt"));
   EXPECT_FALSE(fs::exists(dir / "PendingUserDataFile_3.txt"));
   EXPECT_TRUE(fs::exists(dir / "PendingUserDataFile_x.txt"));
+}
+
+}  // namespace
+}  // namespace zorvik
+
+namespace zorvik {
+namespace {
+
+TEST_F(ReportPost, ASyncedObjectTakesThePlacementItReadsAtOnceAndSendsItsOwn) {
+  auto* go = engine::GameObject::Create("Synced");
+  auto* rt = go->AddComponent<ui::RectTransform>();
+  auto* sync = go->AddComponent<SyncImageObject>();
+  const float h = std::sqrt(0.5f);
+  realtime::Stream in(false, {realtime::Vec3{1, 2, 0}, realtime::Quat{0, 0, h, h}});
+  sync->OnNetworkSerializeView(in, {});
+  EXPECT_NEAR(rt->position().x, 1, 1e-4);
+  EXPECT_NEAR(rt->position().y, 2, 1e-4);
+  EXPECT_NEAR(rt->eulerAngles().z, 90, 1e-3);
+
+  realtime::Stream out(true);
+  sync->OnNetworkSerializeView(out, {});
+  ASSERT_EQ(out.count(), 2u);
+  const auto& q = std::get<realtime::Quat>(out.values()[1]);
+  EXPECT_NEAR(q.z, h, 1e-4);
+  EXPECT_NEAR(q.w, h, 1e-4);
+  EXPECT_EQ(std::get<realtime::Vec3>(out.values()[0]).x, rt->position().x);
+
+  realtime::Stream junk(false, {std::string("x"), int32_t{3}});  // not a placement: nothing moves
+  sync->OnNetworkSerializeView(junk, {});
+  EXPECT_NEAR(rt->position().x, 1, 1e-4);
 }
 
 }  // namespace
