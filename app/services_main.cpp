@@ -5,7 +5,7 @@
 // shared io_context and --address, Stop() runs at exit. Then add one line below:
 //   daemon.Add(std::make_unique<services::YourService>());
 // Admin hooks: register a prefix in Start() with context.admin.Register("<name>", handler); the
-// realtime admin port (--realtime-admin) then hands every "<name> ..." line to the handler.
+// daemon's admin port (--admin) then hands every "<name> ..." line to the handler.
 #include <memory>
 
 #include "services/chat/ChatService.h"

@@ -1,6 +1,6 @@
 #pragma once
-// Calls into the parts of the content manager (UpdateAPIManager) that are not built yet (the settings menu,
-// the stored pictures on screens) and into the video player (CheckUpdateVideo). Each
+// Calls into the parts of the content manager (UpdateAPIManager) that are not built yet (the stored pictures
+// on screens) and into the video player (CheckUpdateVideo). Each
 // binds its seams when it wakes, to itself; an empty seam means there is no such part, and every caller treats
 // that as "nothing to do". A seam goes once its part exists and the callers reach it through its Instance.
 #include <string>
@@ -17,11 +17,6 @@ namespace zorvik::seams {
 namespace UpdateAPIManager {
 // LoadCharacterImages(): true when the selected campaign is not in the stored list.
 inline engine::Seam<bool()> loadCharacterImages;
-inline engine::Seam<bool()> needToShowContentUpdMsg;
-// ShowHideCampaignContentLoadedMessage(campaign name), run on the caller.
-inline engine::Seam<engine::Routine(std::string)> showHideCampaignContentLoadedMessage;
-// The settings menu's campaign and language choices refilled from the held list.
-inline engine::Seam<void()> FillDropDownValues;
 // The stored screen pictures put on the screens, in this order by the stored load.
 inline engine::Seam<void()> UpdateLogoImages;
 inline engine::Seam<void()> UpdateSplashImages;
@@ -37,9 +32,6 @@ inline engine::Seam<void(engine::GameObject* playerObject, const std::string& pa
 // Empties every content seam and event (tests, a teardown of the content side).
 inline void ClearContentSeams() {
   UpdateAPIManager::loadCharacterImages.Clear();
-  UpdateAPIManager::needToShowContentUpdMsg.Clear();
-  UpdateAPIManager::showHideCampaignContentLoadedMessage.Clear();
-  UpdateAPIManager::FillDropDownValues.Clear();
   UpdateAPIManager::UpdateLogoImages.Clear();
   UpdateAPIManager::UpdateSplashImages.Clear();
   UpdateAPIManager::UpdateBackgroundImages.Clear();

@@ -6,6 +6,7 @@
 #include "content/UpdateAPIManager.h"
 #include "content/UpdateDataParser.h"
 #include "engine/Files.h"
+#include "engine/GameObject.h"
 #include "engine/Log.h"
 #include "engine/Preferences.h"
 #include "content/ContentStore.h"
@@ -53,6 +54,11 @@ void GDRPScreenCtrl::init() {
     ChangeGDPRLang(lang);
     Log::Error("GDPR : " + lang);
   }
+}
+
+void GDRPScreenCtrl::ShowView(engine::Ref<engine::GameObject>& view, bool on) {
+  if (auto* v = view.get()) v->SetActive(on);
+  if (auto* c = GDPRCanvas.get()) c->SetActive(on);
 }
 
 void GDRPScreenCtrl::ChangeGDPRLang(const std::string& lang) {

@@ -15,6 +15,8 @@ class GDRPScreenCtrl : public engine::Component {
   static engine::Ref<GDRPScreenCtrl> Instance;
   static const std::vector<std::string>& Languages();  // ar, bg, en, ro, ru
 
+  engine::Ref<engine::GameObject> GDPRCanvas;
+  engine::Ref<engine::GameObject> termsOfUseTextViewGO, privacyPolicyTextViewGO;
   engine::Ref<ui::Text> termsAndConditionsText;
   engine::Ref<ui::Text> privacyPolicyText;
   std::string defaultTermsAndConditions, defaultPrivacyPolicy;
@@ -29,8 +31,16 @@ class GDRPScreenCtrl : public engine::Component {
   engine::Routine DownloadGdrpDataFromServer();
   engine::Routine DownloadTextFile(std::string url, std::string path);
   void SelectGDRPCheckMark() { isGDRPSelected = !isGDRPSelected; }
+  const std::string& TermsAndConditionsLocalFolder() const { return termsAndConditionsLocalFolder; }
+  const std::string& PrivacyPolicyLocalFolder() const { return privacyPolicyLocalFolder; }
+
+  void OpenTermsOfUseScreen() { ShowView(termsOfUseTextViewGO, true); }
+  void CloseTermsOfUseScreen() { ShowView(termsOfUseTextViewGO, false); }
+  void OpenPrivacyPolicyScreen() { ShowView(privacyPolicyTextViewGO, true); }
+  void ClosePrivacyPolicyScreen() { ShowView(privacyPolicyTextViewGO, false); }
 
  private:
+  void ShowView(engine::Ref<engine::GameObject>& view, bool on);
   bool defaultsTaken_ = false;
   bool subscribed_ = false;
 };

@@ -185,10 +185,18 @@ engine::Routine UpdateAPIManager::ResetUIOnServerFailure(std::string errorTxt, S
 }
 
 void UpdateAPIManager::ShowExtraDownloadingScreen() {
+  Log::Info("Showing Extra Download Screen");
+  StopRoutine("HideExtraDownloadUpdateView");
   if (auto* screen = extraDownloadScreenGO.get()) screen->SetActive(true);
 }
 
 void UpdateAPIManager::CloseExtraDownloadingScreen() {
+  StartRoutine("HideExtraDownloadUpdateView", HideExtraDownloadUpdateView());
+  Log::Info("Closing Extra Download Screen");
+}
+
+engine::Routine UpdateAPIManager::HideExtraDownloadUpdateView() {
+  co_await engine::Seconds(1.5);
   if (auto* screen = extraDownloadScreenGO.get()) screen->SetActive(false);
 }
 

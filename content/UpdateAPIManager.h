@@ -13,6 +13,8 @@
 #include "engine/Component.h"
 #include "engine/Event.h"
 #include "engine/Ref.h"
+#include "ui/Button.h"
+#include "ui/Dropdown.h"
 #include "ui/Graphic.h"
 #include "ui/Math.h"
 #include "ui/Text.h"
@@ -28,6 +30,8 @@ enum class ServerErrorOnScreen { AutoUpdate = 0, ManualUpdate = 1 };
 class UpdateAPIManager : public engine::Component {
  public:
   static engine::Ref<UpdateAPIManager> Instance;
+
+  enum class APIMenuState { None = 0, SubMenu = 1, ChangeContent = 2, Update = 3 };
 
   // The selection changed in the settings menu (a language code, a campaign name).
   static engine::Event<std::string> onLangChanged;
@@ -76,6 +80,15 @@ class UpdateAPIManager : public engine::Component {
   engine::Ref<engine::GameObject> downloadConfirmationScreenGO;
   engine::Ref<engine::GameObject> extraDownloadScreenGO;
 
+  // --- settings menu ---
+  engine::Ref<ui::Dropdown> campaignDropDown, languageDropDown;
+  engine::Ref<ui::Button> APIUpdateBtn, closeApiMenuBtn;
+  engine::Ref<engine::GameObject> selectContentTextGO, updateMenuGO, memoryScreenGO;
+  engine::Ref<ui::Text> campaignSelectionMsgTxt;
+  std::vector<engine::Ref<engine::GameObject>> apiSettingSubMenuBtnsToMove;
+  APIMenuState currentApiMenuState = APIMenuState::None;
+  bool needToShowContentUpdMsg = false;
+
   // --- state ---
   int campaignID = 0;
   int CampaignID() const { return campaignID; }
@@ -93,6 +106,21 @@ class UpdateAPIManager : public engine::Component {
 
   void Awake() override;
   void Start() override;
+  void FixedUpdate() override;
+
+  // --- settings menu ---
+  void APISubMenuAnimateBtnClick();
+  void ClickOpenUpdateMenu();
+  void ClickOpenContentChangeMenu();
+  void CloseBtnClick(engine::GameObject* panelToHide);
+  void FillDropDownValues();
+  void CampaignSelectionChange();
+  void LanguageSelectionChange();
+  engine::Routine ShowHideCampaignContentLoadedMessage(std::string campaignName);
+  void QuitApplication();
+  // A language of `campaign` is offered when every question has a translation into it.
+  static bool DoesCampaignTranslationHaveAnyQuestion(const CampaignData& campaign, const std::string& language);
+  bool SubMenuShown() const { return flipflop_; }
 
   // --- store ---
   void SetAllFilesPath();
@@ -141,7 +169,12 @@ class UpdateAPIManager : public engine::Component {
   // One picture or video of a question: downloaded when asked to, and its stored path set either way.
   engine::Routine QuestionMedia(std::string link, std::string campaign, std::string lang, std::string n,
                                 bool hardUpdate, bool video, OptText* path);
+  engine::Routine AnimateSubMenu(bool show);
+  engine::Routine HideExtraDownloadUpdateView();
+  engine::Routine ShowDropDowns();
+  void SetMenuInteractable(bool on);
   bool instanceOwner_ = false;
+  bool flipflop_ = false;
 };
 
 // The stem of a scene media name: the text up to its first ".", or all of it.

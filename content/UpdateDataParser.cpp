@@ -472,7 +472,7 @@ engine::Routine UpdateDataParser::RunSteps(std::string url) {
   Preferences::SetString("SelectedLanguagePrefs",
                          first.translations.empty() ? "" : first.translations.front().language.value_or(""));
   Preferences::Save();
-  seams::UpdateAPIManager::FillDropDownValues.Call();
+  m->FillDropDownValues();
   m->SetAllFilesPath();
   Preferences::SetString("DownloadStatus", "Downloading");
   Preferences::Save();

@@ -1,13 +1,18 @@
 #include "scene/ContentScreens.h"
 
+#include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 #include <string_view>
 
+#include "content/APIMenuBtnHandler.h"
 #include "content/AutoUpdateFromApiCtrl.h"
 #include "content/GDRPScreenCtrl.h"
 #include "content/UpdateAPIManager.h"
 #include "content/UpdateDataParser.h"
 #include "engine/GameObject.h"
+#include "presentation/SubMenuButtonMover.h"
 #include "presentation/UIAnimController.h"
 #include "scene/DeviceLayer.h"
 #include "scene/QuizScreen.h"
@@ -18,6 +23,8 @@
 #include "ui/Graphic.h"
 #include "ui/RectTransform.h"
 #include "ui/Button.h"
+#include "ui/Dropdown.h"
+#include "ui/Layout.h"
 #include "ui/Text.h"
 
 namespace zorvik {
@@ -42,6 +49,148 @@ ui::Button* SlotButton(const std::string& name, GameObject* parent, ui::Vector2 
   return button;
 }
 
+
+// A dropdown whose list opens below it, one row per option.
+ui::Dropdown* MakeDropdown(const std::string& name, GameObject* parent, ui::Vector2 pos, float width) {
+  const float h = qs::kButtonHeight;
+  auto* go = Node(name, parent, pos, {width, h});
+  auto* bg = Rounded(go, qs::kPanel);
+  auto* caption = Txt(Stretched("Label", go, 12), "", qs::kBody, qs::kTextPrimary);
+  caption->raycastTarget = false;
+  Label("Arrow", go, {width / 2 - 36, 0}, {48, h}, qs::kBody, qs::kTextSecondary, "v")->raycastTarget = false;
+  auto* tmpl = Node("Template", go, {0, -(h / 2 + 160)}, {width, 320});
+  Rounded(tmpl, qs::kPopup);
+  auto* content = Stretched("Content", tmpl, 8);
+  auto* rows = content->AddComponent<ui::VerticalLayoutGroup>();
+  rows->childControlWidth = rows->childControlHeight = true;
+  rows->childForceExpandHeight = false;
+  rows->spacing = 6;
+  auto* item = Node("Item", content, {}, {width - 16, h - 16});
+  item->AddComponent<ui::LayoutElement>()->preferredHeight = h - 16;
+  Rounded(item, qs::kPanel);
+  auto* itemLabel = Txt(Stretched("Item Label", item, 8), "", qs::kBody, qs::kTextPrimary);
+  itemLabel->raycastTarget = false;
+  tmpl->SetActive(false);
+  auto* dd = go->AddComponent<ui::Dropdown>();
+  dd->targetGraphic = bg;
+  dd->captionText = caption;
+  dd->itemText = itemLabel;
+  dd->templateObject = tmpl;
+  return dd;
+}
+
+// The terms of use and the privacy policy, one view each over the scene; the texts are shown as stored,
+// never read as markup.
+void BuildTermsScreen(GameObject* canvas, GDRPScreenCtrl* terms) {
+  auto* screen = Scrim("GDPRCanvas", canvas);
+  auto view = [&](const std::string& name, const std::string& title, const std::string& fallback,
+                  void (GDRPScreenCtrl::*close)()) {
+    auto* panel = Panel(name, screen, 1500, 900);
+    Label("Title", panel, {0, 380}, {1400, 70}, qs::kHeading, qs::kTextHighlight, title);
+    auto* grid = ScrollList("TextView", panel, {0, 10}, {1400, 620}, "TextGrid", {1380, 1600}, 0);
+    auto* text = Txt(Node("Text", grid, {}, {1380, 1600}), fallback, qs::kBody, qs::kTextPrimary,
+                     ui::TextAnchor::UpperLeft);
+    auto* closeBtn = MakeButton("CloseBtn", panel, {0, -380}, 360, "Close", false);
+    closeBtn->onClick.AddListener(terms, [terms, close] { (terms->*close)(); });
+    panel->SetActive(false);
+    return std::pair{panel, text};
+  };
+  auto [termsView, termsText] = view("TermsOfUseView", "Terms of use",
+                                     "Play fairly and kindly. The full terms are shown once the content is downloaded.",
+                                     &GDRPScreenCtrl::CloseTermsOfUseScreen);
+  auto [privacyView, privacyText] =
+      view("PrivacyPolicyView", "Privacy policy",
+           "Your name, e-mail and division are used for the game only. The full policy is shown once the content "
+           "is downloaded.",
+           &GDRPScreenCtrl::ClosePrivacyPolicyScreen);
+  screen->SetActive(false);
+  terms->GDPRCanvas = screen;
+  terms->termsOfUseTextViewGO = termsView;
+  terms->privacyPolicyTextViewGO = privacyView;
+  terms->termsAndConditionsText = termsText;
+  terms->privacyPolicyText = privacyText;
+}
+
+// The settings menu: a hidden opener in the top-left corner (five quick taps), the sub-menu buttons sliding
+// in from the left, and the panel of the update and content views.
+void BuildSettingsMenu(GameObject* canvas, UpdateAPIManager* manager) {
+  // The opener sits in a corner of the registration screen, where no game control lies below it.
+  GameObject* openerParent = canvas;
+  for (GameObject* root : engine::SceneRoots())
+    if (root->name() == "RegistrationCanvas") openerParent = root;
+  auto* opener = GameObject::Create("APIMenuOpener", openerParent);
+  Place(opener, {0, 1}, {0, 1}, {120, -120}, {240, 240});
+  Img(opener, {0, 0, 0, 0}, true);
+  auto* taps = opener->AddComponent<APIMenuBtnHandler>();
+  taps->onTapClick.AddListener(manager, [manager] { manager->APISubMenuAnimateBtnClick(); });
+
+  struct SubButton {
+    const char* name;
+    const char* caption;
+    std::function<void()> click;
+  };
+  auto* panel = Panel("UpdateMenu", canvas, 1300, 760);
+  const std::vector<SubButton> subButtons = {
+      {"UpdateMenuBtn", "Update content", [manager] { manager->ClickOpenUpdateMenu(); }},
+      {"ContentMenuBtn", "Change content", [manager] { manager->ClickOpenContentChangeMenu(); }},
+      {"QuitBtn", "Quit", [manager] { manager->QuitApplication(); }},
+  };
+  const float width = 420;
+  // The buttons wait clipped off the left edge of this strip and slide into it.
+  auto* strip = GameObject::Create("SettingsSubMenu", canvas);
+  Place(strip, {0, 0}, {0, 1}, {width / 2 + qs::kMargin, 0}, {width + 2 * qs::kMargin, 0});
+  strip->AddComponent<ui::RectMask2D>();
+  for (std::size_t i = 0; i < subButtons.size(); ++i) {
+    auto* button = MakeButton(subButtons[i].name, strip, {}, width, subButtons[i].caption, i + 1 < subButtons.size());
+    const float y = -(280 + static_cast<float>(i) * (qs::kButtonHeight + 24));
+    Place(button->gameObject(), {0, 1}, {0, 1}, {-width, y}, {width, qs::kButtonHeight});
+    button->onClick.AddListener(manager, subButtons[i].click);
+    if (std::string(subButtons[i].name) == "QuitBtn")
+      BindUIText("quitBtnTxt", button->gameObject()->FindChild("Text")->GetComponent<ui::Text>());
+    auto* mover = button->gameObject()->AddComponent<SubMenuButtonMover>();
+    mover->SubMenuHideUIPos = {-width, y};
+    mover->SubMenuViewUIPos = {qs::kMargin + width / 2, y};
+    manager->apiSettingSubMenuBtnsToMove.push_back(button->gameObject());
+  }
+
+  auto* heading = Label("SelectContentTxt", panel, {0, 290}, {1100, 70}, qs::kHeading, qs::kTextHighlight,
+                        "Choose campaign and language");
+  BindUIText("settingsTitleTxt", heading);
+  auto* language = MakeDropdown("LanguageDropdown", panel, {300, 120}, 460);
+  auto* campaign = MakeDropdown("CampaignDropdown", panel, {-260, 120}, 580);
+  BindUIText("languageLabelTxt", Label("Heading", language->gameObject(), {0, 80}, {460, 50}, qs::kSmall,
+                                       qs::kTextSecondary, "Language"));
+  BindUIText("campaignLabelTxt", Label("Heading", campaign->gameObject(), {0, 80}, {580, 50}, qs::kSmall,
+                                       qs::kTextSecondary, "Campaign"));
+  campaign->onValueChanged.AddListener(manager, [manager](int) { manager->CampaignSelectionChange(); });
+  language->onValueChanged.AddListener(manager, [manager](int) { manager->LanguageSelectionChange(); });
+  auto* update = SlotButton("APIUpdateBtn", panel, {0, 40}, 620, true, "Download newest content", "");
+  update->onClick.AddListener(manager, [] {
+    if (auto* p = UpdateDataParser::Instance.get()) p->ShowHideDownloadConfirmation(true);
+  });
+  auto* close = SlotButton("CloseApiMenuBtn", panel, {0, -290}, 360, false, "Close", "");
+  close->onClick.AddListener(manager, [manager, panel] { manager->CloseBtnClick(panel); });
+  heading->gameObject()->SetActive(false);
+  campaign->gameObject()->SetActive(false);
+  language->gameObject()->SetActive(false);
+  update->gameObject()->SetActive(false);
+  panel->SetActive(false);
+
+  // The content-loaded message shows over the scene whether the menu is open or not.
+  auto* loaded = Label("CampaignSelectionMsgTxt", canvas, {0, 0}, {1700, 64}, qs::kBody, qs::kTextHighlight, "");
+  Place(loaded->gameObject(), {0.5f, 1}, {0.5f, 1}, {0, -(qs::kMargin + 32)}, {1700, 64});
+  loaded->raycastTarget = false;
+  loaded->gameObject()->SetActive(false);
+
+  manager->campaignDropDown = campaign;
+  manager->languageDropDown = language;
+  manager->APIUpdateBtn = update;
+  manager->closeApiMenuBtn = close;
+  manager->selectContentTextGO = heading->gameObject();
+  manager->updateMenuGO = panel;
+  manager->campaignSelectionMsgTxt = loaded;
+}
+
 }  // namespace
 
 void BuildContentScreens() {
@@ -53,7 +202,10 @@ void BuildContentScreens() {
   GameObject::Create("UpdateDataParser")->AddComponent<UpdateDataParser>();
   auto* manager = GameObject::Create("UpdateAPIManager")->AddComponent<UpdateAPIManager>();
   auto* check = GameObject::Create("AutoUpdateFromApiCtrl")->AddComponent<AutoUpdateFromApiCtrl>();
-  GameObject::Create("GDRPScreenCtrl")->AddComponent<GDRPScreenCtrl>();
+  auto* terms = GameObject::Create("GDRPScreenCtrl")->AddComponent<GDRPScreenCtrl>();
+
+  // Below every other content screen, so a popup or the restart screen covers the menu.
+  BuildSettingsMenu(canvas, manager);
 
   // The check's screen: "connecting" while the list is asked for, the download popup while a run goes.
   auto* checkScreen = Scrim("AutoUpdateCanvas", canvas);
@@ -138,6 +290,8 @@ void BuildContentScreens() {
   auto* alertMsg = Label("CampaignErrorMsgTxt", canvas, {0, 0}, {900, 60}, qs::kSmall, qs::kTextHighlight, "");
   Place(alertMsg->gameObject(), {1, 1}, {1, 1}, {-(qs::kMargin + 560), -(qs::kMargin + 40)}, {900, 60});
   alertMsg->alignment = text::TextAnchor::MiddleRight;
+
+  BuildTermsScreen(canvas, terms);
 
   manager->downProgressImgObj = fillImg;
   manager->downloadStatusTxt = status;

@@ -52,6 +52,16 @@ GameObject* BuildRegistrationScreen() {
     if (GDRPScreenCtrl* terms = GDRPScreenCtrl::Instance.get()) terms->isGDRPSelected = on;
   });
 
+  // The texts behind the tick, beside it.
+  auto* termsBtn = MakeButton("TermsOfUseBtn", canvas, {600, -110}, 340, "Terms of use", false);
+  auto* privacyBtn = MakeButton("PrivacyPolicyBtn", canvas, {600, -214}, 340, "Privacy policy", false);
+  termsBtn->onClick.AddListener(termsBtn, [] {
+    if (GDRPScreenCtrl* terms = GDRPScreenCtrl::Instance.get()) terms->OpenTermsOfUseScreen();
+  });
+  privacyBtn->onClick.AddListener(privacyBtn, [] {
+    if (GDRPScreenCtrl* terms = GDRPScreenCtrl::Instance.get()) terms->OpenPrivacyPolicyScreen();
+  });
+
   auto* submit = MakeButton("CreateRoomBtn", canvas, {0, -230}, 720, "Continue", true);
   submit->interactable = false;
 

@@ -66,9 +66,9 @@ engine::Routine UITextHolder::Load(bool rebuildTried) {
       tableLoaded_ = true;
       Log::Error("Read UIText File : " + text);
       UpdateTextComponents();
-      if (seams::UpdateAPIManager::needToShowContentUpdMsg.Call().value_or(false))
-        if (auto message = seams::UpdateAPIManager::showHideCampaignContentLoadedMessage.Call(ContentStore::SelectedCampaign()))
-          StartRoutine(std::move(*message));
+      if (auto* manager = UpdateAPIManager::Instance.get(); manager && manager->needToShowContentUpdMsg)
+        manager->StartRoutine("ShowHideCampaignContentLoadedMessage",
+                              manager->ShowHideCampaignContentLoadedMessage(ContentStore::SelectedCampaign()));
     } else {
       Log::Error("UIText is not readable: " + error);
     }

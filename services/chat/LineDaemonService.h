@@ -27,7 +27,7 @@ class LineDaemonService : public Service {
     flags.AddInt(name_ + "-timeout-ms", &timeoutMs_, 100, 600000, "close a " + name_ + " session silent this long");
     flags.AddBool(name_ + "-admin", &options_.adminEnabled,
                   "open a separate " + name_ + " admin port on loopback (the same hooks answer as \"" + name_ +
-                      " ...\" on the realtime admin port)");
+                      " ...\" on the daemon's admin port)");
     flags.AddPort(name_ + "-admin-port", &options_.adminPort, name_ + " admin port, 0 = any free port");
   }
 

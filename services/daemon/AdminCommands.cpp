@@ -29,4 +29,25 @@ std::optional<std::string> AdminCommands::Dispatch(const std::string& line) cons
   return handler(std::string(rest));
 }
 
+void AdminCommands::SetFallback(Handler handler) {
+  std::lock_guard lock(mutex_);
+  fallback_ = std::move(handler);
+}
+
+std::string AdminCommands::Answer(const std::string& line) const {
+  if (auto reply = Dispatch(line)) return *reply;
+  Handler fallback;
+  {
+    std::lock_guard lock(mutex_);
+    fallback = fallback_;
+  }
+  if (fallback) return fallback(line);
+  std::string words;
+  {
+    std::lock_guard lock(mutex_);
+    for (const auto& [prefix, handler] : handlers_) words += (words.empty() ? "" : ", ") + prefix + " ...";
+  }
+  return "error: commands are " + (words.empty() ? std::string("none") : words);
+}
+
 }  // namespace services

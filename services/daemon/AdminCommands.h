@@ -1,7 +1,7 @@
 #pragma once
-// The daemon's one admin interface is the realtime admin port. Other services reach it by
-// registering the first word of their commands here ("chat dump" goes to the "chat" handler);
-// the port consults this table for every line that is none of its own commands.
+// The daemon's one admin port (--admin) answers every line from this table: a service registers the
+// first word of its commands ("chat dump" goes to the "chat" handler); a line with no registered
+// first word goes to the fallback, which lists the commands.
 #include <functional>
 #include <map>
 #include <mutex>
@@ -21,10 +21,15 @@ class AdminCommands {
   void Register(const std::string& prefix, Handler handler);
   // The handler's answer, or nullopt when the line's first word is no registered prefix.
   std::optional<std::string> Dispatch(const std::string& line) const;
+  // Answers a line no prefix takes (the realtime service sets its list of commands).
+  void SetFallback(Handler handler);
+  // Dispatch, else the fallback, else a generic error line.
+  std::string Answer(const std::string& line) const;
 
  private:
   mutable std::mutex mutex_;
   std::map<std::string, Handler, std::less<>> handlers_;
+  Handler fallback_;
 };
 
 }  // namespace services

@@ -69,6 +69,10 @@ int Daemon::Prepare(const std::vector<std::string>& args, std::string& output) {
                   "once every service listens, write their ports here as JSON ({\"realtime\":47310,...})");
   flags.AddBool("verbose", &verbose_, "show every log line on the terminal, not only warnings and errors");
   flags.AddString("log-file", &logFile_, "append every log line to this file (\"\" = none)");
+  flags.AddBool("admin", &adminEnabled_,
+                "open the admin port on loopback (kick, drop, latency, dump, shutdown, and the services' "
+                "\"<service> ...\" commands)");
+  flags.AddPort("admin-port", &adminPortNumber_, "admin port (turns the admin port on); 0 with --admin = any free port");
   for (auto& s : services_) s->AddFlags(flags);
   std::string error;
   if (!flags.Parse(args, error)) {
@@ -97,6 +101,15 @@ int Daemon::Prepare(const std::vector<std::string>& args, std::string& output) {
   };
   for (auto& s : services_)
     if (!s->Start(context, error)) return fail(s->Name() + " failed to start: " + error);
+  if (adminEnabled_ || adminPortNumber_ != 0) {  // naming a port asks for the admin port
+    try {
+      adminPort_.listen("daemon", adminPortNumber_, [this](const std::string& line) { return admin_.Answer(line); });
+    } catch (const std::exception& e) {
+      return fail(e.what());
+    }
+    ports_["admin"] = adminPort_.port();
+    LogInfo("zorvik-services: admin on 127.0.0.1:" + std::to_string(adminPort_.port()));
+  }
   if (!portsFile_.empty() && !WritePortsFile(portsFile_, ports_, error)) return fail(error);
   return 0;
 }
@@ -104,7 +117,8 @@ int Daemon::Prepare(const std::vector<std::string>& args, std::string& output) {
 void Daemon::RequestStop() {
   boost::asio::post(io_, [this] {
     StopServices();
-    io_.stop();
+    // One more turn first, so the admin answer that asked for the stop ("shutdown" -> "ok") is written.
+    boost::asio::post(io_, [this] { io_.stop(); });
   });
 }
 
@@ -112,6 +126,7 @@ void Daemon::StopServices() {
   if (stopped_) return;
   stopped_ = true;
   for (auto it = services_.rbegin(); it != services_.rend(); ++it) (*it)->Stop();
+  adminPort_.close();
 }
 
 int Daemon::Run(int argc, char** argv) {

@@ -10,6 +10,7 @@
 
 #include "services/daemon/AdminCommands.h"
 #include "services/daemon/Service.h"
+#include "services/net/LineConnection.h"
 
 namespace services {
 
@@ -34,6 +35,9 @@ class Daemon {
 
   boost::asio::io_context io_;
   AdminCommands admin_;  // outlives the services whose handlers it holds
+  AdminPort adminPort_{io_};  // the one admin port, on loopback (--admin)
+  bool adminEnabled_ = false;
+  uint16_t adminPortNumber_ = 0;
   std::vector<std::unique_ptr<Service>> services_;
   std::string address_ = "127.0.0.1";
   std::string portsFile_;

@@ -93,7 +93,7 @@ bool LineConnection::handleLine(std::string_view line) {
     close("line too long");
     return false;
   }
-  if (!line.empty()) {
+  if (!line.empty() || limits_.emptyLines) {
     ++LineCounters::Process().linesIn;
     onLine_(line);
   }
@@ -413,6 +413,7 @@ void AdminPort::listen(const std::string& service, uint16_t port, std::function<
   LineConnection::Limits lim;
   lim.maxLine = 1 << 20;
   lim.maxQueued = 64 << 20;  // dumps can be large; this is a trusted loopback tool
+  lim.emptyLines = true;
   listener_.listen(service + " admin", "127.0.0.1", port, lim, [this, handler](std::shared_ptr<LineConnection> c) {
     std::erase_if(open_, [](const std::weak_ptr<LineConnection>& w) { return w.expired(); });
     open_.push_back(c);
@@ -427,7 +428,7 @@ void AdminPort::listen(const std::string& service, uint16_t port, std::function<
 void AdminPort::close() {
   listener_.close();
   for (auto& w : open_)
-    if (auto c = w.lock()) c->close("shutdown");
+    if (auto c = w.lock()) c->closeAfterFlush("shutdown");  // the answer that asked for the stop still leaves
   open_.clear();
 }
 

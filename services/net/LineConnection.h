@@ -68,6 +68,7 @@ class LineConnection : public std::enable_shared_from_this<LineConnection> {
   struct Limits {
     size_t maxLine = 1 << 20;    // bytes, without the newline
     size_t maxQueued = 1 << 20;  // bytes of undroppable lines waiting for the peer
+    bool emptyLines = false;     // hand empty lines over too (an admin port answers every line)
   };
 
   LineConnection(boost::asio::ip::tcp::socket socket, Limits limits);

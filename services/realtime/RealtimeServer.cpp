@@ -39,8 +39,6 @@ constexpr size_t kMaxNickBytes = 1024;
 constexpr size_t kMaxIdBytes = 64;
 constexpr size_t kMaxMethodBytes = 128;
 constexpr size_t kMaxPropKeyBytes = 256;
-// Admin lines carry other services' commands too (a chat inject with a long text).
-constexpr size_t kAdminMaxLine = 1 << 20;
 
 struct ProtocolError : std::runtime_error {
   using std::runtime_error::runtime_error;
@@ -192,12 +190,11 @@ struct Partition {
 
 struct RealtimeServer::Impl : std::enable_shared_from_this<RealtimeServer::Impl> {
   Impl(boost::asio::io_context& io, RealtimeConfig cfg)
-      : io(io), config(std::move(cfg)), acceptor(io), adminAcceptor(io), tickTimer(io), rng(std::random_device{}()) {}
+      : io(io), config(std::move(cfg)), acceptor(io), tickTimer(io), rng(std::random_device{}()) {}
 
   boost::asio::io_context& io;
   RealtimeConfig config;
   tcp::acceptor acceptor;
-  tcp::acceptor adminAcceptor;
   boost::asio::steady_timer tickTimer;
   std::mt19937_64 rng;
   std::map<uint64_t, ConnPtr> conns;
@@ -207,7 +204,6 @@ struct RealtimeServer::Impl : std::enable_shared_from_this<RealtimeServer::Impl>
   uint64_t nextId = 0;
   bool stopped = false;
   std::function<void()> onShutdown;
-  std::function<std::optional<std::string>(const std::string&)> otherCommands;
 
   template <class F>
   auto OnLoop(F f) -> decltype(f()) {
@@ -741,10 +737,6 @@ struct RealtimeServer::Impl : std::enable_shared_from_this<RealtimeServer::Impl>
     std::istringstream in(lineText);
     std::string cmd, arg, arg2;
     in >> cmd >> arg >> arg2;
-    static const std::set<std::string> kOwn = {"dump", "kick", "drop", "latency", "shutdown"};
-    if (!kOwn.count(cmd) && otherCommands) {
-      if (auto reply = otherCommands(lineText)) return *reply;
-    }
     if (cmd == "dump") return Dump().dump();
     if (cmd == "kick" && !arg.empty()) {
       auto it = users.find(arg);
@@ -781,30 +773,6 @@ struct RealtimeServer::Impl : std::enable_shared_from_this<RealtimeServer::Impl>
     return true;
   }
 
-  void AdminAccept() {
-    auto self = shared_from_this();
-    adminAcceptor.async_accept([self](const boost::system::error_code& ec, tcp::socket sock) {
-      if (self->stopped || ec == boost::asio::error::operation_aborted) return;
-      if (!ec)
-        self->AdminRead(std::make_shared<tcp::socket>(std::move(sock)), std::make_shared<boost::asio::streambuf>(kAdminMaxLine));
-      self->AdminAccept();
-    });
-  }
-
-  void AdminRead(std::shared_ptr<tcp::socket> sock, std::shared_ptr<boost::asio::streambuf> buf) {
-    auto self = shared_from_this();
-    boost::asio::async_read_until(*sock, *buf, '\n', [self, sock, buf](const boost::system::error_code& ec, size_t n) {
-      if (ec || self->stopped) return;
-      std::string lineText(boost::asio::buffers_begin(buf->data()), boost::asio::buffers_begin(buf->data()) + n);
-      buf->consume(n);
-      while (!lineText.empty() && (lineText.back() == '\n' || lineText.back() == '\r')) lineText.pop_back();
-      auto reply = std::make_shared<std::string>(self->AdminCommand(lineText) + "\n");
-      boost::asio::async_write(*sock, boost::asio::buffer(*reply), [self, sock, buf, reply](const boost::system::error_code& wec, size_t) {
-        if (!wec) self->AdminRead(sock, buf);
-      });
-    });
-  }
-
   void DoShutdown() {
     if (stopped) return;
     LogInfo("realtime: shutting down");
@@ -836,7 +804,6 @@ struct RealtimeServer::Impl : std::enable_shared_from_this<RealtimeServer::Impl>
     stopped = true;
     boost::system::error_code ec;
     acceptor.close(ec);
-    adminAcceptor.close(ec);
     tickTimer.cancel();
   }
 
@@ -883,20 +850,12 @@ bool RealtimeServer::Start(std::string& error) {
     return true;
   };
   if (!listen(impl.acceptor, impl.config.address, impl.config.port, port_)) return false;
-  if (impl.config.adminEnabled && !listen(impl.adminAcceptor, "127.0.0.1", impl.config.adminPort, adminPort_)) {
-    boost::system::error_code ec;
-    impl.acceptor.close(ec);
-    return false;
-  }
   impl.onShutdown = [this] {
     if (onShutdown) onShutdown();
   };
-  impl.otherCommands = otherAdminCommands;
   impl.Accept();
-  if (impl.config.adminEnabled) impl.AdminAccept();
   impl.Tick();
-  LogInfo("realtime: listening on " + impl.config.address + ":" + std::to_string(port_) +
-          (impl.config.adminEnabled ? ", admin on 127.0.0.1:" + std::to_string(adminPort_) : std::string()));
+  LogInfo("realtime: listening on " + impl.config.address + ":" + std::to_string(port_));
   return true;
 }
 
@@ -917,6 +876,10 @@ void RealtimeServer::SetLatency(std::chrono::milliseconds latency) {
   impl_->OnLoop([&] { impl_->latency = latency; });
 }
 
+std::string RealtimeServer::Admin(const std::string& line) {
+  return impl_->OnLoop([&] { return impl_->AdminCommand(line); });
+}
+
 std::string RealtimeServer::DumpJson() {
   return impl_->OnLoop([&] { return impl_->Dump().dump(); });
 }
@@ -932,7 +895,6 @@ void RealtimeServer::Shutdown() {
 void RealtimeServer::Stop(bool notifyClients) {
   impl_->OnLoop([&] {
     impl_->onShutdown = nullptr;
-    impl_->otherCommands = nullptr;
     impl_->DoStop(notifyClients);
   });
 }

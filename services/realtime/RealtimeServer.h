@@ -17,8 +17,6 @@ namespace services {
 struct RealtimeConfig {
   std::string address = "127.0.0.1";
   uint16_t port = 47310;           // 0 = any free port
-  bool adminEnabled = false;       // line-based admin port, always on loopback
-  uint16_t adminPort = 0;          // 0 = any free port (when enabled)
   std::chrono::milliseconds clientTimeout{10000};
   std::chrono::milliseconds tick{100};
   std::chrono::milliseconds lobbyStatsInterval{60000};
@@ -38,9 +36,11 @@ class RealtimeServer {
   // Binds and starts accepting. Call before the loop runs or on its thread.
   bool Start(std::string& error);
   uint16_t port() const { return port_; }
-  uint16_t adminPort() const { return adminPort_; }
 
   // Admin hooks. Safe from any thread while the loop runs (they wait for the loop).
+  // One admin line (kick <userId> [cause], drop <userId>, latency <ms>, dump, shutdown): its one-line answer,
+  // the list of commands for any other line. The daemon's admin port hands these lines here.
+  std::string Admin(const std::string& line);
   bool Kick(const std::string& userId, const std::string& cause = "DisconnectByServerLogic");
   bool Drop(const std::string& userId);  // silent: stop reading and writing, the timeout removes it
   void SetLatency(std::chrono::milliseconds latency);
@@ -53,16 +53,12 @@ class RealtimeServer {
   void Stop(bool notifyClients = false);
 
   std::function<void()> onShutdown;
-  // Admin lines that are none of the commands above go here (the daemon hands them to its other
-  // services); nullopt, or no hook, gets the usual error line. Set before Start.
-  std::function<std::optional<std::string>(const std::string& line)> otherAdminCommands;
 
   struct Impl;
 
  private:
   std::shared_ptr<Impl> impl_;
   uint16_t port_ = 0;
-  uint16_t adminPort_ = 0;
 };
 
 }  // namespace services

@@ -128,7 +128,7 @@ Services::Services(const std::string& folder, const std::vector<std::string>& ex
   fs::create_directories(folder_);
   const std::string portsFile = folder_ + "/ports.json";
   std::vector<std::string> argv = {ZORVIK_SERVICES_BIN, "--address", "127.0.0.1", "--realtime-port", "0",
-                                   "--realtime-admin", "--chat-port", "0", "--voice-port", "0", "--content-port",
+                                   "--admin", "--chat-port", "0", "--voice-port", "0", "--content-port",
                                    "0", "--content", ZORVIK_SAMPLE_CONTENT, "--reports", ":memory:", "--ports-file",
                                    portsFile, "--log-file", folder_ + "/services.log"};
   argv.insert(argv.end(), extraFlags.begin(), extraFlags.end());

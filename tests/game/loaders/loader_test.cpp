@@ -117,6 +117,7 @@ TEST_P(QuizLoaderTable, ReadsTheRightSourceAndBuildsCategories) {
   for (int i = 0; i < static_cast<int>(loader->categoryTexturesList.size()); ++i) expectedIds.push_back(i);
   EXPECT_EQ(quizMngr->shuffledID, expectedIds);
   EXPECT_EQ(quizMngr->shuffledID.size(), c.categories.size());
+  if (c.withManager) engine::RunFor(1.6);  // the extra downloading screen goes 1.5 s after it is closed
   EXPECT_EQ(calls, c.managerCalls);
   ASSERT_TRUE(loader->quiz);
 }
@@ -159,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
         LoaderCase{"ListStoredQuestionsMissingRebuiltByManager", "Camp", "en",
                    [](quiz_test::QuizEnv& e) { e.WriteFile(ContentStore::ApiJsonPath(), kStoredList); }, true,
                    "Questions Directory Not Found ---- Now Saving Question from apijson.json File", {"Stored"},
-                   {"show", "close", "loadCharacters"}},
+                   {"show", "loadCharacters", "close"}},
         LoaderCase{"CampaignNameThatClimbsOutIsRefused", "../Camp", "en",
                    [](quiz_test::QuizEnv& e) {
                      e.WriteFile(path(ContentStore::RootPath()) / "Camp" / "en" / "Question.json", Bank({{1, "Outside"}}));

@@ -17,7 +17,6 @@ namespace {
 using namespace zorvik;
 class UIText : public quiz_test::QuizEnv {};
 
-engine::Routine Done() { co_return; }
 
 UITextHolder* MakeHolder(const std::vector<std::string>& ids) {
   auto* holder = engine::GameObject::Create("UITextHolder")->AddComponent<UITextHolder>();
@@ -132,21 +131,24 @@ TEST_F(UIText, RebuildFromStoredListRunsOncePerLoad) {
 
 TEST_F(UIText, ContentLoadedMessageOnlyWhenTheManagerAsks) {
   engine::Preferences::SetString("SelectedCampaignPrefs", "Camp");
+  engine::Preferences::SetString("SelectedLanguagePrefs", "en");
   auto* holder = MakeHolder({"gameNameTxt"});
-  std::vector<std::string> shown;
-  bool ask = false;
-  zorvik::seams::UpdateAPIManager::needToShowContentUpdMsg.Bind(support::SeamOwner(), [&] { return ask; });
-  zorvik::seams::UpdateAPIManager::showHideCampaignContentLoadedMessage.Bind(support::SeamOwner(), [&](std::string campaign) {
-    shown.push_back(campaign);
-    return Done();
-  });
+  auto* manager = engine::GameObject::Create("UpdateAPIManager")->AddComponent<zorvik::UpdateAPIManager>();
+  auto* msg = engine::GameObject::Create("Msg")->AddComponent<ui::Text>();
+  msg->gameObject()->SetActive(false);
+  manager->campaignSelectionMsgTxt = msg;
   holder->StartLoad();
   engine::RunFrames(3);
-  EXPECT_TRUE(shown.empty());
-  ask = true;
+  EXPECT_FALSE(msg->gameObject()->activeSelf());
+  manager->needToShowContentUpdMsg = true;
   holder->StartLoad();
   engine::RunFrames(3);
-  EXPECT_EQ(shown, std::vector<std::string>{"Camp"});
+  EXPECT_TRUE(msg->gameObject()->activeSelf());
+  EXPECT_EQ(msg->text, "\"Camp - en\" ");
+  // The message goes after six seconds.
+  engine::RunFrames(6 * 60 + 10);
+  EXPECT_FALSE(msg->gameObject()->activeSelf());
+  EXPECT_EQ(msg->text, "");
 }
 
 TEST_F(UIText, TextColorsGroupsAreColouredAtStart) {

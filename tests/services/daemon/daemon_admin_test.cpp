@@ -1,4 +1,4 @@
-// The realtime admin port is the daemon's one admin interface: realtime's own commands, and every
+// The daemon's admin port is its one admin interface: realtime's own commands, and every
 // "chat ..." / "voice ..." line answered exactly as the service's own admin port answers it.
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -135,7 +135,7 @@ class LiveDaemon : public ::testing::Test {
     daemon_.Add(std::move(chat));
     daemon_.Add(std::move(voice));
     std::string out;
-    ASSERT_EQ(daemon_.Prepare({"--address", kServiceAddress, "--realtime-port", "0", "--realtime-admin", "--chat-port",
+    ASSERT_EQ(daemon_.Prepare({"--address", kServiceAddress, "--realtime-port", "0", "--admin", "--chat-port",
                                "0", "--chat-admin", "--voice-port", "0", "--voice-admin"},
                               out),
               0)
@@ -147,7 +147,7 @@ class LiveDaemon : public ::testing::Test {
     if (loop_.valid()) loop_.wait();
     services::SetLogSink(nullptr);
   }
-  uint16_t adminPort() { return realtime_->server()->adminPort(); }
+  uint16_t adminPort() { return daemon_.ports().at("admin"); }
 
   services::Daemon daemon_;
   services::RealtimeService* realtime_ = nullptr;

@@ -49,7 +49,7 @@ TEST_F(PortsFile, NamesEveryBoundPort) {
   auto daemon = MakeDaemon();
   const fs::path file = dir_ / "ports.json";
   std::string out;
-  ASSERT_EQ(daemon->Prepare({"--realtime-port", "0", "--realtime-admin", "--chat-port", "0", "--voice-port", "0",
+  ASSERT_EQ(daemon->Prepare({"--realtime-port", "0", "--admin", "--chat-port", "0", "--voice-port", "0",
                              "--ports-file", file.string()},
                             out),
             0)

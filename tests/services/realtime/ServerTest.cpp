@@ -128,25 +128,14 @@ TEST(RealtimeServer, ReaderThatStopsReadingIsDropped) {
   EXPECT_TRUE(fast.Expect("pong"));
 }
 
-TEST(RealtimeServer, AdminPortAnswersDumpKickAndLatency) {
-  auto config = rttest::FastConfig();
-  config.adminEnabled = true;
-  TestServer ts(config);
+TEST(RealtimeServer, AdminAnswersDumpKickAndLatency) {
+  TestServer ts(rttest::FastConfig());
   RawClient player(ts.port());
   ASSERT_TRUE(player.Hello("p"));
   player.Send({{"op", "createRoom"}, {"name", "room one"}, {"maxPlayers", 2}});
   ASSERT_TRUE(player.Expect("joinedRoom"));
 
-  boost::asio::io_context io;
-  boost::asio::ip::tcp::socket admin(io);
-  admin.connect({boost::asio::ip::make_address("127.0.0.1"), ts.server().adminPort()});
-  auto ask = [&](const std::string& cmd) {
-    boost::asio::write(admin, boost::asio::buffer(cmd + "\n"));
-    boost::asio::streambuf buf;
-    boost::asio::read_until(admin, buf, '\n');
-    std::string reply(boost::asio::buffers_begin(buf.data()), boost::asio::buffers_end(buf.data()));
-    return reply.substr(0, reply.find('\n'));
-  };
+  auto ask = [&](const std::string& cmd) { return ts.server().Admin(cmd); };
   json dump = json::parse(ask("dump"));
   EXPECT_EQ(dump["partitions"][0]["rooms"][0]["name"], "room one");
   EXPECT_EQ(dump["partitions"][0]["rooms"][0]["masterSeq"], 1);
@@ -197,7 +186,7 @@ TEST(RealtimeDaemon, RefusesBadFlagsAndStartsOnGoodOnes) {
       {{"--address", "not-an-ip"}, 2, "is not an IP address"},
       {{"--realtime-timeout-ms", "5"}, 2, "not a whole number"},
       {{"stray"}, 2, "unexpected argument"},
-      {{"--realtime-port=0", "--realtime-admin"}, 0, ""},
+      {{"--realtime-port=0", "--admin"}, 0, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[0]);
@@ -212,7 +201,7 @@ TEST(RealtimeDaemon, RefusesBadFlagsAndStartsOnGoodOnes) {
     if (c.rc == 0) {
       ASSERT_NE(realtime->server(), nullptr);
       EXPECT_NE(realtime->server()->port(), 0);
-      EXPECT_NE(realtime->server()->adminPort(), 0);
+      EXPECT_NE(daemon.ports().at("admin"), 0);
       daemon.RequestStop();
       daemon.io().run();
     }
