@@ -7,8 +7,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "e2e/Harness.h"
+#include "http/Request.h"
 
 namespace {
 
@@ -18,6 +20,50 @@ e2e::DeviceOptions Wall() {
   e2e::DeviceOptions o;
   o.clock = "wall";
   return o;
+}
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Status and body of a call to the content service's test hooks.
+std::pair<long, std::string> Admin(int port, const std::string& method, const std::string& path,
+                                   const std::string& body = "") {
+  auto req = method == "POST" ? http::Request::Post("http://127.0.0.1:" + std::to_string(port) + path, body)
+                              : http::Request::Get("http://127.0.0.1:" + std::to_string(port) + path);
+  req->Send();
+  while (!req->IsDone()) {
+    http::Pump();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return {req->responseCode(), req->text()};
+}
+
+// The bodies the service stored, once there are at least `count` (or `seconds` passed).
+std::vector<std::string> WaitForReports(int port, std::size_t count, double seconds = 20) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  std::vector<std::string> bodies;
+  do {
+    bodies.clear();
+    const auto [status, text] = Admin(port, "GET", "/_admin/reports");
+    if (status == 200) {
+      const auto list = nlohmann::json::parse(text);
+      for (const auto& r : list["reports"]) bodies.push_back(r["body"].get<std::string>());
+    }
+    if (bodies.size() >= count) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  } while (std::chrono::steady_clock::now() < end);
+  return bodies;
+}
+
+// The report files a device keeps for a later re-send.
+std::vector<std::string> LocalReports(const e2e::Device& d) {
+  std::vector<std::string> out;
+  const fs::path dir = fs::path(d.dataDir()) / "TempDataLocalSave";
+  if (fs::exists(dir))
+    for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().string());
+  return out;
 }
 
 // Each device goes through its first start, hosts a room of one, plays its own game until its pin stands
@@ -108,6 +154,15 @@ const char* kPlayToTheLeaderboard =
     "wait-object MyKestoCanvas/EndSessionPanel 30\n"
     "read MyKestoCanvas/EndSessionPanel/Panel/Scroll/LeaderboardGrid\n";
 
+// The same on the master, which stays until the reply to its report post (`reply`) is in.
+std::string MasterToTheLeaderboard(const std::string& reply) {
+  return "wait-object MyKestoCanvas 30\n"
+         "play-to-finish correct 90\n"
+         "wait-log \"" + reply + "\" 60\n"
+         "wait-object MyKestoCanvas/EndSessionPanel 30\n"
+         "read MyKestoCanvas/EndSessionPanel/Panel/Scroll/LeaderboardGrid\n";
+}
+
 // Registers, hosts a room of `limit`, waits until every one of `others` is in it and starts the game.
 std::string HostScript(const std::string& name, const std::string& room, int limit,
                        const std::vector<std::string>& others) {
@@ -141,8 +196,9 @@ e2e::DeviceOptions Paced() {
 // the host starts the game, and both play it to the leaderboard; each saw every move of both pins alike.
 TEST(E2E, TwoPlayersPlayAWholeGameToTheLeaderboard) {
   e2e::Session session;
-  session.StartServices();
-  auto& ann = session.AddDevice("ann", HostScript("Ann", "Duel", 2, {"Bob"}) + kPlayToTheLeaderboard, Paced());
+  session.StartServices({"--test-hooks"});
+  auto& ann = session.AddDevice("ann", HostScript("Ann", "Duel", 2, {"Bob"}) + MasterToTheLeaderboard("1Status: SUCCESS"),
+                                Paced());
   auto& bob = session.AddDevice("bob", JoinScript("Bob", "Duel") + kPlayToTheLeaderboard, Paced());
   ASSERT_TRUE(session.WaitAll(120)) << session.Report();
   for (e2e::Device* d : {&ann, &bob}) {
@@ -162,6 +218,44 @@ TEST(E2E, TwoPlayersPlayAWholeGameToTheLeaderboard) {
   EXPECT_EQ(annMoves, bobMoves);
   for (const auto& [player, moves] : annMoves) EXPECT_FALSE(moves.empty()) << "player " << player;
   EXPECT_EQ(ann.Events("positions").back()["pins"], bob.Events("positions").back()["pins"]);
+  // The master's report of the game is the one row in the service's store, byte for byte its testReport.json.
+  const int content = session.services().port("content");
+  const auto rows = WaitForReports(content, 1);
+  ASSERT_EQ(rows.size(), 1u) << session.Report();
+  EXPECT_EQ(rows[0], ReadText(ann.dataDir() + "/testReport.json"));
+  EXPECT_TRUE(LocalReports(ann).empty());
+}
+
+// The report endpoint failing: the master keeps the report in its data folder; once the service answers
+// again, the next start of the game sends it, and it is stored.
+TEST(E2E, AReportTheServiceRefusedIsStoredAtTheNextStart) {
+  e2e::Session session;
+  session.StartServices({"--test-hooks"});
+  const int content = session.services().port("content");
+  ASSERT_EQ(Admin(content, "POST", "/_admin/faults", R"({"path":"/api/v1/session_result","action":"status","times":1})").first,
+            200);
+  auto& ann = session.AddDevice("ann", HostScript("Ann", "Duel", 2, {"Bob"}) +
+                                           MasterToTheLeaderboard("REPORT WAS SAVED TO THE LOCAL STORAGE"),
+                                Paced());
+  auto& bob = session.AddDevice("bob", JoinScript("Bob", "Duel") + kPlayToTheLeaderboard, Paced());
+  ASSERT_TRUE(session.WaitAll(120)) << session.Report();
+  ASSERT_TRUE(ann.Ok()) << session.Report();
+  ASSERT_TRUE(bob.Ok()) << session.Report();
+  const std::string report = ReadText(ann.dataDir() + "/testReport.json");
+  ASSERT_FALSE(report.empty());
+  const auto kept = LocalReports(ann);
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(ReadText(kept[0]), report);
+  EXPECT_TRUE(WaitForReports(content, 0, 0).empty());
+
+  // The one failure has passed (the rule held for one post): the service answers again.
+  auto& again = session.AddDevice("ann", "wait-log \"1Status: SUCCESS\" 40\n", Paced());
+  ASSERT_TRUE(session.WaitAll(60)) << session.Report();
+  ASSERT_TRUE(again.Ok()) << session.Report();
+  const auto rows = WaitForReports(content, 1);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0], report);
+  EXPECT_TRUE(LocalReports(ann).empty());
 }
 
 // The service gone mid-game: each device says so once, offers the reconnect, and goes on without a hang.
