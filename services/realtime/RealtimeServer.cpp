@@ -1,4 +1,5 @@
 #include "services/realtime/RealtimeServer.h"
+#include "services/realtime/RpcScan.h"
 
 #include <boost/asio.hpp>
 #include <nlohmann/json.hpp>
@@ -456,6 +457,15 @@ struct RealtimeServer::Impl : std::enable_shared_from_this<RealtimeServer::Impl>
   // ---- operations ---------------------------------------------------------------------------
 
   void Handle(const ConnPtr& c, std::string_view text) {
+    // Relayed calls are most lines: routed from their fields in place, the arguments passed on as bytes.
+    if (c->hello) {
+      if (auto rpc = ScanRpc(text, kMaxMethodBytes)) {
+        std::string quoted;
+        quoted.reserve(rpc->method.size() + 2);
+        quoted.append("\"").append(rpc->method).append("\"");
+        return Relay(*c, rpc->view, quoted, rpc->target, rpc->args, rpc->local);
+      }
+    }
     try {
       json j = json::parse(text);
       if (!j.is_object()) throw ProtocolError("not a JSON object");
@@ -665,14 +675,19 @@ struct RealtimeServer::Impl : std::enable_shared_from_this<RealtimeServer::Impl>
     if (method.empty()) throw ProtocolError("empty method name");
     if (target != "All" && target != "Others" && target != "MasterClient")
       throw ProtocolError("unknown target '" + target + "'");
+    Relay(c, view, json(method).dump(), target, args.dump(), ranLocally);
+  }
+
+  // Written out directly: the hottest line of the server. `quotedMethod` and `args` are JSON text.
+  void Relay(Conn& c, int64_t view, std::string_view quotedMethod, std::string_view target, std::string_view args,
+             bool ranLocally) {
     if (!c.room) return;  // sent after a leave crossed it; nobody to deliver to
     Room& r = *c.room;
-    // Written out directly: the hottest line of the server, and a json object would copy the arguments.
-    std::string text = R"({"args":)";
-    text += args.dump();
-    text += R"(,"from":)" + std::to_string(c.seq) + R"(,"method":)";
-    text += json(method).dump();
-    text += R"(,"op":"rpc","view":)" + std::to_string(view) + "}\n";
+    std::string text;
+    text.reserve(args.size() + quotedMethod.size() + 64);
+    text.append(R"({"args":)").append(args).append(R"(,"from":)").append(std::to_string(c.seq));
+    text.append(R"(,"method":)").append(quotedMethod);
+    text.append(R"(,"op":"rpc","view":)").append(std::to_string(view)).append("}\n");
     Line line = std::make_shared<const std::string>(std::move(text));
     if (target == "MasterClient") {
       Conn* master = r.players.count(r.masterSeq) ? r.players[r.masterSeq] : nullptr;
