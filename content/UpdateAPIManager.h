@@ -15,6 +15,7 @@
 #include "engine/Ref.h"
 #include "ui/Button.h"
 #include "ui/Dropdown.h"
+#include "media/Texture.h"
 #include "ui/Graphic.h"
 #include "ui/Math.h"
 #include "ui/Text.h"
@@ -89,6 +90,10 @@ class UpdateAPIManager : public engine::Component {
   APIMenuState currentApiMenuState = APIMenuState::None;
   bool needToShowContentUpdMsg = false;
 
+  // --- stored pictures on screens ---
+  std::vector<engine::Ref<ui::Image>> APILogoImgList, APIBackgroundImgList;
+  engine::Ref<ui::Image> splashScreenBackground, tutorGameImageBackground;
+
   // --- state ---
   int campaignID = 0;
   int CampaignID() const { return campaignID; }
@@ -146,6 +151,25 @@ class UpdateAPIManager : public engine::Component {
   engine::Routine DownloadUIImagesVideos(ContentList campaignData);
   engine::Routine DownloadVideoTips(ContentList campaignData);
   bool HasPictureEnding(const std::string& link) const;
+
+  // --- stored pictures ---
+  void UpdateLogoImages();
+  void UpdateSplashImages();
+  void UpdateBackgroundImages();
+  void UpdateTutorialGameImage();
+  // A sprite of the stored picture: its full height and its width divided by `widthDivider` (the whole
+  // picture for a splash); null when the file is missing or does not decode.
+  std::shared_ptr<media::Sprite> GetStoredTextureToUI_IMG(const std::string& path, int widthDivider,
+                                                          bool isSplashBGImage);
+  void SetStoredTexToUI_IMG(const std::string& path, ui::Image* image, int widthDivider, bool isSplashBGImage);
+  void SetStoredTexToUI_IMG(std::shared_ptr<media::Texture2D> texture, ui::Image* image);
+  // The decoded picture, or null when the file is missing or is no picture.
+  static std::shared_ptr<media::Texture2D> LoadPNG(const std::string& path);
+  // Fills the loader's categories from the stored character pictures; true when the selected campaign is not
+  // held (the caller then uses the built-in categories).
+  bool LoadCharacterImages();
+  // <media folder>/<campaign>/<language>/<stem>.png of a scene picture name.
+  std::string ScreenPicturePath(const std::string& spriteName) const;
 
   // --- screens ---
   void UpdateDownloadProgress(float val);

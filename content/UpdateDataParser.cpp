@@ -206,10 +206,12 @@ void UpdateDataParser::ReadDataFromDownloadedCampaignData() {
   } else if (auto* holder = UITextHolder::Instance.get()) {
     holder->StartLoad();
   }
-  seams::UpdateAPIManager::UpdateLogoImages.Call();
-  seams::UpdateAPIManager::UpdateSplashImages.Call();
-  seams::UpdateAPIManager::UpdateBackgroundImages.Call();
-  seams::UpdateAPIManager::UpdateTutorialGameImage.Call();
+  if (manager) {
+    manager->UpdateLogoImages();
+    manager->UpdateSplashImages();
+    manager->UpdateBackgroundImages();
+    manager->UpdateTutorialGameImage();
+  }
   UpdateCampaignNames();
 }
 

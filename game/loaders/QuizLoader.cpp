@@ -187,8 +187,9 @@ engine::Routine QuizLoader::CategoryStep() {
     next = Next::Stored;
   }
   if (next == Next::Stored) {
-    // Without the stored-picture loader there is nothing to build from: the default pictures stand in.
-    const bool notInList = seams::UpdateAPIManager::loadCharacterImages.Call().value_or(true);
+    // Without the content manager there is nothing to build from: the default pictures stand in.
+    auto* manager = UpdateAPIManager::Instance.get();
+    const bool notInList = manager ? manager->LoadCharacterImages() : true;
     if (!notInList) co_return;
   }
   LoadDefaultCharacters();

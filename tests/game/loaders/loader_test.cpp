@@ -78,21 +78,14 @@ TEST_P(QuizLoaderTable, ReadsTheRightSourceAndBuildsCategories) {
   if (c.store) c.store(*this);
   std::vector<std::string> calls;
   if (c.withManager) {
-    // The real manager and parser rebuild the question file from the stored list; the stored character
-    // pictures are a part not built yet.
+    // The real manager and parser rebuild the question file from the stored list; the character has no
+    // stored picture, so its category plays without one.
     auto* screen = engine::GameObject::Create("ExtraDownloadScreen");
     screen->SetActive(false);
     screen->AddComponent<ScreenCalls>()->calls = &calls;
     auto* manager = engine::GameObject::Create("UpdateAPIManager")->AddComponent<UpdateAPIManager>();
     manager->extraDownloadScreenGO = screen;
     quiz_test::ParserHolding(json::Read<CampaignsUpdateData>(engine::Files::ReadAllText(ContentStore::ApiJsonPath()).value_or("")));
-    zorvik::seams::UpdateAPIManager::loadCharacterImages.Bind(support::SeamOwner(), [&] {
-      calls.push_back("loadCharacters");
-      auto* loader = QuizLoader::Instance.get();
-      loader->categoryTexturesList = {CategoryTextureDetail{"Stored", "1", nullptr}};
-      loader->ReadLoadedCharactersData();
-      return false;
-    });
   }
 
   auto* quizMngr = engine::GameObject::Create("QuizManager")->AddComponent<QuizMngr>();
@@ -160,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
         LoaderCase{"ListStoredQuestionsMissingRebuiltByManager", "Camp", "en",
                    [](quiz_test::QuizEnv& e) { e.WriteFile(ContentStore::ApiJsonPath(), kStoredList); }, true,
                    "Questions Directory Not Found ---- Now Saving Question from apijson.json File", {"Stored"},
-                   {"show", "loadCharacters", "close"}},
+                   {"show", "close"}},
         LoaderCase{"CampaignNameThatClimbsOutIsRefused", "../Camp", "en",
                    [](quiz_test::QuizEnv& e) {
                      e.WriteFile(path(ContentStore::RootPath()) / "Camp" / "en" / "Question.json", Bank({{1, "Outside"}}));
