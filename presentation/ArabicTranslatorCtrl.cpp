@@ -153,6 +153,7 @@ ui::Text* ArabicTranslatorCtrl::AttachAutoUpd(ui::Text* sourceText, bool isInput
 
   auto* cloneText = clone->GetComponent<ui::Text>();
   cloneText->SetEnabled(true);
+  cloneText->raycastTarget = false;  // taps go to the source and whatever handles them there
   auto* upd = src->AddComponent<ArabicAutoUpdateText>();
   if (isInputField || src->CompareTag("flipAlingnmentToArabic")) rtl::AlignMiddle(cloneText, true);
   upd->visibleText = cloneText;

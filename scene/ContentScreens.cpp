@@ -114,6 +114,17 @@ void BuildTermsScreen(GameObject* canvas, GDRPScreenCtrl* terms) {
 // The settings menu: a hidden opener in the top-left corner (five quick taps), the sub-menu buttons sliding
 // in from the left, and the panel of the update and content views.
 void BuildSettingsMenu(GameObject* canvas, UpdateAPIManager* manager) {
+  // The campaign's stored logo, in the top-right corner of the registration screen; clear until one is stored.
+  for (GameObject* root : engine::SceneRoots())
+    if (root->name() == "RegistrationCanvas") {
+      auto* logo = GameObject::Create("CampaignLogo", root);
+      Place(logo, {1, 1}, {1, 1}, {-(qs::kMargin + 160), -(qs::kMargin + 80)}, {320, 160});
+      auto* img = logo->AddComponent<ui::Image>();
+      img->sprite = media::Sprite::FromTexture(std::make_shared<media::Texture2D>(1, 1));
+      img->raycastTarget = false;
+      manager->APILogoImgList.push_back(img);
+    }
+
   // The opener sits in a corner of the registration screen, where no game control lies below it.
   GameObject* openerParent = canvas;
   for (GameObject* root : engine::SceneRoots())

@@ -5,6 +5,7 @@
 #include "net/realtime/Network.h"
 #include "online/LobbyManager2.h"
 #include "online/PostOfflineDataCtrl.h"
+#include "online/SaveStatsOffline.h"
 #include "online/ServerManager.h"
 #include "online/Timer.h"
 #include "scene/LobbyScreens.h"
@@ -15,6 +16,7 @@ void BuildRoomServices() {
   auto* lobbyObj = engine::GameObject::Create("LobbyManager");
   lobbyObj->AddComponent<LobbyManager2>();
   engine::GameObject::Create("PostOfflineDataCtrl")->AddComponent<PostOfflineDataCtrl>();
+  engine::GameObject::Create("SaveStatsOffline")->AddComponent<SaveStatsOffline>();
 
   auto* serverObj = engine::GameObject::Create("ServerManager");
   auto* serverView = serverObj->AddComponent<realtime::NetworkView>(kServerManagerViewId);

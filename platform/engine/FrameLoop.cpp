@@ -347,6 +347,7 @@ void Reset() {
   }
   w.owned.clear();
   w.roots.clear();
+  ++w.hierarchyVersion;
   w.components.clear();
   w.pendingStarts.clear();
   w.destroyQueue.clear();

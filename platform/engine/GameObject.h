@@ -1,6 +1,7 @@
 #pragma once
 // Scene objects: name, tag, active flag, parent and ordered children, components.
 // The world owns every object; hold other objects through engine::Ref<T>.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -150,6 +151,10 @@ class GameObject : public Object {
 
 // Scene order (roots in creation order, each tree in pre-order).
 std::vector<GameObject*> SceneRoots();
+
+// Moves on whenever an object or component is created, destroyed, (de)activated, enabled or disabled,
+// re-parented or reordered, so a cached walk of the tree knows when to walk again.
+std::uint64_t HierarchyVersion();
 
 template <class T>
 T* FindObjectOfType(bool includeInactive = false) {

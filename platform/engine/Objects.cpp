@@ -97,6 +97,7 @@ void DeactivateSubtree(GameObject& go) {
 // Marks dead at once and runs destroy actions; callbacks follow in the cleanup phase.
 static void KillComponent(Component& c) {
   if (!c.IsAlive()) return;
+  ++W().hierarchyVersion;
   WorldAccess::MarkDead(c);
   KillRoutinesOf(c);
   CancelInvokesOf(c);
@@ -107,6 +108,7 @@ static void KillComponent(Component& c) {
 // Every object of the subtree is queued itself, so the cleanup reaches it wherever the hierarchy has it then.
 static void KillObject(GameObject& go) {
   if (!go.IsAlive()) return;
+  ++W().hierarchyVersion;
   WorldAccess::MarkDead(go);
   W().destroyQueue.push_back(&go);
   for (std::size_t i = 0; i < go.components().size(); ++i) KillComponent(*go.components()[i]);
@@ -155,6 +157,7 @@ static void DetachFromParent(GameObject& go) {
 // Frees dead objects (after their final callbacks) in one pass over the world's lists.
 static void FreeObjects(const std::vector<GameObject*>& dead) {
   if (dead.empty()) return;
+  ++W().hierarchyVersion;
   std::unordered_set<const GameObject*> dying(dead.begin(), dead.end());
   std::vector<GameObject*> parents;
   for (GameObject* go : dead) {
@@ -186,6 +189,7 @@ static void FreeObjects(const std::vector<GameObject*>& dead) {
 static void FreeComponent(Component& c) {
   GameObject* go = c.gameObject();
   auto& comps = WorldAccess::components(*go);
+  ++W().hierarchyVersion;
   comps.erase(std::remove(comps.begin(), comps.end(), &c), comps.end());
   delete &c;
 }
@@ -273,6 +277,7 @@ GameObject::~GameObject() {
 GameObject* GameObject::Create(std::string name, GameObject* parent) {
   GameObject* go = WorldAccess::NewObject(std::move(name));
   W().owned.emplace_back(go);
+  ++W().hierarchyVersion;
   if (parent && !parent->IsAlive()) Log::Warning("GameObject '" + go->name_ + "' created under a destroyed parent; made a root");
   if (parent && parent->IsAlive()) {
     go->parent_ = parent;
@@ -292,6 +297,7 @@ bool GameObject::activeInHierarchy() const {
 
 void GameObject::SetActive(bool active) {
   if (activeSelf_ == active) return;
+  ++W().hierarchyVersion;
   bool wasActive = activeInHierarchy();
   if (!active && wasActive && IsAlive()) {
     activeSelf_ = false;
@@ -325,6 +331,7 @@ void GameObject::SetParent(GameObject* parent, bool worldPositionStays) {
   }
   bool wasActive = activeInHierarchy();
   GameObject* old = parent_;
+  ++W().hierarchyVersion;
   detail::DetachFromParent(*this);
   parent_ = parent;
   if (parent) parent->children_.push_back(this);
@@ -359,6 +366,7 @@ void GameObject::SetSiblingIndex(int index) {
   auto& list = parent_ ? parent_->children_ : W().roots;
   auto it = std::find(list.begin(), list.end(), this);
   if (it == list.end()) return;
+  ++W().hierarchyVersion;
   list.erase(it);
   index = std::clamp(index, 0, static_cast<int>(list.size()));
   list.insert(list.begin() + index, this);
@@ -399,6 +407,7 @@ void GameObject::AttachComponent(std::unique_ptr<Component> owned) {
   Component* c = owned.release();
   WorldAccess::SetOwner(*c, this);
   components_.push_back(c);
+  ++W().hierarchyVersion;
   W().components.emplace_back(c, c->life());
   if (!IsAlive()) {
     detail::KillComponent(*c);
@@ -473,6 +482,8 @@ void GameObject::AddDestroyAction(std::function<void()> fn) {
   destroyActions_.push_back(std::move(fn));
 }
 
+std::uint64_t HierarchyVersion() { return W().hierarchyVersion; }
+
 std::vector<GameObject*> SceneRoots() {
   std::vector<GameObject*> out;
   for (GameObject* r : W().roots)
@@ -498,6 +509,7 @@ bool Component::isActiveAndEnabled() const {
 void Component::SetEnabled(bool on) {
   if (enabled_ == on) return;
   enabled_ = on;
+  ++W().hierarchyVersion;
   if (!IsAlive() || !gameObject_) return;
   if (on) {
     if (!gameObject_->activeInHierarchy()) return;

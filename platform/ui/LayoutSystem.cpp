@@ -1,5 +1,6 @@
 #include "ui/LayoutSystem.h"
 
+#include <cstdint>
 #include <vector>
 
 #include "engine/FrameLoop.h"
@@ -22,16 +23,42 @@ bool g_installed = false;
 bool g_running = false;
 std::vector<engine::Ref<Graphic>> g_fading;
 
-void PlaceRootCanvases() {
-  for (engine::GameObject* root : engine::SceneRoots())
-    for (Canvas* c : root->GetComponentsInChildren<Canvas>(true)) c->PlaceOnScreen();
+// The tree's components of one type in scene order, walked again only when the hierarchy changed: the layout
+// runs several times a frame and the tree rarely changes between runs.
+template <class T>
+const std::vector<T*>& Collected(bool includeInactive) {
+  struct Cache {
+    std::uint64_t version = 0;
+    std::vector<T*> list;
+  };
+  static Cache caches[2];
+  Cache& c = caches[includeInactive ? 1 : 0];
+  if (c.version != engine::HierarchyVersion()) {
+    c.list.clear();
+    for (engine::GameObject* root : engine::SceneRoots())
+      root->VisitSubtree(includeInactive, [&](const engine::GameObject& go) {
+        for (engine::Component* comp : go.components())
+          if (comp->IsAlive())
+            if (auto* t = dynamic_cast<T*>(comp)) c.list.push_back(t);
+        return true;
+      });
+    c.version = engine::HierarchyVersion();
+  }
+  return c.list;
 }
 
+void PlaceRootCanvases() {
+  const auto& canvases = Collected<Canvas>(true);
+  for (std::size_t i = 0; i < canvases.size(); ++i) canvases[i]->PlaceOnScreen();
+}
+
+// Components destroyed meanwhile stay allocated until the end of the frame, as with a fresh walk.
 template <class T, class F>
 void ForActive(F&& f) {
-  for (engine::GameObject* root : engine::SceneRoots())
-    for (T* t : root->GetComponentsInChildren<T>(false))
-      if (t->enabled()) f(*t);
+  const auto& list = Collected<T>(false);
+  const std::size_t n = list.size();
+  for (std::size_t i = 0; i < n && i < list.size(); ++i)
+    if (list[i]->enabled()) f(*list[i]);
 }
 
 void FitAll() {

@@ -21,7 +21,13 @@
 #include "online/GameReport.h"
 #include "online/PostDataCtrl.h"
 #include "online/PostOfflineDataCtrl.h"
+#include "online/SaveStatsOffline.h"
+#include "online/SyncImageObject.h"
+#include "ui/RectTransform.h"
+#include <cmath>
 #include "online/ServerManager.h"
+#include "core/Bus.h"
+#include "engine/Preferences.h"
 #include "services/content/ContentService.h"
 #include "support/TempFolder.h"
 
@@ -158,6 +164,8 @@ class ReportPost : public ::testing::Test {
     fs::remove_all(dataDir);
     fs::create_directories(dataDir);
     engine::Paths::SetDataDir(dataDir.string());
+    engine::Preferences::Reload();
+    engine::Preferences::DeleteAll();
     http::SetDefaultTimeouts(http::Timeouts{2.0, 1.0, 0.0});
     services::ContentOptions o;
     o.port = 0;
@@ -173,6 +181,7 @@ class ReportPost : public ::testing::Test {
     engine::Reset();
     if (service) service->Stop();
     http::SetDefaultTimeouts(http::Timeouts{});
+    engine::Preferences::DeleteAll();
     engine::Paths::SetDataDir("");
     std::error_code ec;
     fs::remove_all(dataDir, ec);
@@ -350,6 +359,67 @@ TEST_F(ReportPost, KilledMidPostTheReportEndsUpStoredExactlyOnce) {
   ASSERT_EQ(service->Reports().size(), 1u);
   EXPECT_EQ(service->Reports()[0].body, body);
   EXPECT_TRUE(LocalReports().empty());
+}
+
+}  // namespace
+}  // namespace zorvik
+
+namespace zorvik {
+namespace {
+
+TEST_F(ReportPost, PendingPlayerFilesAreNumberedAndPublishedBack) {
+  auto* go = engine::GameObject::Create("SaveStatsOffline");
+  auto* saver = go->AddComponent<SaveStatsOffline>();
+  std::vector<std::string> published;
+  auto* listener = engine::GameObject::Create("Listener")->AddComponent<engine::Component>();
+  SubscribeBus(listener, BusHandlers().On<MSG_ID::ADD_NEW_USER>(
+                             [&](const std::shared_ptr<User>& u) { published.push_back(u->username.value_or("")); }));
+  RunUntil([] { return false; }, 0.05);  // Start: folder made
+  const fs::path dir = dataDir / "PendingUserData";
+  ASSERT_TRUE(fs::is_directory(dir));
+  User ann = Player("Ann", "ann@example.com", 1, 1, 1, {Ans(1, "Wuzzle", true)});
+  PublishBus<MSG_ID::SAVE_STATS_OFFLINE>(listener, ann);
+  saver->SaveUserOffline(Player("Bob", "bob@example.com", 1, 0, 0, {}));
+  EXPECT_EQ(engine::Preferences::GetInt("LastUserNum"), 2);
+  EXPECT_EQ(json::Read<User>(ReadFile(dir / "PendingUserDataFile_1.txt")), ann);  // the carried record
+  std::ofstream(dir / "PendingUserDataFile_3.txt");                              // empty: deleted unheard
+  std::ofstream(dir / "PendingUserDataFile_x.txt") << ReadFile(dir / "PendingUserDataFile_1.txt");
+  saver->CheckForPendingUserFiles();
+  ASSERT_TRUE(RunUntil([&] { return saver->pendingFilesName.empty(); }, 20));
+  EXPECT_EQ(published, (std::vector<std::string>{"Ann", "Bob"}));
+  EXPECT_FALSE(fs::exists(dir / "PendingUserDataFile_1.txt"));
+  EXPECT_FALSE(fs::exists(dir / "PendingUserDataFile_3.txt"));
+  EXPECT_TRUE(fs::exists(dir / "PendingUserDataFile_x.txt"));
+}
+
+}  // namespace
+}  // namespace zorvik
+
+namespace zorvik {
+namespace {
+
+TEST_F(ReportPost, ASyncedObjectTakesThePlacementItReadsAtOnceAndSendsItsOwn) {
+  auto* go = engine::GameObject::Create("Synced");
+  auto* rt = go->AddComponent<ui::RectTransform>();
+  auto* sync = go->AddComponent<SyncImageObject>();
+  const float h = std::sqrt(0.5f);
+  realtime::Stream in(false, {realtime::Vec3{1, 2, 0}, realtime::Quat{0, 0, h, h}});
+  sync->OnNetworkSerializeView(in, {});
+  EXPECT_NEAR(rt->position().x, 1, 1e-4);
+  EXPECT_NEAR(rt->position().y, 2, 1e-4);
+  EXPECT_NEAR(rt->eulerAngles().z, 90, 1e-3);
+
+  realtime::Stream out(true);
+  sync->OnNetworkSerializeView(out, {});
+  ASSERT_EQ(out.count(), 2u);
+  const auto& q = std::get<realtime::Quat>(out.values()[1]);
+  EXPECT_NEAR(q.z, h, 1e-4);
+  EXPECT_NEAR(q.w, h, 1e-4);
+  EXPECT_EQ(std::get<realtime::Vec3>(out.values()[0]).x, rt->position().x);
+
+  realtime::Stream junk(false, {std::string("x"), int32_t{3}});  // not a placement: nothing moves
+  sync->OnNetworkSerializeView(junk, {});
+  EXPECT_NEAR(rt->position().x, 1, 1e-4);
 }
 
 }  // namespace

@@ -72,6 +72,7 @@ struct World {
   std::vector<std::pair<Component*, std::weak_ptr<Life>>> components;  // creation order
   std::deque<std::pair<Component*, std::weak_ptr<Life>>> pendingStarts;
   std::vector<Object*> destroyQueue;  // marked dead, removed in the cleanup phase
+  std::uint64_t hierarchyVersion = 1;  // see HierarchyVersion()
 
   // Routines
   std::vector<std::shared_ptr<RoutineTask>> tasks;

@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "RoomDouble.h"
+#include "engine/Paths.h"
+#include "support/TempFolder.h"
 #include "core/Bus.h"
 #include "game/loaders/QuizLoader.h"
 #include "game/loaders/UITextHolder.h"
@@ -65,6 +67,9 @@ const char* kNames[4] = {"Ann_41ab", "Bob_77cd", "Cy_12ef", "Dee_90aa"};
 
 void BoardTest::SetUp() {
   engine::Log::SetEcho(false);
+  dataDir_ = support::TestTempFolder("zorvik-board");
+  std::filesystem::create_directories(dataDir_);
+  engine::Paths::SetDataDir(dataDir_.string());
   engine::Reset();
   engine::Log::ClearCaptured();
   g_bus = &bus;
@@ -104,6 +109,9 @@ void BoardTest::TearDown() {
   engine::Reset();
   g_bus = nullptr;
   engine::Resources::ClearOverrides();
+  engine::Paths::SetDataDir("");
+  std::error_code ec;
+  std::filesystem::remove_all(dataDir_, ec);
 }
 
 zorvik::User& BoardTest::OwnUser() { return *QuizMngr::Instance->userInGameDetails; }

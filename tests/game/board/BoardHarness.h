@@ -3,6 +3,7 @@
 // with a room double, the real quiz components filled in (not started: the tests answer for the quiz), and recorders for the bus and for every pin's block.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,6 +44,8 @@ public:
 
   void SetUp() override;
   void TearDown() override;
+  // A data folder of the test's own: the store's files in the user's folder must not replace the fixture's texts.
+  std::filesystem::path dataDir_;
 
   // Builds the small board and sets a game up for `players` players; this device is player `own`.
   void StartGame(int players, int own, bool master = true);

@@ -1,5 +1,7 @@
 // Placement: world rects from anchors, pivots and the canvas scaler; keep-world reparenting; layout groups,
 // fitters and scroll views. Fixtures compare world rects, not fields.
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "UiFixture.h"
@@ -137,6 +139,52 @@ TEST_F(Rects, GroupsFittersAndScrollViews) {
   cell0->anchoredPosition = {1, 2};
   ui::LayoutSystem::ForceUpdate();
   EXPECT_EQ(cell0->anchoredPosition, (ui::Vector2{1, 2}));
+}
+
+// Each pass sees the tree as it is now: rows added, hidden, moved away; a group shown late; a group destroyed.
+TEST_F(Rects, LayoutFollowsTreeChangesBetweenPasses) {
+  auto* canvas = Canvas("Canvas");
+  auto* content = Rect("Content", canvas, {}, {100, 0});
+  auto* list = content->AddComponent<ui::VerticalLayoutGroup>();
+  list->childForceExpandHeight = false;
+  content->AddComponent<ui::ContentSizeFitter>()->verticalFit = ui::ContentSizeFitter::FitMode::PreferredSize;
+  auto* crt = content->GetComponent<ui::RectTransform>();
+  auto* rowA = Rect("A", content, {}, {50, 100});
+  auto* rowB = Rect("B", content, {}, {50, 100});
+  auto* elsewhere = Rect("Elsewhere", canvas, {}, {10, 10});
+  auto* late = Rect("Late", canvas, {}, {100, 0});
+  late->SetActive(false);
+  late->AddComponent<ui::VerticalLayoutGroup>()->childForceExpandHeight = false;
+  late->AddComponent<ui::ContentSizeFitter>()->verticalFit = ui::ContentSizeFitter::FitMode::PreferredSize;
+  Rect("LateRow", late, {}, {50, 40});
+  auto* lrt = late->GetComponent<ui::RectTransform>();
+
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    float contentHeight, lateHeight;
+  };
+  const Step steps[] = {
+      {"first pass", [] {}, 200, 0},
+      {"a row added", [&] { Rect("C", content, {}, {50, 100}); }, 300, 0},
+      {"a row hidden", [&] { rowA->SetActive(false); }, 200, 0},
+      {"a row moved away", [&] { rowB->SetParent(elsewhere); }, 100, 0},
+      {"a row shown again", [&] { rowA->SetActive(true); }, 200, 0},
+      {"a group shown late", [&] { late->SetActive(true); }, 200, 40},
+  };
+  for (const Step& s : steps) {
+    s.change();
+    ui::LayoutSystem::ForceUpdate();
+    EXPECT_NEAR(crt->size().y, s.contentHeight, 0.01) << s.what;
+    EXPECT_NEAR(lrt->size().y, s.lateHeight, 0.01) << s.what;
+  }
+
+  // A destroyed group no longer places its rows, even before the end of the frame frees it.
+  engine::Destroy(list);
+  auto* art = rowA->GetComponent<ui::RectTransform>();
+  art->anchoredPosition = {3, 4};
+  ui::LayoutSystem::ForceUpdate();
+  EXPECT_EQ(art->anchoredPosition, (ui::Vector2{3, 4}));
 }
 
 TEST_F(Rects, TextLinesAreFreshAfterAWriteEvenWhenDisabled) {
