@@ -57,9 +57,6 @@ void BuildChatPanel() {
   input->characterLimit = 200;
   chat->msgInput = input;
   engine::Ref<ChatManager> ref = chat;
-  input->onEndEdit.AddListener(chat, [ref](const std::string&) {
-    if (ref) ref->SendMessage();
-  });
 
   auto* send = MakeButton("SendBtn", body, {0, 0}, 200, "Send", true);
   Place(send->gameObject(), {0.5f, 0}, {0.5f, 0}, {110, 56}, {200, st::kButtonHeight});

@@ -182,5 +182,43 @@ TEST_F(ChatRoom, ALostChatReconnectsInTheRoomAndStaysDownOnceTheRoomIsLeft) {
   EXPECT_FALSE(SceneDriver::IsActive("ChatCanvas/OpenChatBtn"));
 }
 
+TEST_F(ChatRoom, TheChatKeepsItsRoomChannelWhenTheMasterLeaves) {
+  Register("Ann");
+  Peer& host = AddPeer("Hal_h1");
+  host.Listen(host.serverView, "SendClientRoomName");
+  host.client->createRoom("Zorvik_Live_Den", {3, true, true});
+  ASSERT_TRUE(RunUntil([&] { return host.client->inRoom(); }));
+  LobbyManager2::Instance->ReceiveCallForJoiningSpecificRoom("Zorvik_Live_Den");  // as a room row does
+  // The master answers the room-name question as the game's master does.
+  ASSERT_TRUE(RunUntil([&] { return !host.calls.empty(); })) << "the entering device asks for the room name";
+  host.client->rpc(1, "ReceiveRoomName", realtime::Target::Others, std::string("Zorvik_Live_Den"),
+                   client().localPlayer().nickName());
+  ASSERT_TRUE(Until([&] { return InRoomChat(); }, 8.0)) << manager().channelName;
+  ChatPeer& bob = Join("Bob_b1", "Zorvik_Live_Den");
+
+  host.client->leaveRoom();
+  ASSERT_TRUE(Until([&] { return client().isMasterClient(); }));
+  Step(1.0);
+  EXPECT_TRUE(manager().isConnectd);
+  EXPECT_EQ(manager().channelName, "Zorvik_Live_Den");
+  ASSERT_TRUE(bob.client->publishMessage("Zorvik_Live_Den", "still here"));
+  ASSERT_TRUE(Until([&] { return area().find("Bob: still here, \n") != std::string::npos; })) << area();
+  SendTyped("me too");
+  ASSERT_TRUE(Until([&] { return !bob.got.empty() && bob.got.back() == client().localPlayer().nickName() + ": me too"; }));
+}
+
+TEST_F(ChatRoom, AReplacedClientLeavesOneSessionOnTheServer) {
+  Register("Ann");
+  ASSERT_TRUE(Host("Den", "3"));
+  ASSERT_TRUE(Until([&] { return InRoomChat(); }, 8.0));
+  manager().GetConnected();
+  manager().GetConnected();
+  ASSERT_TRUE(Until([&] { return manager().chatClient->canChat() && InRoomChat(); }, 8.0));
+  Until([] { return false; }, 0.5);
+  int sessions = -1;
+  ServerChannels(&sessions);
+  EXPECT_EQ(sessions, 1);
+}
+
 }  // namespace
 }  // namespace zorvik::onlinetest
