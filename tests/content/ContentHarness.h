@@ -23,7 +23,7 @@
 #include "engine/FrameLoop.h"
 #include "http/Request.h"
 #include "scene/MainScene.h"
-#include "support/TempFolder.h"
+#include "support/FreshData.h"
 
 namespace content_test {
 
@@ -42,16 +42,9 @@ inline std::string ReadFile(const fs::path& p) {
 class ContentEnv : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    setenv("SDL_VIDEODRIVER", "dummy", 0);
     engine::Log::SetEcho(false);
     engine::Reset();
-    dataDir = support::TestTempFolder("zorvik-content");
-    fs::remove_all(dataDir);
-    fs::create_directories(dataDir);
-    engine::Paths::SetDataDir(dataDir.string());
-    engine::Preferences::Reload();
-    engine::Preferences::DeleteAll();
+    dataDir = support::FreshDataFolder("zorvik-content");
     engine::Preferences::Save();
     engine::Log::ClearCaptured();
     connectsBefore = zorvik::lobby_side::ConnectRequests();

@@ -14,7 +14,7 @@
 #include "online/LobbyManager2.h"
 #include "scene/MainScene.h"
 #include "ui/EventSystem.h"
-#include "support/TempFolder.h"
+#include "support/FreshData.h"
 
 namespace zorvik::onlinetest {
 
@@ -49,15 +49,8 @@ void Peer::Listen(realtime::ViewCore& view, const std::string& method) {
 }
 
 void OnlineTest::SetUp() {
-  setenv("SDL_VIDEODRIVER", "dummy", 0);
-  setenv("SDL_AUDIODRIVER", "dummy", 0);
   engine::Log::SetEcho(std::getenv("ZORVIK_ONLINE_ECHO") != nullptr);
-  dataDir = support::TestTempFolder("zorvik-online").string();
-  std::filesystem::remove_all(dataDir);
-  std::filesystem::create_directories(dataDir);
-  engine::Paths::SetDataDir(dataDir);
-  engine::Preferences::Reload();
-  engine::Preferences::DeleteAll();
+  dataDir = support::FreshDataFolder("zorvik-online").string();
   server = std::make_unique<rttest::TestServer>();
   auto& c = client();
   if (c.isConnected()) c.disconnect();

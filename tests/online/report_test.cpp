@@ -29,7 +29,7 @@
 #include "core/Bus.h"
 #include "engine/Preferences.h"
 #include "services/content/ContentService.h"
-#include "support/TempFolder.h"
+#include "support/FreshData.h"
 
 namespace zorvik {
 namespace {
@@ -156,16 +156,9 @@ TEST(GameReport, PlayersOfOneNameKeepTheirOwnRows) {
 class ReportPost : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    setenv("SDL_VIDEODRIVER", "dummy", 0);
     engine::Log::SetEcho(false);
     engine::Reset();
-    dataDir = support::TestTempFolder("zorvik-report");
-    fs::remove_all(dataDir);
-    fs::create_directories(dataDir);
-    engine::Paths::SetDataDir(dataDir.string());
-    engine::Preferences::Reload();
-    engine::Preferences::DeleteAll();
+    dataDir = support::FreshDataFolder("zorvik-report");
     http::SetDefaultTimeouts(http::Timeouts{2.0, 1.0, 0.0});
     services::ContentOptions o;
     o.port = 0;

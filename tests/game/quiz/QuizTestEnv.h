@@ -13,10 +13,10 @@
 #include "engine/Preferences.h"
 #include "engine/Resources.h"
 #include "content/ContentSeams.h"
+#include "support/FreshData.h"
 #include "content/UpdateDataParser.h"
 #include "support/SeamOwner.h"
 #include "game/quiz/QuizRandom.h"
-#include "support/TempFolder.h"
 
 namespace quiz_test {
 
@@ -34,16 +34,9 @@ namespace fs = std::filesystem;
 class QuizEnv : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    setenv("SDL_VIDEODRIVER", "dummy", 0);
     engine::Log::SetEcho(false);
     engine::Reset();
-    dataDir = support::TestTempFolder("zorvik-quiz");
-    fs::remove_all(dataDir);
-    fs::create_directories(dataDir);
-    engine::Paths::SetDataDir(dataDir.string());
-    engine::Preferences::Reload();
-    engine::Preferences::DeleteAll();
+    dataDir = support::FreshDataFolder("zorvik-quiz");
     engine::Log::ClearCaptured();
     zorvik::seams::ClearContentSeams();
     zorvik::QuizRandom::SetRangeSource(nullptr);
