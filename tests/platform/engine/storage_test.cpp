@@ -226,6 +226,11 @@ TEST_F(Storage, UnreadablePreferencesStartEmptyAndAFailedSaveKeepsTheOldFile) {
   Preferences::SetInt("kept", 8);
   {
     // No file can be opened, so the temporary file cannot be created (this holds for root too).
+#ifdef __SANITIZE_ADDRESS__
+    // The sanitizers probe memory through a pipe of their own; with no descriptor left they report every
+    // checked pointer as bad, so this half runs in the plain build only.
+    GTEST_SKIP() << "needs free descriptors under the sanitizers";
+#endif
     rlimit old{};
     ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
     const int lowest = dup(0);
