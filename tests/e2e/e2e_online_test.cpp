@@ -1,10 +1,9 @@
-// Whole games between devices: real zorvik-services and driver processes that go through the real
-// registration, hosting, room list and waiting-room screens.
+// A four-device game with a player leaving: real zorvik-services and driver processes that go through the
+// real registration, hosting, room list and waiting-room screens. The two-device games are in e2e_test.cpp.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <fstream>
 #include <string>
+#include <vector>
 
 #include "e2e/Harness.h"
 
@@ -57,55 +56,6 @@ std::string Format(const char* pattern, int n) {
   return s;
 }
 
-// Ann hosts, Bob finds the room in the list and joins, Ann starts when Bob is in; both play to the
-// leaderboard, and both devices saw the same moves of both pins and the same finishing order.
-TEST(E2EOnline, TwoPlayersRaceToTheLeaderboardAndSeeTheSameMoves) {
-  e2e::Session session;
-  session.StartServices();
-  auto& ann = session.AddDevice("ann", Register("Ann") + Format(kHost, 2) +
-                                           "wait-text * Bob 60\n"
-                                           "wait-object WaitingRoomCanvas/PlayersListScreen/StartGameBtn 10\n"
-                                           "tap WaitingRoomCanvas/PlayersListScreen/StartGameBtn\n" + kPlay,
-                                Paced());
-  auto& bob = session.AddDevice("bob", Register("Bob") + kJoin + kPlay, Paced());
-  ASSERT_TRUE(session.WaitAll(170)) << session.Report();
-  for (e2e::Device* d : {&ann, &bob}) {
-    SCOPED_TRACE(d->name());
-    EXPECT_TRUE(d->Ok()) << d->Describe();
-    ASSERT_EQ(d->Events("finish").size(), 1u) << d->Describe();
-    const auto lists = d->Events("finish-list");
-    ASSERT_FALSE(lists.empty());
-    const auto& list = lists.back()["list"];
-    EXPECT_TRUE(list["IsGameSessionEnded"].get<bool>());
-    ASSERT_EQ(list["playerData"].size(), 2u);
-  }
-  // The same finishing order and the same moves on both devices.
-  EXPECT_EQ(ann.Events("finish-list").back()["list"], bob.Events("finish-list").back()["list"]);
-  const auto annMoves = e2e::Moves(ann), bobMoves = e2e::Moves(bob);
-  EXPECT_EQ(annMoves, bobMoves);
-  ASSERT_EQ(annMoves.size(), 2u) << "both pins moved";
-  // The player numbers: the host is player 1 on both devices.
-  EXPECT_EQ(ann.Events("finish")[0]["player"], 1);
-  EXPECT_EQ(bob.Events("finish")[0]["player"], 2);
-  // Both leaderboards start with the same name.
-  ASSERT_EQ(ann.Events("text").size(), 1u);
-  ASSERT_EQ(bob.Events("text").size(), 1u);
-  EXPECT_EQ(ann.Events("text")[0]["text"], bob.Events("text")[0]["text"]);
-}
-
-}  // namespace
-
-namespace {
-
-int CountInLog(const e2e::Device& d, const std::string& text) {
-  std::ifstream in(d.dataDir() + "/zorvik.log");
-  int n = 0;
-  for (std::string line; std::getline(in, line);) n += line.find(text) != std::string::npos;
-  return n;
-}
-
-bool ActionDone(const e2e::Json& e, int line) { return e["event"] == "action" && e["line"] == line; }
-
 // Four players; Dov leaves after a few turns. The three others finish, every one of them sees the end
 // panel and the same finishing list, without Dov.
 // Off until the board's walk lock is mended: now and then a device's own walk never ends (its die stays
@@ -148,41 +98,6 @@ TEST(E2EOnline, DISABLED_FourPlayersOneLeavesTheRestFinish) {
   }
   EXPECT_EQ(e2e::Moves(ann), e2e::Moves(bob));
   EXPECT_EQ(e2e::Moves(ann), e2e::Moves(cyd));
-}
-
-// The service dies while two devices play: each reports the loss once, offers the reconnect and goes on
-// running its frames (its script ends; nothing hangs).
-TEST(E2EOnline, TheServiceKilledMidGameIsReportedOnceOnEachDevice) {
-  e2e::Session session;
-  session.StartServices();
-  const std::string after =
-      "wait-object MyKestoCanvas 60\n"
-      "step 4\n"
-      "wait-object ConnectionCanvas/DisconnectedPopup 40\n"
-      "wait-object ConnectionCanvas/DisconnectedPopup/Panel/ReconnectBtn 5\n"
-      "step 10\n"
-      "read ConnectionCanvas/DisconnectedPopup/Panel/Text\n";
-  const std::string annScript = Register("Ann") + Format(kHost, 2) + "wait-text * Bob 60\n" +
-                                "wait-object WaitingRoomCanvas/PlayersListScreen/StartGameBtn 10\n"
-                                "tap WaitingRoomCanvas/PlayersListScreen/StartGameBtn\n" + after;
-  const std::string bobScript = Register("Bob") + kJoin + after;
-  auto& ann = session.AddDevice("ann", annScript, Paced());
-  auto& bob = session.AddDevice("bob", bobScript, Paced());
-  // Both boards are up and a few seconds in: the service goes, as a crashed server does.
-  const int annStep = static_cast<int>(std::count(annScript.begin(), annScript.end(), '\n')) - 4;
-  const int bobStep = static_cast<int>(std::count(bobScript.begin(), bobScript.end(), '\n')) - 4;
-  ASSERT_TRUE(ann.WaitFor([&](const e2e::Json& e) { return ActionDone(e, annStep); }, 120)) << ann.Describe();
-  ASSERT_TRUE(bob.WaitFor([&](const e2e::Json& e) { return ActionDone(e, bobStep); }, 30)) << bob.Describe();
-  session.services().Kill();
-  ASSERT_TRUE(session.WaitAll(90)) << session.Report();
-  for (e2e::Device* d : {&ann, &bob}) {
-    SCOPED_TRACE(d->name());
-    EXPECT_TRUE(d->Ok()) << d->Describe();
-    EXPECT_EQ(CountInLog(*d, "OnDisconnected with reason"), 1);
-    EXPECT_EQ(CountInLog(*d, "------------------ Room Left ------------------"), 1);
-    ASSERT_EQ(d->Events("text").size(), 1u);
-    EXPECT_TRUE(d->Events("text")[0]["active"].get<bool>());
-  }
 }
 
 }  // namespace
