@@ -58,10 +58,7 @@ std::string Format(const char* pattern, int n) {
 
 // Four players; Dov leaves after a few turns. The three others finish, every one of them sees the end
 // panel and the same finishing list, without Dov.
-// Off until the board's walk lock is mended: now and then a device's own walk never ends (its die stays
-// locked with one walk counted as running), so that device never finishes. Run it with
-// --gtest_also_run_disabled_tests.
-TEST(E2EOnline, DISABLED_FourPlayersOneLeavesTheRestFinish) {
+TEST(E2EOnline, FourPlayersOneLeavesTheRestFinish) {
   e2e::Session session;
   session.StartServices();
   std::string host = Register("Ann") + Format(kHost, 4);
