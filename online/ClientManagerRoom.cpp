@@ -39,15 +39,6 @@ void HandleText(const char* method, const std::optional<std::string>& text,
   }
 }
 
-template <class F>
-void Guarded(const char* what, F&& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    Log::Error(std::string(what) + " failed: " + e.what());
-  }
-}
-
 }  // namespace
 
 void ClientManager::RegisterRoomCalls() {

@@ -11,6 +11,7 @@
 #include "game/board/Game.h"
 #include "game/loaders/UITextHolder.h"
 #include "online/HostJoinRoomManager.h"
+#include "online/ReceivedJson.h"
 #include "online/ServerManager.h"
 #include "online/SpecialClass.h"
 
@@ -19,17 +20,6 @@ namespace zorvik {
 using engine::Log;
 
 engine::Ref<LobbyManager2> LobbyManager2::Instance;
-
-namespace {
-template <class F>
-void Guarded(const char* what, F&& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    Log::Error(std::string(what) + " failed: " + e.what());
-  }
-}
-}  // namespace
 
 std::string LobbyText(const std::string& identifier, const std::string& fallback) {
   std::string text;

@@ -1,6 +1,7 @@
 #pragma once
 // Reading JSON that another device sent: capped in size and nesting before it reaches the parser, and never
 // throwing. A refusal is logged with what was being read.
+#include <exception>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,6 +10,16 @@
 #include "json/Json.h"
 
 namespace zorvik {
+
+// Runs a handler of something received; whatever it throws is logged and the frame goes on.
+template <class F>
+void Guarded(const char* what, F&& f) {
+  try {
+    f();
+  } catch (const std::exception& e) {
+    engine::Log::Error(std::string(what) + " failed: " + e.what());
+  }
+}
 
 inline constexpr size_t kMaxReceivedJsonBytes = 1 << 20;
 inline constexpr int kMaxReceivedJsonDepth = 32;

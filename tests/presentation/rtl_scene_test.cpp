@@ -17,6 +17,7 @@
 #include "scene/MainScene.h"
 #include "text/ArabicShaper.h"
 #include "ui/Text.h"
+#include "support/FreshData.h"
 
 namespace {
 
@@ -25,12 +26,8 @@ namespace fs = std::filesystem;
 class MainSceneRtl : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "dummy", 0);
     engine::Log::SetEcho(false);
-    dataDir = fs::temp_directory_path() / ("zorvik-rtl-" + std::to_string(::getpid()));
-    fs::create_directories(dataDir);
-    engine::Paths::SetDataDir(dataDir.string());
-    engine::Preferences::Reload();
+    dataDir = support::FreshDataFolder("zorvik-rtl");
     engine::Reset();
     zorvik::RegisterScenes();
     ASSERT_TRUE(engine::SceneManager::BuildSceneNow(zorvik::kMainSceneName));

@@ -26,6 +26,7 @@
 #include "ui/LayoutSystem.h"
 #include "ui/Screen.h"
 #include "ui/Text.h"
+#include "support/FreshData.h"
 
 namespace {
 
@@ -39,12 +40,8 @@ constexpr Size kSizes[] = {{1280, 720}, {1920, 1080}, {2560, 1440}, {1024, 768}}
 class Screens : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "dummy", 0);
     engine::Log::SetEcho(false);
-    dataDir = fs::temp_directory_path() / ("zorvik-screens-" + std::to_string(::getpid()));
-    fs::create_directories(dataDir);
-    engine::Paths::SetDataDir(dataDir.string());
-    engine::Preferences::Reload();
+    dataDir = support::FreshDataFolder("zorvik-screens");
     engine::Reset();
     zorvik::RegisterScenes();
     ASSERT_TRUE(engine::SceneManager::BuildSceneNow(zorvik::kMainSceneName));
