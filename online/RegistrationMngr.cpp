@@ -30,7 +30,23 @@ void RegistrationMngr::Awake() {
     Instance = this;
     return;
   }
-  if (Instance.get() != this) engine::Destroy(gameObject());
+  if (Instance.get() == this) return;
+  // The survivor's scene references died with the last scene: it takes this load's ones.
+  RegistrationMngr& kept = *Instance;
+  kept.splashCanvas = splashCanvas;
+  kept.registrationView = registrationView;
+  kept.threatsViewCanvas = threatsViewCanvas;
+  kept.waitingApprovalView = waitingApprovalView;
+  kept.registrationCanvas = registrationCanvas;
+  kept.serverWaitingCanvas = serverWaitingCanvas;
+  kept.threatsViewMngrRef = threatsViewMngrRef;
+  kept.tutorialMngrRef = tutorialMngrRef;
+  kept.invalidTxt = invalidTxt;
+  kept.nameInput = nameInput;
+  kept.emailInput = emailInput;
+  kept.ageInput = ageInput;
+  kept.submitBtn = submitBtn;
+  engine::Destroy(gameObject());
 }
 
 void RegistrationMngr::OnDestroy() {
