@@ -92,6 +92,7 @@ void RegisterRowTemplates() {
     root.AddComponent<ui::RectTransform>()->sizeDelta = {760, 80};
     Rounded(&root, st::kPanel)->raycastTarget = false;
     auto* name = Node("PlayerNameTxt", &root, {-120, 0}, {460, 70});
+    name->SetTag("flipAlingnmentToArabic");  // names line up on the right in Arabic
     Txt(name, "", st::kBody, st::kTextPrimary, ui::TextAnchor::MiddleLeft);
     auto* score = Node("PlayerScoreTxt", &root, {250, 0}, {200, 70});
     Txt(score, "", st::kBody, st::kTextHighlight, ui::TextAnchor::MiddleRight);
@@ -104,8 +105,9 @@ void RegisterRowTemplates() {
     auto* ring = Node("PlayerPinRingImg", block, {-330, 0}, {64, 64});
     Img(ring, st::kTextPrimary, sp::Ring(96, 10));
     Img(Node("Filler", ring, {0, 0}, {40, 40}), {0, 0, 0, 0}, sp::Circle(64));
-    ArabicTranslatorCtrl::AttachIfArabic(Txt(Node("PlayerNameTxt", block, {-90, 0}, {380, 70}), "", st::kBody,
-                                             st::kTextPrimary, ui::TextAnchor::MiddleLeft));
+    auto* name = Node("PlayerNameTxt", block, {-90, 0}, {380, 70});
+    name->SetTag("flipAlingnmentToArabic");
+    ArabicTranslatorCtrl::AttachIfArabic(Txt(name, "", st::kBody, st::kTextPrimary, ui::TextAnchor::MiddleLeft));
     Txt(Node("PinIndex", block, {160, 0}, {100, 70}), "0", st::kBody, st::kTextHighlight);
     auto* medal = Node("MedalImg", block, {260, 0}, {64, 64});
     Img(medal, {1, 1, 1, 1});

@@ -44,8 +44,9 @@ void RegisterRoomRow() {
     root.AddComponent<ui::RectTransform>()->sizeDelta = {1000, 96};
     Rounded(&root, st::kPanel, false);
     auto* details = root.AddComponent<RoomDetails>();
-    details->roomNameText = Txt(Node("RoomNameTxt", &root, {-170, 0}, {560, 80}), "", st::kBody, st::kTextPrimary,
-                                ui::TextAnchor::MiddleLeft);
+    auto* roomName = Node("RoomNameTxt", &root, {-170, 0}, {560, 80});
+    roomName->SetTag("flipAlingnmentToArabic");
+    details->roomNameText = Txt(roomName, "", st::kBody, st::kTextPrimary, ui::TextAnchor::MiddleLeft);
     details->playersInRoomText = Txt(Node("PlayersTxt", &root, {190, 0}, {140, 80}), "", st::kBody,
                                      st::kTextHighlight);
     // Rows are made after the texts were applied: they take the current language's words themselves.

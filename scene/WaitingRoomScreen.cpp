@@ -46,8 +46,9 @@ void RegisterPlayerNameRow() {
   engine::RegisterTemplate(kPlayerNameRow, [](GameObject& root) {
     root.AddComponent<ui::RectTransform>()->sizeDelta = {720, 72};
     Rounded(&root, st::kPanel, false);
-    ArabicTranslatorCtrl::AttachIfArabic(
-        Txt(Node("NameTxt", &root, {0, 0}, {660, 64}), "", st::kBody, st::kTextPrimary, ui::TextAnchor::MiddleLeft));
+    auto* name = Node("NameTxt", &root, {0, 0}, {660, 64});
+    name->SetTag("flipAlingnmentToArabic");  // names line up on the right in Arabic
+    ArabicTranslatorCtrl::AttachIfArabic(Txt(name, "", st::kBody, st::kTextPrimary, ui::TextAnchor::MiddleLeft));
   });
 }
 

@@ -148,6 +148,11 @@ TEST_F(ScreenTexts, EveryScreenFollowsTheLanguageAndComesBackUnshaped) {
     EXPECT_EQ(join->GetComponent<ui::Text>()->text, published.at("joinRoomBtnTxt").at(lang));
     engine::GameObject* joinClone = join->FindChild("Text_ArabicTranslator");
     EXPECT_EQ(joinClone != nullptr, lang == "ar");
+    if (lang == "ar") {  // the room's name lines up on the right
+      engine::GameObject* nameClone = row->FindChild("RoomNameTxt")->FindChild("RoomNameTxt_ArabicTranslator");
+      ASSERT_NE(nameClone, nullptr);
+      EXPECT_EQ(nameClone->GetComponent<ui::Text>()->alignment, ui::TextAnchor::MiddleRight);
+    }
     engine::Destroy(row);
     engine::RunFrames(1, 1.0 / 60);
   }
