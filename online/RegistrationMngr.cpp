@@ -31,21 +31,25 @@ void RegistrationMngr::Awake() {
     return;
   }
   if (Instance.get() == this) return;
-  // The survivor's scene references died with the last scene: it takes this load's ones.
+  // The survivor's scene references died with the last scene: it takes this load's ones. Only the ones set
+  // here, so a reference the new scene already gave the survivor itself (the tutorial manager) stays.
   RegistrationMngr& kept = *Instance;
-  kept.splashCanvas = splashCanvas;
-  kept.registrationView = registrationView;
-  kept.threatsViewCanvas = threatsViewCanvas;
-  kept.waitingApprovalView = waitingApprovalView;
-  kept.registrationCanvas = registrationCanvas;
-  kept.serverWaitingCanvas = serverWaitingCanvas;
-  kept.threatsViewMngrRef = threatsViewMngrRef;
-  kept.tutorialMngrRef = tutorialMngrRef;
-  kept.invalidTxt = invalidTxt;
-  kept.nameInput = nameInput;
-  kept.emailInput = emailInput;
-  kept.ageInput = ageInput;
-  kept.submitBtn = submitBtn;
+  auto take = [](auto& into, const auto& from) {
+    if (from) into = from;
+  };
+  take(kept.splashCanvas, splashCanvas);
+  take(kept.registrationView, registrationView);
+  take(kept.threatsViewCanvas, threatsViewCanvas);
+  take(kept.waitingApprovalView, waitingApprovalView);
+  take(kept.registrationCanvas, registrationCanvas);
+  take(kept.serverWaitingCanvas, serverWaitingCanvas);
+  take(kept.threatsViewMngrRef, threatsViewMngrRef);
+  take(kept.tutorialMngrRef, tutorialMngrRef);
+  take(kept.invalidTxt, invalidTxt);
+  take(kept.nameInput, nameInput);
+  take(kept.emailInput, emailInput);
+  take(kept.ageInput, ageInput);
+  take(kept.submitBtn, submitBtn);
   engine::Destroy(gameObject());
 }
 
