@@ -321,7 +321,9 @@ bool BindUIText(std::string_view identifier, ui::RichText* text) {
 
 bool BindUIText(std::string_view identifier, ui::Button* button) {
   GameObject* label = button ? button->gameObject()->FindChild("Text") : nullptr;
-  return label && BindUIText(identifier, label->GetComponent<ui::Text>());
+  ui::Text* text = label ? label->GetComponent<ui::Text>() : nullptr;
+  // Another language's words may be longer than the button: they shrink to fit it.
+  return text && BindUIText(identifier, widgets::BestFit(text, text->fontSize * 2 / 3));
 }
 
 bool BindUIText(std::string_view identifier, ui::InputField* field) {
