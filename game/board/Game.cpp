@@ -21,7 +21,7 @@
 #include "game/loaders/QuizLoader.h"
 #include "game/quiz/QuizMngr.h"
 #include "game/quiz/SFXManager.h"
-#include "online/RoomSeams.h"
+#include "net/realtime/Client.h"
 #include "presentation/ArabicTranslatorCtrl.h"
 #include "ui/Layout.h"
 #include "ui/Button.h"
@@ -641,10 +641,12 @@ engine::Routine Game::DisconnectAndLoad(bool isQuitting) {
   Log::Error("---------------------------------- Trying to leave the room ----------------------------------");
   seams::VoiceChatManager::UninitializeVoiceClient.Call();
   seams::VoiceChatManager::DestroyVoiceInstance.Call();
-  LeaveRoom();
+  auto& client = realtime::Client::Default();
+  if (client.inRoom()) client.leaveRoom(true);
+  if (client.inLobby()) client.leaveLobby();
   // A stalled leave must not keep the player on the board for good.
   const double giveUpAt = engine::Time::unscaledTimeAsDouble() + leaveRoomTimeout;
-  while (CurrentRoom().inRoom) {
+  while (client.inRoom()) {
     if (engine::Time::unscaledTimeAsDouble() >= giveUpAt) {
       Log::Error("Room still not left after " + std::to_string(static_cast<int>(leaveRoomTimeout)) +
                  " s, going on");
