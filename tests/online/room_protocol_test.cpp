@@ -258,6 +258,34 @@ TEST_F(RoomProtocol, AMasterSwitchMidGameLetsTheGameGoOnToItsEnd) {
   EXPECT_TRUE(cm().winPlayerFinishList.IsGameSessionEnded);
 }
 
+TEST_F(RoomProtocol, TheReportWaitsForEveryPlayerStillHereAndKeepsThoseWhoLeft) {
+  Peer& bob = Player("Bob_b1");
+  Peer& cy = Player("Cy_c1");
+  StartGame({&bob, &cy});
+  ServerManager& sm = *ServerManager::Instance;
+  auto record = [](Peer& p, const std::string& name) {
+    p.client->rpc(2, "ReceiveFinalScoreFromClient", Target::All,
+                  R"({"username":")" + name + R"(","userEmail":")" + name + R"(@example.org","scores":10})");
+  };
+  // Bob finishes, sends his record and goes; Cy's record makes as many records as players here, but this
+  // device has not sent its own yet.
+  record(bob, "Bob_b1");
+  ASSERT_TRUE(RunUntil([&] { return sm.AllUsersDataList.size() == 1; }));
+  bob.client->leaveRoom();
+  ASSERT_TRUE(RunUntil([&] { return client().playerList().size() == 2; }));
+  record(cy, "Cy_c1");
+  ASSERT_TRUE(RunUntil([&] { return sm.AllUsersDataList.size() == 2; }));
+  Step(0.5);
+  EXPECT_FALSE(sm.m_IsGameOver) << "not posted without this device's record";
+  EXPECT_EQ(engine::GameObject::Find("PostReportData"), nullptr);
+  PublishBus<MSG_ID::SEND_ADDED_USER_FINAL_DATA>(nullptr, User("Ann", "ann@example.com", 0));
+  ASSERT_TRUE(RunUntil([&] { return sm.m_IsGameOver; }));
+  std::vector<std::string> names;
+  for (const auto& u : sm.AllUsersDataList) names.push_back(u.username.value_or(""));
+  EXPECT_EQ(names, (std::vector<std::string>{"Bob", "Cy", "Ann"}));
+  EXPECT_NE(engine::GameObject::Find("PostReportData"), nullptr);
+}
+
 // Bo hosts and masters a room of three; this device joins second, Cy third; Bo starts the game.
 class MasterSwitchReport : public RoomProtocol {
  protected:
