@@ -11,6 +11,7 @@
 #include "online/LobbyManager.h"
 #include "online/LobbyManager2.h"
 #include "online/Timer.h"
+#include "presentation/ArabicTranslatorCtrl.h"
 #include "tests/online/OnlineHarness.h"
 #include "ui/Button.h"
 #include "ui/InputField.h"
@@ -108,6 +109,8 @@ TEST_F(EarlierLobby, CreatesTheNextNumberedRoomWhenNoneOfThisGameAndCampaignIsLi
   RoomBot("Au_a1", "Zorvik_LIVEAutumn_3", 45);  // another campaign
   FillForm();
   Connect();
+  EXPECT_EQ(Logged("Lobby Joinned!@!"), 1);
+  EXPECT_EQ(Logged("Lobby Joining Status Here"), 1);
   ASSERT_TRUE(RunUntil([this] { return Listed("Other_LIVESpring_7") && Listed("Zorvik_LIVEAutumn_3"); }));
   Press();
   ASSERT_TRUE(RunUntil([this] { return client().inRoom(); }));
@@ -246,6 +249,49 @@ TEST_F(EarlierLobby, WithoutNetworkDataOrServiceNothingIsJoinedAndThePlayerIsTol
   EXPECT_TRUE(SceneDriver::IsActive("RegistrationCanvas/RegInputFieldHolder"));
   EXPECT_TRUE(lobby->createRoomBtn->interactable);
   UpdateDataParser::Instance->needToCheckAPIData = false;
+}
+
+TEST_F(EarlierLobby, ASecondCopyRemovesOnlyItselfAndTheSavedFormIsOfferedWithoutACampaignList) {
+  auto* other = engine::GameObject::Create("SecondLobby");
+  other->AddComponent<LobbyManager>();
+  driver.Frames(1);
+  EXPECT_EQ(LobbyManager::Instance.get(), lobby);
+  EXPECT_TRUE(other->IsAlive());
+  EXPECT_EQ(other->GetComponent<LobbyManager>(), nullptr);
+  // The offer needs a saved form and the first-save flag, and nothing else.
+  struct Case {
+    int initial;
+    const char* saved;
+    bool offered;
+  };
+  const Case cases[] = {
+      {1, "{\"userName\":\"Ann\"}", true},
+      {0, "{\"userName\":\"Ann\"}", false},
+      {1, "", false},
+  };
+  lobby->registrationDataFillPopup = &SceneDriver::Require("RegistrationCanvas/RegistrationDataFillPopup");
+  for (const auto& c : cases) {
+    engine::Preferences::SetInt("isInitialData", c.initial);
+    engine::Preferences::SetString("SavedRegFillData", c.saved);
+    lobby->CheckIfCanLoadUserRegData();
+    EXPECT_EQ(lobby->registrationDataFillPopup->activeSelf(), c.offered) << c.initial << c.saved;
+  }
+}
+
+TEST_F(EarlierLobby, NameRowsGetRightToLeftTranslatorsInArabic) {
+  engine::Preferences::SetString("SelectedLanguagePrefs", "ar");
+  lobby->arabicTranslatorCtrlRef = ArabicTranslatorCtrl::Instance;
+  ASSERT_TRUE(lobby->arabicTranslatorCtrlRef);
+  FillForm();
+  Connect();
+  Press();
+  ASSERT_TRUE(RunUntil([this] { return client().inRoom(); }));
+  Step(0.1);
+  auto& grid = SceneDriver::Require("WaitingRoomCanvas/PlayersListScreen/PlayersScroll/PlayerNamesGrid");
+  ASSERT_EQ(grid.childCount(), 1);
+  engine::GameObject* name = grid.GetChild(0)->FindChild("nameText");
+  ASSERT_NE(name, nullptr);
+  EXPECT_NE(name->FindChild("nameText_ArabicTranslator"), nullptr);
 }
 
 }  // namespace
