@@ -73,7 +73,10 @@ void LobbyManager::Update() {
   if (WatchConnection(client(), connectedOnce, m_ShowedIfDisconnected, BoardGameStarted())) SetActive(disconnectedPopup, true);
 }
 
-void LobbyManager::FixedUpdate() { EnableSubmitButton(); }
+void LobbyManager::FixedUpdate() {
+  CloseSettingsSubMenuWhileTyping(client(), playerNameInput.get(), emailInput.get(), divisionInput.get());
+  EnableSubmitButton();
+}
 
 // ---------------------------------------------------------------- connection
 

@@ -60,7 +60,10 @@ void LobbyManager2::Update() {
   WatchConnection(client(), connectedOnce, m_ShowedIfDisconnected, true);
 }
 
-void LobbyManager2::FixedUpdate() { EnableSubmitButton(); }
+void LobbyManager2::FixedUpdate() {
+  CloseSettingsSubMenuWhileTyping(client(), playerNameInput.get(), emailInput.get(), divisionInput.get());
+  EnableSubmitButton();
+}
 
 // ---------------------------------------------------------------- connection
 

@@ -8,6 +8,7 @@
 #include "core/User.h"
 #include "chat/ChatManager.h"
 #include "content/GDRPScreenCtrl.h"
+#include "content/UpdateAPIManager.h"
 #include "core/UserRegistrationData.h"
 #include "device/Device.h"
 #include "engine/FrameLoop.h"
@@ -172,6 +173,15 @@ void TabToNextField(ui::InputField* name, ui::InputField* email, ui::InputField*
   } else if (division && division->isFocused()) {
     if (name) name->ActivateInputField();
   }
+}
+
+void CloseSettingsSubMenuWhileTyping(realtime::Client& c, ui::InputField* name, ui::InputField* email,
+                                     ui::InputField* division) {
+  if (!c.isConnected() || c.inRoom()) return;
+  const bool typing = (name && name->isFocused()) || (email && email->isFocused()) || (division && division->isFocused());
+  UpdateAPIManager* content = UpdateAPIManager::Instance.get();
+  if (typing && content && content->currentApiMenuState == UpdateAPIManager::APIMenuState::SubMenu)
+    content->APISubMenuAnimateBtnClick();
 }
 
 void ConnectRoomChatSafely() {

@@ -2,6 +2,7 @@
 // button that joins a fitting room or creates the next numbered one.
 #include <algorithm>
 
+#include "content/UpdateAPIManager.h"
 #include "content/UpdateDataParser.h"
 #include "device/Device.h"
 #include "engine/Log.h"
@@ -276,6 +277,21 @@ TEST_F(EarlierLobby, ASecondCopyRemovesOnlyItselfAndTheSavedFormIsOfferedWithout
     lobby->CheckIfCanLoadUserRegData();
     EXPECT_EQ(lobby->registrationDataFillPopup->activeSelf(), c.offered) << c.initial << c.saved;
   }
+}
+
+TEST_F(EarlierLobby, TypingInTheFormSlidesTheSettingsSubMenuBackOnce) {
+  FillForm();
+  auto* content = UpdateAPIManager::Instance.get();
+  ASSERT_NE(content, nullptr);
+  content->APISubMenuAnimateBtnClick();
+  ASSERT_EQ(content->currentApiMenuState, UpdateAPIManager::APIMenuState::SubMenu);
+  ASSERT_TRUE(driver.Tap("RegistrationCanvas/RegInputFieldHolder/EmailInput"));
+  Step(0.2);
+  EXPECT_EQ(content->currentApiMenuState, UpdateAPIManager::APIMenuState::SubMenu);  // not connected yet
+  Connect();
+  Step(0.2);
+  EXPECT_EQ(content->currentApiMenuState, UpdateAPIManager::APIMenuState::None);
+  EXPECT_FALSE(content->SubMenuShown());
 }
 
 TEST_F(EarlierLobby, NameRowsGetRightToLeftTranslatorsInArabic) {
