@@ -209,6 +209,33 @@ void Read(Driver& d, const ScriptLine& l) {
   d.log().Emit("text", {{"path", path}, {"text", SceneDriver::TextOf(path)}, {"active", SceneDriver::IsActive(path)}});
 }
 
+// Each shown row of a list: the texts shown in it, in order, and (given a MARK) whether its child of that
+// name shows, such as a medal.
+void ReadRows(Driver& d, const ScriptLine& l) {
+  const std::string& path = Arg(l, 0, "list path");
+  const std::string mark = l.args.size() > 1 ? l.args[1] : "";
+  engine::GameObject* list = SceneDriver::Find(path);
+  if (!list) throw ScriptError("read-rows: no object at " + path);
+  Json rows = Json::array();
+  for (engine::GameObject* row : list->children()) {
+    if (!row->IsAlive() || !row->activeSelf()) continue;
+    Json texts = Json::array();
+    // A text made clear or switched off (the source of a right-to-left copy) is not shown.
+    for (ui::Text* t : row->GetComponentsInChildren<ui::Text>(false))
+      if (t->enabled() && t->color.a > 0) texts.push_back(t->text);
+    Json r = {{"texts", texts}};
+    if (!mark.empty()) {
+      engine::GameObject* m = row->FindChild(mark);
+      if (!m)
+        for (engine::GameObject* c : row->children())
+          if ((m = c->FindChild(mark))) break;
+      r["mark"] = m && m->activeInHierarchy();
+    }
+    rows.push_back(r);
+  }
+  d.log().Emit("rows", {{"path", path}, {"rows", rows}, {"active", list->activeInHierarchy()}});
+}
+
 void ExpectText(Driver&, const ScriptLine& l) {
   const std::string& path = Arg(l, 0, "object path");
   const std::string& want = Arg(l, 1, "text");
@@ -375,6 +402,7 @@ const std::map<std::string, Driver::Action>& Driver::Verbs() {
       {"type", Type},                    // PATH TEXT: focus the field by a tap, then type
       {"key", Key},                      // NAME: Return, Tab, Backspace, Escape, ...
       {"read", Read},                    // PATH: a "text" event
+      {"read-rows", ReadRows},           // LIST [MARK]: a "rows" event (each row's texts, MARK child shown)
       {"expect-text", ExpectText},       // PATH TEXT: fails unless the object shows exactly that
       {"answer", Answer},                // correct|wrong [TIMEOUT]: the question that is up
       {"step", Step},                    // SECONDS of game time

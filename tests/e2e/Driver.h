@@ -2,8 +2,8 @@
 // Plays the real main scene from a script, the way a player would (taps through the event system, typing
 // into the focused field), and writes what it saw as JSON lines, one event a line:
 //   {"event":"<kind>","t":<game seconds>,"frame":<n>, ...fields}
-// Kinds: "start", "action" (a script line done), "text" (read), "answer" (correct or not; never which
-// answer), "move" (a PlayerMove this device sent or received: player, to, jump, own), "finish" (this
+// Kinds: "start", "action" (a script line done), "text" (read), "rows" (a list read row by row), "answer"
+// (correct or not; never which answer), "move" (a PlayerMove this device sent or received: player, to, jump, own), "finish" (this
 // device's own finish: player, name, scores), "finish-list" (the finishing list as the board holds it),
 // "positions" (every pin's block), "scene" (a scene was loaded: name), "error" (line, verb, message) and
 // "end" (ok).
