@@ -5,6 +5,8 @@
 #include <any>
 #include <thread>
 
+#include <time.h>
+
 #include "core/BoardPayloads.h"
 #include "core/Bus.h"
 #include "core/MSG_ID.h"
@@ -359,6 +361,13 @@ void PlayUntilShown(Driver& d, const ScriptLine& l) {
 
 void Positions(Driver& d, const ScriptLine&) { d.EmitPositions(); }
 
+// The process's CPU time so far, for benchmarks that time a stretch of frames between two of these.
+void Cpu(Driver& d, const ScriptLine&) {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  d.log().Emit("cpu", {{"seconds", static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9}});
+}
+
 // The row of a list that shows a text, by a button of its own: rows are made at run time under one name.
 void TapRow(Driver& d, const ScriptLine& l) {
   const std::string& list = Arg(l, 0, "list path");
@@ -412,6 +421,7 @@ const std::map<std::string, Driver::Action>& Driver::Verbs() {
       {"play-to-finish", PlayToFinish},  // [correct|wrong] [TIMEOUT]: the own turns until the own game is over
       {"play-until", PlayUntilShown},    // PATH [TIMEOUT]: the own turns (answered right) until PATH shows
       {"positions", Positions},
+      {"cpu", Cpu},                      // a "cpu" event: the process's CPU seconds so far
       {"tap-row", TapRow},               // LIST TEXT CHILD [TIMEOUT]: CHILD of the row of LIST showing TEXT
       {"wait-log", WaitLog},             // TEXT [TIMEOUT]: a log line holding it, since the previous line began
       {"wait-reload", WaitReload},       // [TIMEOUT]: a scene load since the previous line began
