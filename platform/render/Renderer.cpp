@@ -1,7 +1,8 @@
 #include "render/Renderer.h"
 
+#include "media/ImageCodec.h"
+
 #include <SDL.h>
-#include <SDL_image.h>
 
 #include <dlfcn.h>
 #include <unistd.h>
@@ -999,16 +1000,10 @@ bool Renderer::SavePNG(const std::string& path, std::string* error) const {
     if (error) *error = std::string("cannot read the frame: ") + SDL_GetError();
     return false;
   }
-  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(frame->pixels().data()), frame->width(),
-                                                      frame->height(), 32, frame->width() * 4, SDL_PIXELFORMAT_RGBA32);
-  if (!s) {
-    if (error) *error = SDL_GetError();
-    return false;
-  }
-  const bool ok = IMG_SavePNG(s, path.c_str()) == 0;
-  if (!ok && error) *error = std::string("cannot write ") + path + ": " + IMG_GetError();
-  SDL_FreeSurface(s);
-  return ok;
+  std::string why;
+  if (media::SavePng(*frame, path, &why)) return true;
+  if (error) *error = why;
+  return false;
 }
 
 }  // namespace render
