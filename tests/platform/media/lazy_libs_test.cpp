@@ -1,10 +1,12 @@
-// The media libraries are mapped at their first use, not at start-up (this binary links only zorvik_media).
+// The media and HTTP libraries are mapped at their first use, not at start-up (this binary links only the
+// platform libraries that open them).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <string>
 
+#include "http/Request.h"
 #include "media/Audio.h"
 #include "media/ImageCodec.h"
 
@@ -36,6 +38,17 @@ TEST(LazyMediaLibraries, EachLibraryIsMappedAtItsFirstUseAndThenWorks) {
   EXPECT_TRUE(media::InitAudio());
   EXPECT_TRUE(Mapped(mixer));
   media::ShutdownAudio();
+}
+
+TEST(LazyMediaLibraries, TheHttpLibraryIsMappedAtTheFirstRequest) {
+  const std::string curl = "libcurl.so";
+  ASSERT_FALSE(Mapped(curl));
+  http::Pump();  // pumping with nothing sent needs no library
+  EXPECT_FALSE(Mapped(curl));
+  auto request = http::Request::Get("http://127.0.0.1:9/")->Send();
+  EXPECT_TRUE(Mapped(curl));
+  EXPECT_NE(request->error(), "Cannot start request");  // started; it fails or finishes later
+  request->Abort();
 }
 
 }  // namespace
