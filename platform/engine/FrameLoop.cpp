@@ -27,15 +27,42 @@ bool Ticks(Component& c) {
   return c.IsAlive() && WorldAccess::started(c) && c.enabled() && c.gameObject()->activeInHierarchy();
 }
 
+// The components that tick, in creation order, kept between frames: walking this short list touches each
+// component once instead of its liveness, flags and object chain. It is made again whenever the hierarchy
+// changed (activation, enabling, creation, destruction) or a component started.
+void RebuildTicking() {
+  auto& w = W();
+  auto& t = w.ticking;
+  t.list.clear();
+  const auto& list = w.components;
+  for (std::size_t i = 0; i < list.size(); ++i)
+    if (Ticks(*list[i].first)) t.list.push_back({i, list[i].first});
+  t.version = w.hierarchyVersion;
+  t.starts = w.starts;
+  t.components = list.size();
+}
+
 template <class F>
 void ForEachTicking(const char* what, F call) {
+  auto& w = W();
   // Nothing is freed before the cleanup phase and the list only grows meanwhile; what is added during the
   // phase has not started yet, so the count at the start bounds the walk.
-  auto& list = W().components;
+  auto& list = w.components;
   const std::size_t n = list.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    Component* c = list[i].first;
-    if (Ticks(*c)) detail::SafeInvoke(what, c, [&] { call(*c); });
+  auto& t = w.ticking;
+  if (t.version != w.hierarchyVersion || t.starts != w.starts || t.components != n) RebuildTicking();
+  const auto version = t.version;
+  const auto starts = t.starts;
+  for (const auto& [i, c] : t.list) {
+    detail::SafeInvoke(what, c, [&] { call(*c); });
+    if (w.hierarchyVersion != version || w.starts != starts) {
+      // The callback changed what ticks: the rest of the walk asks each component, as a fresh walk would.
+      for (std::size_t j = i + 1; j < n; ++j) {
+        Component* other = list[j].first;
+        if (Ticks(*other)) detail::SafeInvoke(what, other, [&] { call(*other); });
+      }
+      return;
+    }
   }
 }
 
@@ -50,6 +77,7 @@ void RunStarts() {
     if (WorldAccess::started(*c)) continue;
     if (!c->enabled() || !c->gameObject()->activeInHierarchy()) continue;  // queued again on the next enable
     WorldAccess::started(*c) = true;
+    ++W().starts;
     detail::SafeInvoke("Start", c, [&] { c->Start(); });
   }
 }
@@ -369,6 +397,7 @@ void Reset() {
   w.roots.clear();
   ++w.hierarchyVersion;
   w.components.clear();
+  w.ticking = {};
   w.pendingStarts.clear();
   w.destroyQueue.clear();
   w.tasks.clear();

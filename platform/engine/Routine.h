@@ -209,23 +209,24 @@ namespace detail {
 // One started routine: its frames, its owner, and what it waits for now (a routine waits for one thing at a
 // time, so the scheduler's entries need only point here).
 struct RoutineTask {
-  int refs = 0;  // TaskRef holders
-  Component* owner = nullptr;
-  std::shared_ptr<Life> ownerLife;  // strong, so liveness is a plain read
-  std::string name;
-  Routine::handle_type top;
+  // What a resume reads comes first, so it stays on one cache line.
   Routine::handle_type current;  // the innermost frame, where it waits
+  Routine::handle_type top;
+  std::shared_ptr<Life> ownerLife;  // strong, so liveness is a plain read
+  int refs = 0;                     // TaskRef holders
+  int regFrame = 0;                 // the frame its current wait began in
+  double deadline = 0.0;            // Seconds, RealSeconds
+  WaitKind waitKind = WaitKind::NextFrame;
   bool running = false;
   bool stopped = false;
   bool finished = false;
-  // The current wait
-  WaitKind waitKind = WaitKind::NextFrame;
-  int regFrame = 0;
-  std::int64_t regPass = 0;  // FixedStep
-  double deadline = 0.0;     // Seconds, RealSeconds
+  bool holdsWait = false;  // pred, op or other is set
+  Component* owner = nullptr;
+  std::int64_t regPass = 0;                  // FixedStep
   std::function<bool()> pred;                // Until
   std::shared_ptr<const AsyncOperation> op;  // Async
   TaskRef other;                             // Task
+  std::string name;
   ~RoutineTask() {
     if (top) top.destroy();  // only reached at process exit without a Reset
   }

@@ -21,9 +21,11 @@ void RoutineFailed(RoutineTask* task) {
 }
 
 static void ClearWait(RoutineTask& t) {
-  if (t.pred) t.pred = nullptr;
-  if (t.op) t.op.reset();
-  if (t.other) t.other.reset();
+  if (!t.holdsWait) return;
+  t.holdsWait = false;
+  t.pred = nullptr;
+  t.op.reset();
+  t.other.reset();
 }
 
 static void FinishTask(RoutineTask* t) {
@@ -50,8 +52,9 @@ void KillTask(RoutineTask* t) {
 }
 
 bool FramesAlive(const RoutineTask& t) {
+  // The owner's death or deactivation stops its tasks at once (KillRoutinesOf), so only the objects whose
+  // member functions the frames are need a look; a routine of its owner's own is a pointer comparison.
   const Life* owner = t.ownerLife.get();
-  if (!owner || !owner->alive) return false;
   for (Routine::handle_type h = t.current; h; h = h.promise().parent) {
     const Life* self = h.promise().self.get();
     if (self && self != owner && !self->alive) return false;
@@ -119,12 +122,15 @@ void SuspendRoutine(RoutineTask* task, std::coroutine_handle<> h, WaitSpec& wait
       break;
     case WaitKind::Until:
       task->pred = std::move(waitOn.pred);
+      task->holdsWait = true;
       break;
     case WaitKind::Async:
       task->op = std::move(waitOn.op);
+      task->holdsWait = true;
       break;
     case WaitKind::Task:
       task->other = std::move(waitOn.other);
+      task->holdsWait = true;
       break;
     case WaitKind::NextFrame:
       break;

@@ -56,6 +56,12 @@ struct World {
   std::deque<std::pair<Component*, std::weak_ptr<Life>>> pendingStarts;
   std::vector<Object*> destroyQueue;  // marked dead, removed in the cleanup phase
   std::uint64_t hierarchyVersion = 1;  // see HierarchyVersion()
+  std::uint64_t starts = 0;            // components started so far
+  struct Ticking {
+    std::uint64_t version = 0, starts = 0;
+    std::size_t components = 0;
+    std::vector<std::pair<std::size_t, Component*>> list;  // index in `components`, component
+  } ticking;
 
   // Routines
   std::vector<TaskRef> tasks;
