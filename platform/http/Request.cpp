@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cmath>
 #include <mutex>
+#include <utility>
 
 #include "engine/Log.h"
 #include "engine/SharedLibrary.h"
@@ -183,7 +184,8 @@ std::shared_ptr<Request> Request::Send() {
     result_ = Result::ConnectionError;
     error_ = "Cannot start request";
     if (!m.handle) {
-      engine::Log::Warning("HTTP is not available: " + m.unavailable);
+      static bool warned = false;  // once: every later request fails the same way
+      if (!std::exchange(warned, true)) engine::Log::Warning("HTTP is not available: " + m.unavailable);
       error_ += ": " + m.unavailable;
     }
     return self;
