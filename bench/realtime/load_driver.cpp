@@ -5,7 +5,11 @@
 // once), from the send time carried in the call. Reports delivered and lost calls, latency percentiles,
 // server CPU per delivered line and server memory per idle client. The server is killed on every exit path.
 //
-//   realtime_load_driver [--clients 1000] [--rate 10] [--seconds 5] [--workers 4] [--server-cpu 0]
+// The load processes poll without sleeping while the load runs: a sleeping loopback reader is woken from
+// the server's own send, which bills the server's core for a wake-up a remote client would never cost it.
+// --sleep lets them sleep in epoll_wait instead.
+//
+//   realtime_load_driver [--clients 1000] [--rate 10] [--seconds 5] [--workers 4] [--server-cpu 0] [--sleep]
 #include <sched.h>
 #include <signal.h>
 #include <sys/epoll.h>
@@ -16,6 +20,7 @@
 
 #include <algorithm>
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/posix/stream_descriptor.hpp>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +34,7 @@
 
 #include "net/transport/LineTransport.h"
 #include "services/daemon/Log.h"
+#include "services/net/LineConnection.h"
 #include "services/realtime/RealtimeServer.h"
 
 namespace {
@@ -91,7 +97,23 @@ void PinTo(int cpu) {
   ::sched_setaffinity(0, sizeof set, &set);
 }
 
-[[noreturn]] void RunServer(int portPipe, int cpu) {
+struct CoreStats {
+  uint64_t linesOut = 0;
+  uint64_t writeCalls = 0;
+};
+
+// Answers every byte on `ask` with the line core's counters on `answer`.
+void ServeStats(boost::asio::posix::stream_descriptor& ask, int answer, char& byte) {
+  ask.async_read_some(boost::asio::buffer(&byte, 1), [&ask, answer, &byte](const boost::system::error_code& ec, size_t) {
+    if (ec) return;
+    auto& counters = services::LineCounters::Process();
+    const CoreStats stats{counters.linesOut.load(), counters.writeCalls.load()};
+    if (::write(answer, &stats, sizeof stats) != sizeof stats) return;
+    ServeStats(ask, answer, byte);
+  });
+}
+
+[[noreturn]] void RunServer(int portPipe, int cpu, int statsAsk, int statsAnswer) {
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   PinTo(cpu);
   services::SetLogSink([](services::LogLevel, std::string_view) {});
@@ -104,6 +126,9 @@ void PinTo(int cpu) {
   uint16_t port = server.Start(error) ? server.port() : 0;
   if (::write(portPipe, &port, sizeof port) != sizeof port || port == 0) _exit(1);
   ::close(portPipe);
+  boost::asio::posix::stream_descriptor ask(io, statsAsk);
+  char byte = 0;
+  ServeStats(ask, statsAnswer, byte);
   io.run();
   _exit(0);
 }
@@ -147,8 +172,8 @@ struct Bot {
 
 // One worker: `count` clients (whole rooms), one epoll loop. Tells the parent when every room is full,
 // waits for the go byte, runs the load, then writes its result.
-[[noreturn]] void RunWorker(int index, int first, int count, uint16_t port, int rate, double seconds, int toParent,
-                            int fromParent) {
+[[noreturn]] void RunWorker(int index, int first, int count, uint16_t port, int rate, double seconds, bool spin,
+                            int toParent, int fromParent) {
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   std::vector<std::unique_ptr<Bot>> bots;
   const int ep = ::epoll_create1(EPOLL_CLOEXEC);
@@ -201,6 +226,14 @@ struct Bot {
       const int64_t nowUs = NowUs();  // the bytes were read just now
       std::string line;
       while (b.link.NextLine(line)) {
+        // The relayed calls are most lines: their send time is picked out without a full parse, so the
+        // load side stays cheap.
+        if (loadOn && line.rfind(R"({"args":[{"s":")", 0) == 0) {
+          const int64_t sentUs = std::strtoll(line.c_str() + 15, nullptr, 10);
+          result.latencyUs.push_back(uint32_t(std::max<int64_t>(0, nowUs - sentUs)));
+          ++result.delivered;
+          continue;
+        }
         json j = json::parse(line, nullptr, false);
         if (j.is_object()) handle(i, j, nowUs);
       }
@@ -252,7 +285,7 @@ struct Bot {
       }
       nextDue = std::min(nextDue, b->nextSendUs);
     }
-    turn(int(std::clamp<int64_t>((nextDue - NowUs()) / 1000, 0, 1)));
+    turn(spin ? 0 : int(std::clamp<int64_t>((nextDue - NowUs()) / 1000, 0, 1)));
   }
   // Let the last calls arrive.
   const int64_t drainEnd = NowUs() + 2000000;
@@ -273,15 +306,25 @@ struct Bot {
 int main(int argc, char** argv) {
   int clientCount = 1000, rate = 10, workers = 4, serverCpu = 0;
   double seconds = 5;
-  for (int i = 1; i + 1 < argc; i += 2) {
+  bool spin = true;
+  for (int i = 1; i < argc; i += 2) {
     const std::string flag = argv[i];
+    if (flag == "--sleep") {
+      spin = false;
+      --i;
+      continue;
+    }
+    if (i + 1 >= argc) {
+      std::fprintf(stderr, "%s needs a value\n", argv[i]);
+      return 2;
+    }
     if (flag == "--clients") clientCount = std::max(4, std::atoi(argv[i + 1]) / 4 * 4);
     else if (flag == "--rate") rate = std::max(1, std::atoi(argv[i + 1]));
     else if (flag == "--seconds") seconds = std::max(1.0, std::atof(argv[i + 1]));
     else if (flag == "--workers") workers = std::max(1, std::atoi(argv[i + 1]));
     else if (flag == "--server-cpu") serverCpu = std::atoi(argv[i + 1]);
     else {
-      std::fprintf(stderr, "usage: %s [--clients N] [--rate calls/s] [--seconds S] [--workers W] [--server-cpu C]\n",
+      std::fprintf(stderr, "usage: %s [--clients N] [--rate calls/s] [--seconds S] [--workers W] [--server-cpu C] [--sleep]\n",
                    argv[0]);
       return 2;
     }
@@ -296,14 +339,23 @@ int main(int argc, char** argv) {
   ::signal(SIGTERM, OnSignal);
   ::signal(SIGHUP, OnSignal);
 
-  int fds[2];
-  if (::pipe(fds) != 0) return 1;
+  int fds[2], ask[2], answer[2];
+  if (::pipe(fds) != 0 || ::pipe(ask) != 0 || ::pipe(answer) != 0) return 1;
   gServer = ::fork();
   if (gServer == 0) {
     ::close(fds[0]);
-    RunServer(fds[1], serverCpu);
+    ::close(ask[1]);
+    ::close(answer[0]);
+    RunServer(fds[1], serverCpu, ask[0], answer[1]);
   }
   ::close(fds[1]);
+  ::close(ask[0]);
+  ::close(answer[1]);
+  auto coreStats = [&] {
+    CoreStats stats;
+    if (!WriteAll(ask[1], "s", 1) || !ReadAll(answer[0], &stats, sizeof stats)) return CoreStats{};
+    return stats;
+  };
   uint16_t port = 0;
   if (!ReadAll(fds[0], &port, sizeof port) || port == 0) {
     std::fprintf(stderr, "server did not start\n");
@@ -337,7 +389,7 @@ int main(int argc, char** argv) {
         if (CPU_COUNT(&set) > 0) ::sched_setaffinity(0, sizeof set, &set);
       }
       gServer = -1;  // the parent owns the server
-      RunWorker(w, firstRoom * 4, myRooms * 4, port, rate, seconds, up[1], down[0]);
+      RunWorker(w, firstRoom * 4, myRooms * 4, port, rate, seconds, spin, up[1], down[0]);
     }
     ::close(up[1]);
     ::close(down[0]);
@@ -350,6 +402,7 @@ int main(int argc, char** argv) {
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   const long rssIdle = RssKiB(gServer);
+  const CoreStats statsBefore = coreStats();
   const double cpuBefore = CpuSeconds(gServer);
   for (auto& w : ws) WriteAll(w.go, "g", 1);
 
@@ -370,14 +423,17 @@ int main(int argc, char** argv) {
     delivered += d;
   }
   const double cpu = CpuSeconds(gServer) - cpuBefore;
+  const CoreStats statsAfter = coreStats();
+  const uint64_t linesOut = statsAfter.linesOut - statsBefore.linesOut;
+  const uint64_t writeCalls = statsAfter.writeCalls - statsBefore.writeCalls;
   const long rssLoaded = RssKiB(gServer);
   for (auto& w : ws) ::waitpid(w.pid, nullptr, 0);
 
   std::sort(lat.begin(), lat.end());
   auto pct = [&](double p) { return lat.empty() ? 0.0 : lat[std::min(lat.size() - 1, size_t(p * double(lat.size())))] / 1000.0; };
-  std::printf("realtime load: %d clients in rooms of 4, %d calls/s each to Others, %.1f s, %d load processes, "
+  std::printf("realtime load: %d clients in rooms of 4, %d calls/s each to Others, %.1f s, %d load processes (%s), "
               "server on cpu %d\n",
-              clientCount, rate, seconds, workers, serverCpu);
+              clientCount, rate, seconds, workers, spin ? "polling" : "sleeping", serverCpu);
   std::printf("clients in full rooms   %lld\n", static_cast<long long>(ready));
   std::printf("calls sent              %lld\n", static_cast<long long>(sent));
   std::printf("relayed lines received  %lld of %lld (lost %lld)\n", static_cast<long long>(delivered),
@@ -386,6 +442,9 @@ int main(int argc, char** argv) {
               lat.empty() ? 0.0 : lat.back() / 1000.0);
   std::printf("server CPU              %.3f s, %.2f us per delivered line\n", cpu,
               delivered ? cpu * 1e6 / double(delivered) : 0.0);
+  std::printf("server writes           %llu for %llu lines (%.2f lines a write)\n",
+              static_cast<unsigned long long>(writeCalls), static_cast<unsigned long long>(linesOut),
+              writeCalls ? double(linesOut) / double(writeCalls) : 0.0);
   std::printf("server RSS KiB          empty %ld, idle with clients %ld, under load %ld\n", rssBefore, rssIdle, rssLoaded);
   std::printf("server memory/client    %.2f KiB idle\n", double(rssIdle - rssBefore) / clientCount);
   KillServer();

@@ -694,7 +694,9 @@ struct RealtimeServer::Impl : std::enable_shared_from_this<RealtimeServer::Impl>
       if (master && !(master == &c && ranLocally)) Send(master, line);
       return;
     }
-    for (const ConnPtr& m : Members(r, &c)) Send(m.get(), line);
+    // Sending never closes a session on the spot (the core's close is posted), so the players stay put.
+    for (const auto& [seq, m] : r.players)
+      if (m != &c) Send(m, line);
   }
 
   void Stream(Conn& c, const json& j) {
