@@ -117,15 +117,20 @@ void ServeStats(boost::asio::posix::stream_descriptor& ask, int answer, char& by
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   PinTo(cpu);
   services::SetLogSink([](services::LogLevel, std::string_view) {});
-  boost::asio::io_context io;
   services::RealtimeConfig config;
   config.port = 0;
   config.maxClients = 1000000;
-  services::RealtimeServer server(io, config);
-  std::string error;
-  uint16_t port = server.Start(error) ? server.port() : 0;
+  services::RealtimeServer server(config);
+  uint16_t port = 0;
+  try {
+    server.Start();
+    port = server.port();
+  } catch (const std::exception&) {
+  }
   if (::write(portPipe, &port, sizeof port) != sizeof port || port == 0) _exit(1);
   ::close(portPipe);
+  // The counters are process-wide; this thread answers for them while the server's loop serves.
+  boost::asio::io_context io;
   boost::asio::posix::stream_descriptor ask(io, statsAsk);
   char byte = 0;
   ServeStats(ask, statsAnswer, byte);

@@ -165,7 +165,7 @@ int main(int argc, char** argv) {
   services::VoiceServerOptions o;
   o.log = [](const std::string&) {};
   services::VoiceServer server(o);
-  server.start();
+  server.Start();
   std::printf("voice relay: rooms of 4, 50 frames/s per member, 80-byte payloads, %.0f s per step\n", seconds);
   std::printf("%6s %12s %12s %9s %16s %9s %9s %10s\n", "rooms", "sent/s", "out/s", "loop CPU", "out per CPU s", "p50 ms",
               "p99 ms", "B/frame");
@@ -176,6 +176,6 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     if ((r.p99 > 5.0 && rooms >= minRooms) || r.loopCpu > 0.95) break;
   }
-  server.stop();
+  server.Stop();
   return 0;
 }

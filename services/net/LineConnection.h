@@ -154,6 +154,10 @@ namespace services {
 // An io_context served by one thread, plus a blocking "run this on the loop" for admin calls.
 class LoopThread {
  public:
+  LoopThread() = default;
+  ~LoopThread() { stop(); }
+  LoopThread(const LoopThread&) = delete;
+  LoopThread& operator=(const LoopThread&) = delete;
   boost::asio::io_context& io() { return io_; }
   void start();
   void stop();

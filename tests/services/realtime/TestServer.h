@@ -1,12 +1,11 @@
 #pragma once
-// A live realtime server on an ephemeral loopback port, its loop on a thread of its own.
-#include <boost/asio.hpp>
-
+// A live realtime server on an ephemeral loopback port (it serves on a loop thread of its own).
 #include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "services/daemon/Log.h"
@@ -25,27 +24,16 @@ inline services::RealtimeConfig FastConfig() {
 
 class TestServer {
  public:
-  explicit TestServer(services::RealtimeConfig config = FastConfig()) : guard_(io_.get_executor()) {
-    server_ = std::make_unique<services::RealtimeServer>(io_, config);
-    std::string error;
-    if (!server_->Start(error)) throw std::runtime_error(error);
-    thread_ = std::thread([this] { io_.run(); });
+  explicit TestServer(services::RealtimeConfig config = FastConfig())
+      : server_(std::make_unique<services::RealtimeServer>(std::move(config))) {
+    server_->Start();
   }
-  ~TestServer() {
-    server_->Stop();
-    guard_.reset();
-    io_.stop();
-    thread_.join();
-    server_.reset();
-  }
+  ~TestServer() { server_->Stop(); }
   services::RealtimeServer& server() { return *server_; }
   uint16_t port() const { return server_->port(); }
 
  private:
-  boost::asio::io_context io_;
-  boost::asio::executor_work_guard<boost::asio::io_context::executor_type> guard_;
   std::unique_ptr<services::RealtimeServer> server_;
-  std::thread thread_;
 };
 
 // Captures the daemon log while alive.
