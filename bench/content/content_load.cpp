@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "services/content/ContentService.h"
+#include "support/Process.h"
 
 namespace {
 
@@ -64,26 +65,6 @@ void OnSignal(int sig) {
   for (pid_t pid : gServers) ::kill(pid, SIGKILL);
   ::signal(sig, SIG_DFL);
   ::raise(sig);
-}
-
-void PinTo(int cpu) {
-  if (cpu < 0) return;
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  CPU_SET(cpu, &set);
-  ::sched_setaffinity(0, sizeof set, &set);
-}
-
-// User + system CPU seconds of a process.
-double CpuSeconds(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const auto close = text.rfind(')');
-  if (close == std::string::npos) return 0;
-  std::istringstream rest(text.substr(close + 2));
-  std::vector<std::string> fields((std::istream_iterator<std::string>(rest)), std::istream_iterator<std::string>());
-  if (fields.size() < 13) return 0;
-  return double(std::stoll(fields[11]) + std::stoll(fields[12])) / double(::sysconf(_SC_CLK_TCK));
 }
 
 bool ConnectsWithin(uint16_t port, std::chrono::milliseconds limit) {
@@ -156,7 +137,7 @@ Step Run(pid_t server, uint16_t port, const std::vector<std::string>& paths, int
   std::atomic<long> requests{0}, failures{0};
   std::mutex m;
   std::vector<uint32_t> latencies;
-  const double cpu0 = CpuSeconds(server);
+  const double cpu0 = bench::CpuSeconds(server);
   const auto start = Clock::now();
   const auto end = start + std::chrono::duration<double>(seconds);
   std::vector<std::thread> threads;
@@ -178,7 +159,7 @@ Step Run(pid_t server, uint16_t port, const std::vector<std::string>& paths, int
   for (auto& t : threads) t.join();
   Step s;
   s.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  s.serverCpu = CpuSeconds(server) - cpu0;
+  s.serverCpu = bench::CpuSeconds(server) - cpu0;
   s.requests = requests;
   s.failures = failures;
   std::sort(latencies.begin(), latencies.end());
@@ -194,7 +175,7 @@ uint16_t StartContent(int cpu, pid_t& pid) {
   if (pid == 0) {
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     ::close(fds[0]);
-    PinTo(cpu);  // before the service starts its threads, so they inherit it
+    bench::PinTo(cpu);  // before the service starts its threads, so they inherit it
     services::ContentOptions o;
     o.port = 0;
     o.folder = ZORVIK_SAMPLE_CONTENT_DIR;
@@ -251,7 +232,7 @@ uint16_t StartNginx(int cpu, const std::string& nginx, const std::string& campai
   pid = ::fork();
   if (pid == 0) {
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    PinTo(cpu);
+    bench::PinTo(cpu);
     const std::string confPath = dir + "/nginx.conf";
     ::execl(nginx.c_str(), nginx.c_str(), "-q", "-p", dir.c_str(), "-c", confPath.c_str(), static_cast<char*>(nullptr));
     _exit(127);
@@ -293,12 +274,7 @@ int main(int argc, char** argv) {
   ::signal(SIGTERM, OnSignal);
   ::signal(SIGHUP, OnSignal);
   ::signal(SIGPIPE, SIG_IGN);
-  // The clients never share the servers' core.
-  cpu_set_t set;
-  if (::sched_getaffinity(0, sizeof set, &set) == 0 && serverCpu >= 0) {
-    CPU_CLR(serverCpu, &set);
-    if (CPU_COUNT(&set) > 0) ::sched_setaffinity(0, sizeof set, &set);
-  }
+  bench::AvoidCpu(serverCpu);  // the clients never share the servers' core
 
   pid_t ours = -1;
   const uint16_t port = StartContent(serverCpu, ours);

@@ -36,6 +36,7 @@
 #include "services/daemon/Log.h"
 #include "services/net/LineConnection.h"
 #include "services/realtime/RealtimeServer.h"
+#include "support/Process.h"
 
 namespace {
 
@@ -69,34 +70,6 @@ long RssKiB(pid_t pid) {
   return -1;
 }
 
-// User + system CPU seconds of a process.
-double CpuSeconds(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const auto close = text.rfind(')');
-  if (close == std::string::npos) return 0;
-  std::vector<std::string> fields;
-  std::string field;
-  for (size_t i = close + 2; i <= text.size(); ++i) {
-    if (i == text.size() || text[i] == ' ') {
-      fields.push_back(field);
-      field.clear();
-    } else {
-      field += text[i];
-    }
-  }
-  if (fields.size() < 13) return 0;
-  return double(std::stoll(fields[11]) + std::stoll(fields[12])) / double(::sysconf(_SC_CLK_TCK));
-}
-
-void PinTo(int cpu) {
-  if (cpu < 0) return;
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  CPU_SET(cpu, &set);
-  ::sched_setaffinity(0, sizeof set, &set);
-}
-
 struct CoreStats {
   uint64_t linesOut = 0;
   uint64_t writeCalls = 0;
@@ -115,7 +88,7 @@ void ServeStats(boost::asio::posix::stream_descriptor& ask, int answer, char& by
 
 [[noreturn]] void RunServer(int portPipe, int cpu, int statsAsk, int statsAnswer) {
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-  PinTo(cpu);
+  bench::PinTo(cpu);
   services::SetLogSink([](services::LogLevel, std::string_view) {});
   services::RealtimeConfig config;
   config.port = 0;
@@ -387,12 +360,7 @@ int main(int argc, char** argv) {
     if (pid == 0) {
       ::close(up[0]);
       ::close(down[1]);
-      // Load never runs on the server's core.
-      cpu_set_t set;
-      if (::sched_getaffinity(0, sizeof set, &set) == 0 && serverCpu >= 0) {
-        CPU_CLR(serverCpu, &set);
-        if (CPU_COUNT(&set) > 0) ::sched_setaffinity(0, sizeof set, &set);
-      }
+      bench::AvoidCpu(serverCpu);  // load never runs on the server's core
       gServer = -1;  // the parent owns the server
       RunWorker(w, firstRoom * 4, myRooms * 4, port, rate, seconds, spin, up[1], down[0]);
     }
@@ -408,7 +376,7 @@ int main(int argc, char** argv) {
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   const long rssIdle = RssKiB(gServer);
   const CoreStats statsBefore = coreStats();
-  const double cpuBefore = CpuSeconds(gServer);
+  const double cpuBefore = bench::CpuSeconds(gServer);
   for (auto& w : ws) WriteAll(w.go, "g", 1);
 
   int64_t ready = 0, sent = 0, delivered = 0;
@@ -427,7 +395,7 @@ int main(int argc, char** argv) {
     sent += s;
     delivered += d;
   }
-  const double cpu = CpuSeconds(gServer) - cpuBefore;
+  const double cpu = bench::CpuSeconds(gServer) - cpuBefore;
   const CoreStats statsAfter = coreStats();
   const uint64_t linesOut = statsAfter.linesOut - statsBefore.linesOut;
   const uint64_t writeCalls = statsAfter.writeCalls - statsBefore.writeCalls;

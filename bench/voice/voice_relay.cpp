@@ -25,6 +25,7 @@
 
 #include "net/voice/VoiceRules.h"
 #include "support/LoopbackSocket.h"
+#include "support/Process.h"
 #include "services/voice/VoiceServer.h"
 
 using Clock = std::chrono::steady_clock;
@@ -174,13 +175,10 @@ int main(int argc, char** argv) {
   // The loop thread inherits the core it starts on; the load threads get every other core.
   cpu_set_t all;
   ::sched_getaffinity(0, sizeof all, &all);
-  cpu_set_t one;
-  CPU_ZERO(&one);
-  CPU_SET(serverCpu, &one);
-  ::sched_setaffinity(0, sizeof one, &one);
+  bench::PinTo(serverCpu);
   server.Start();
-  CPU_CLR(serverCpu, &all);
-  if (CPU_COUNT(&all) > 0) ::sched_setaffinity(0, sizeof all, &all);
+  ::sched_setaffinity(0, sizeof all, &all);
+  bench::AvoidCpu(serverCpu);
   std::printf("voice relay: rooms of 4, 50 frames/s per member, 80-byte payloads, %.0f s per step, server on cpu %d\n",
               seconds, serverCpu);
   std::printf("%6s %12s %12s %9s %16s %9s %9s %10s\n", "rooms", "sent/s", "out/s", "loop CPU", "out per CPU s", "p50 ms",

@@ -33,13 +33,7 @@ class LineDaemonService : public Service {
     options_.idleTimeout = std::chrono::milliseconds(timeoutMs_);
     options_.log = [](const std::string& line) { LogInfo(line); };
     server_ = std::make_unique<Server>(options_);
-    try {
-      server_->Start();
-    } catch (const std::exception& e) {
-      error = e.what();
-      server_.reset();
-      return false;
-    }
+    if (!StartServer(server_, error)) return false;
     // "<name> ..." lines on the daemon's admin port come here, answered as on our own admin port.
     context.admin.Register(name_, [this](const std::string& line) { return server_->admin(line); });
     context.ports[name_] = server_->port();

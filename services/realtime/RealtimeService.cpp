@@ -21,13 +21,7 @@ bool RealtimeService::Start(DaemonContext& context, std::string& error) {
     if (!id.empty()) config_.appIds.push_back(id);
   server_ = std::make_unique<RealtimeServer>(config_);
   server_->onShutdown = context.requestStop;
-  try {
-    server_->Start();
-  } catch (const std::exception& e) {
-    error = e.what();
-    server_.reset();
-    return false;
-  }
+  if (!StartServer(server_, error)) return false;
   context.ports["realtime"] = server_->port();
   // On the daemon's admin port; any other unknown line gets the realtime list of commands.
   RealtimeServer* server = server_.get();
