@@ -5,6 +5,7 @@
 // once), from the send time carried in the call. Reports delivered and lost calls, latency percentiles,
 // server CPU per delivered line and server memory per idle client. The server is killed on every exit path.
 //
+// Last, the same lines a second are sent by a bare loop on the same core: the cost of the sends alone.
 // The load processes poll without sleeping while the load runs: a sleeping loopback reader is woken from
 // the server's own send, which bills the server's core for a wake-up a remote client would never cost it.
 // --sleep lets them sleep in epoll_wait instead.
@@ -12,9 +13,13 @@
 //   realtime_load_driver [--clients 1000] [--rate 10] [--seconds 5] [--workers 4] [--server-cpu 0] [--sleep]
 #include <sched.h>
 #include <signal.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/epoll.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -279,6 +284,90 @@ struct Bot {
   _exit(0);
 }
 
+// The floor under the server's figure: the same lines a second, each one send() of a relayed line's size,
+// from a bare loop on the server's core to as many loopback connections, read by a polling process on the
+// other cores. CPU seconds per line, counted as the server's are (user + system of the sending process).
+double FloorUsPerLine(int connections, int64_t linesPerSecond, double seconds, int cpu) {
+  const int ls = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  if (ls < 0 || ::bind(ls, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(ls, 4096) != 0 ||
+      ::getsockname(ls, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+    return 0;
+  const pid_t reader = ::fork();
+  if (reader == 0) {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    bench::AvoidCpu(cpu);
+    const int ep = ::epoll_create1(EPOLL_CLOEXEC);
+    for (int i = 0; i < connections; ++i) {
+      const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+      if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) _exit(1);
+      epoll_event ev{};
+      ev.events = EPOLLIN;
+      ev.data.fd = fd;
+      ::epoll_ctl(ep, EPOLL_CTL_ADD, fd, &ev);
+    }
+    std::vector<epoll_event> events(1024);
+    std::vector<char> buf(65536);
+    for (;;) {
+      const int n = ::epoll_wait(ep, events.data(), int(events.size()), 0);
+      for (int e = 0; e < n; ++e)
+        if (::read(events[size_t(e)].data.fd, buf.data(), buf.size()) == 0) _exit(0);
+    }
+  }
+  std::vector<int> fds;
+  for (int i = 0; i < connections; ++i) {
+    const int fd = ::accept4(ls, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) break;
+    const int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    fds.push_back(fd);
+  }
+  ::close(ls);
+  int result[2];
+  if (::pipe(result) != 0 || fds.size() != size_t(connections)) {
+    ::kill(reader, SIGKILL);
+    ::waitpid(reader, nullptr, 0);
+    return 0;
+  }
+  const pid_t sender = ::fork();
+  if (sender == 0) {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    bench::PinTo(cpu);
+    const std::string line(110, 'x');
+    rusage before{}, after{};
+    ::getrusage(RUSAGE_SELF, &before);
+    const auto start = Clock::now();
+    int64_t sent = 0;
+    size_t next = 0;
+    for (int64_t tick = 1;; ++tick) {
+      const auto due = start + std::chrono::milliseconds(tick);
+      if (due > start + std::chrono::duration<double>(seconds)) break;
+      for (const int64_t target = linesPerSecond * tick / 1000; sent < target; ++sent) {
+        ::send(fds[next], line.data(), line.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+        next = (next + 1) % fds.size();
+      }
+      std::this_thread::sleep_until(due);
+    }
+    ::getrusage(RUSAGE_SELF, &after);
+    const auto secs = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) * 1e-6; };
+    const double cpu = secs(after.ru_utime) - secs(before.ru_utime) + secs(after.ru_stime) - secs(before.ru_stime);
+    const double us = sent ? cpu * 1e6 / double(sent) : 0;
+    _exit(WriteAll(result[1], &us, sizeof us) ? 0 : 1);
+  }
+  double us = 0;
+  if (!ReadAll(result[0], &us, sizeof us)) us = 0;
+  ::waitpid(sender, nullptr, 0);
+  for (int fd : fds) ::close(fd);
+  ::kill(reader, SIGKILL);
+  ::waitpid(reader, nullptr, 0);
+  ::close(result[0]);
+  ::close(result[1]);
+  return us;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -421,5 +510,8 @@ int main(int argc, char** argv) {
   std::printf("server RSS KiB          empty %ld, idle with clients %ld, under load %ld\n", rssBefore, rssIdle, rssLoaded);
   std::printf("server memory/client    %.2f KiB idle\n", double(rssIdle - rssBefore) / clientCount);
   KillServer();
+  const double floorUs = FloorUsPerLine(clientCount, delivered / std::max<int64_t>(1, int64_t(seconds)), seconds, serverCpu);
+  std::printf("bare loopback send      %.2f us CPU per line (one send a line, same rate and core); server/bare %.2f\n",
+              floorUs, floorUs > 0 && delivered ? cpu * 1e6 / double(delivered) / floorUs : 0.0);
   return 0;
 }
