@@ -180,6 +180,7 @@ uint16_t StartContent(int cpu, pid_t& pid) {
     o.port = 0;
     o.folder = ZORVIK_SAMPLE_CONTENT_DIR;
     o.accessLog = false;
+    o.loopThreads = 1;  // one core, one thread: as nginx's one worker
     o.log = [](const std::string&) {};
     services::ContentService svc(o);
     uint16_t port = 0;

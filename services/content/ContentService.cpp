@@ -64,7 +64,6 @@ constexpr size_t kMaxHeader = 16 * 1024;
 constexpr int kMaxRequestsPerConnection = 100;
 constexpr size_t kMaxConnections = 8192;
 constexpr int kListenBacklog = 1024;
-constexpr int kLoopThreads = 2;
 constexpr auto kIdleTimeout = std::chrono::seconds(5);
 constexpr auto kRequestDeadline = std::chrono::seconds(5);  // the whole request, first byte to last
 constexpr auto kWriteTimeout = std::chrono::seconds(5);     // without progress
@@ -647,7 +646,8 @@ int ContentService::Impl::Start() {
   const auto address = net::ip::make_address(opt.bind == "localhost" ? "127.0.0.1" : opt.bind, aec);
   if (aec) throw std::runtime_error("content service cannot listen on " + opt.bind + ": not an IP address");
   store.Open(opt.reportsPath);
-  io_ = std::make_unique<net::io_context>(kLoopThreads);
+  const int loopThreads = std::clamp(opt.loopThreads, 1, 64);
+  io_ = std::make_unique<net::io_context>(loopThreads);
   acceptor_ = std::make_unique<tcp::acceptor>(*io_);
   const tcp::endpoint endpoint(address, static_cast<uint16_t>(opt.port));
   acceptor_->open(endpoint.protocol(), aec);
@@ -665,7 +665,7 @@ int ContentService::Impl::Start() {
   port = acceptor_->local_endpoint().port();
   stopping = false;
   Accept();
-  for (int i = 0; i < kLoopThreads; ++i) threads_.emplace_back([this] {
+  for (int i = 0; i < loopThreads; ++i) threads_.emplace_back([this] {
     BlockPipeSignal();
     io_->run();
   });
