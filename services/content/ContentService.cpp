@@ -921,15 +921,14 @@ void ContentService::Impl::WarnIfListBroken(const std::string& text, const fs::p
 
 Reply ContentService::Impl::ServeStatic(const std::string& folder, const std::string& rest,
                                         const HttpRequest& req) {
-  const auto target = ResolveUnderMount(fs::path(opt.folder) / folder, rest);
-  if (!target) return Error(404, "not found");
+  fs::path target;
   auto body = std::make_shared<FileBody>();
-  body->fd = ::open(target->c_str(), O_RDONLY | O_CLOEXEC);
+  body->fd = OpenUnderMount(fs::path(opt.folder) / folder, rest, target);
   struct stat st {};
-  if (body->fd < 0 || ::fstat(body->fd, &st) != 0 || !S_ISREG(st.st_mode)) return Error(404, "not found");
+  if (body->fd < 0 || ::fstat(body->fd, &st) != 0) return Error(404, "not found");
   const auto size = static_cast<size_t>(st.st_size);
   Reply r;
-  r.type = TypeForPath(*target);
+  r.type = TypeForPath(target);
   r.file = body;
   body->length = size;
   r.headers.emplace_back("Accept-Ranges", "bytes");
