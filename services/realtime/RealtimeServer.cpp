@@ -879,6 +879,8 @@ void RealtimeServer::Start() {
 
 double RealtimeServer::loopCpuSeconds() const { return loop_->cpuSeconds(); }
 
+void RealtimeServer::Post(std::function<void()> fn) { boost::asio::post(loop_->io(), std::move(fn)); }
+
 bool RealtimeServer::Kick(const std::string& userId, const std::string& cause) {
   return impl_->OnLoop([&] {
     auto it = impl_->users.find(userId);

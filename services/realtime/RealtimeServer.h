@@ -39,6 +39,8 @@ class RealtimeServer {
   uint16_t port() const { return port_; }
   // CPU seconds the loop thread has used (benchmarks report work per core with it).
   double loopCpuSeconds() const;
+  // Runs fn on the loop, after what is already queued (tests hold the loop with it).
+  void Post(std::function<void()> fn);
 
   // Admin hooks. Safe from any thread while the loop runs (they wait for the loop).
   // One admin line (kick <userId> [cause], drop <userId>, latency <ms>, dump, shutdown): its one-line answer,

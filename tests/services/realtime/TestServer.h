@@ -1,11 +1,11 @@
 #pragma once
 // A live realtime server on an ephemeral loopback port (it serves on a loop thread of its own).
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
-#include <utility>
 #include <vector>
 
 #include "services/daemon/Log.h"
@@ -28,12 +28,36 @@ class TestServer {
       : server_(std::make_unique<services::RealtimeServer>(std::move(config))) {
     server_->Start();
   }
-  ~TestServer() { server_->Stop(); }
+  ~TestServer() {
+    Resume();
+    server_->Stop();
+  }
   services::RealtimeServer& server() { return *server_; }
   uint16_t port() const { return server_->port(); }
 
+  // Holds the server's loop until Resume(): it reads and answers nothing meanwhile (a service that stalls).
+  void Pause() {
+    std::unique_lock lock(pauseMutex_);
+    if (paused_) return;
+    paused_ = true;
+    server_->Post([this] {
+      std::unique_lock held(pauseMutex_);
+      pauseCv_.wait(held, [this] { return !paused_; });
+    });
+  }
+  void Resume() {
+    {
+      std::lock_guard lock(pauseMutex_);
+      paused_ = false;
+    }
+    pauseCv_.notify_all();
+  }
+
  private:
   std::unique_ptr<services::RealtimeServer> server_;
+  std::mutex pauseMutex_;
+  std::condition_variable pauseCv_;
+  bool paused_ = false;
 };
 
 // Captures the daemon log while alive.
