@@ -4,6 +4,7 @@
 #include "engine/GameObject.h"
 #include "media/Audio.h"
 #include "scene/BoardStyle.h"
+#include "scene/VoicePanel.h"
 #include "scene/Widgets.h"
 #include "ui/Canvas.h"
 #include "ui/InputField.h"
@@ -75,6 +76,7 @@ void BuildChatPanel() {
   });
 
   panel->SetActive(false);
+  BuildVoicePanel();
 }
 
 }  // namespace zorvik

@@ -12,7 +12,8 @@
 #include "engine/SceneManager.h"
 #include "engine/Templates.h"
 #include "chat/ChatManager.h"
-#include "chat/ChatSeams.h"
+#include "chat/VoiceChatManager.h"
+#include "chat/VoiceLanNetworkManager.h"
 #include "game/board/BoardPieces.h"
 #include "game/board/ClientManager.h"
 #include "game/board/Manager.h"
@@ -639,8 +640,8 @@ void Game::QuitApplicationBtnClick() {
 
 engine::Routine Game::DisconnectAndLoad(bool isQuitting) {
   Log::Error("---------------------------------- Trying to leave the room ----------------------------------");
-  seams::VoiceChatManager::UninitializeVoiceClient.Call();
-  seams::VoiceChatManager::DestroyVoiceInstance.Call();
+  VoiceChatManager::UninitializeVoiceClient();
+  VoiceLanNetworkManager::DestroyVoiceInstance();
   LeaveRoom();
   // A stalled leave must not keep the player on the board for good.
   const double giveUpAt = engine::Time::unscaledTimeAsDouble() + leaveRoomTimeout;

@@ -4,7 +4,8 @@
 
 #include "BoardHarness.h"
 #include "chat/ChatManager.h"
-#include "chat/ChatSeams.h"
+#include "chat/VoiceLanNetworkManager.h"
+#include "net/voice/VoiceServiceManager.h"
 #include "core/Bus.h"
 #include "engine/Preferences.h"
 #include "game/board/BoardPieces.h"
@@ -396,9 +397,14 @@ TEST_F(BoardTest, PresenceCheckRemovesALeaverAndEndsAGameLeftAlone) {
 TEST_F(BoardTest, LeavingWaitsForTheRoomAFewSecondsAtMost) {
   StartGame(1, 1);
   std::vector<std::string> calls;
-  seams::VoiceChatManager::UninitializeVoiceClient.Bind(roomDouble, [&] { calls.push_back("voice off"); });
-  seams::VoiceChatManager::DestroyVoiceInstance.Bind(roomDouble, [&] { calls.push_back("voice instance"); });
-  roomDouble->onLeave = [&] { calls.push_back("leave"); };  // the room never lets go
+  auto* voice = engine::GameObject::Create("VoiceServiceManager")->AddComponent<voicenet::VoiceServiceManager>();
+  voice->client();  // a voice client exists, as after a login
+  engine::GameObject::Create("VoiceLanNetworkManager")->AddComponent<VoiceLanNetworkManager>();
+  ASSERT_NE(voicenet::LanMatchManagerBase::Instance(), nullptr);
+  roomDouble->onLeave = [&] {  // the room never lets go
+    calls.push_back(std::string("leave; voice client ") + (voice->hasClient() ? "up" : "down") + ", LAN instance " +
+                    (voicenet::LanMatchManagerBase::Instance() ? "set" : "cleared"));
+  };
   engine::GameObject::Create("ChatManager")->AddComponent<ChatManager>();
   bool reloaded = false;
   engine::SceneManager::RegisterScene("BoardFixture", [&] { reloaded = true; });
@@ -408,7 +414,8 @@ TEST_F(BoardTest, LeavingWaitsForTheRoomAFewSecondsAtMost) {
   ASSERT_EQ(left.size(), 2u);
   EXPECT_EQ(left[0].json, "{\"plID\":1,\"plName\":\"Ann\",\"plEmail\":\"a@b.c\"}");
   Run(1.1);
-  EXPECT_EQ(calls, (std::vector<std::string>{"voice off", "voice instance", "leave"}));
+  EXPECT_EQ(calls, (std::vector<std::string>{"leave; voice client down, LAN instance cleared"}))
+      << "voice is shut down before the room is left";
   Run(3.0);
   EXPECT_FALSE(reloaded) << "still waiting for the room";
   EXPECT_FALSE(engine::Log::Contains("Chat is not connected, nothing to disconnect"));
