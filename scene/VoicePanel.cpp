@@ -21,25 +21,35 @@ using engine::GameObject;
 
 namespace {
 constexpr float kPanelWidth = 520;
-constexpr float kSwitchWidth = 200;
+// The menu is one row at the top right, left of the room chat's button: on the board it lies over the side
+// panel's top edge, clear of the board and of the die.
+constexpr float kSwitchWidth = 130;
+constexpr float kSwitchHeight = 72;
+constexpr float kSwitchGap = 10;
+constexpr float kMenuRight = st::kMargin + 160 + kSwitchGap;  // the chat button is 160 wide
 constexpr const char* kLineTemplate = "VoiceTextLine";
 
 // A switch: a button whose children "On" and "Off" say which way its device is.
 GameObject* MakeSwitch(const std::string& name, GameObject* parent, float x, const std::string& onText,
                        const std::string& offText) {
-  auto* go = Node(name, parent, {0, 0}, {kSwitchWidth, st::kButtonHeight});
-  Place(go, {1, 1}, {1, 1}, {x, 0}, {kSwitchWidth, st::kButtonHeight}, {1, 1});
+  auto* go = Node(name, parent, {0, 0}, {kSwitchWidth, kSwitchHeight});
+  Place(go, {1, 1}, {1, 1}, {x, 0}, {kSwitchWidth, kSwitchHeight}, {1, 1});
   auto* button = go->AddComponent<ui::Button>();
   button->targetGraphic = Rounded(go, st::kButtonSecondary);
-  Txt(Stretched("On", go), onText, st::kSmall, st::kTextHighlight);
-  Txt(Stretched("Off", go), offText, st::kSmall, st::kTextSecondary);
+  BestFit(Txt(Stretched("On", go, 6), onText, st::kSmall, st::kTextHighlight), 14);
+  BestFit(Txt(Stretched("Off", go, 6), offText, st::kSmall, st::kTextSecondary), 14);
   go->FindChild("On")->SetActive(false);
   return go;
 }
 
 ui::Button* MenuButton(const std::string& name, GameObject* parent, float x, const std::string& label) {
   auto* b = MakeButton(name, parent, {0, 0}, kSwitchWidth, label, false);
-  Place(b->gameObject(), {1, 1}, {1, 1}, {x, 0}, {kSwitchWidth, st::kButtonHeight}, {1, 1});
+  Place(b->gameObject(), {1, 1}, {1, 1}, {x, 0}, {kSwitchWidth, kSwitchHeight}, {1, 1});
+  if (auto* label = b->gameObject()->FindChild("Text")) {
+    auto* t = label->GetComponent<ui::Text>();
+    t->fontSize = st::kSmall;
+    BestFit(t, 14);
+  }
   return b;
 }
 
@@ -99,13 +109,13 @@ void BuildVoicePanel() {
   login->SetActive(false);  // the lobby logs in by itself: nothing for the player to fill in
   voice->LoginGO = login;
 
-  // The menu sits in a row left of the room chat's button (top right).
   GameObject* menu = GameObject::Create("ChatMenu", voiceGo);
-  Place(menu, {1, 1}, {1, 1}, {-st::kMargin - 180, -st::kMargin}, {4 * (kSwitchWidth + 16), st::kButtonHeight}, {1, 1});
+  Place(menu, {1, 1}, {1, 1}, {-kMenuRight, -st::kMargin + 8}, {4 * kSwitchWidth + 3 * kSwitchGap, kSwitchHeight},
+        {1, 1});
   menu->SetActive(false);
   voice->ChatMenu = menu;
   GameObject* mic = MakeSwitch("MicBtn", menu, 0, "Mic on", "Mic off");
-  GameObject* speaker = MakeSwitch("SpeakerBtn", menu, -(kSwitchWidth + 16), "Speaker on", "Speaker off");
+  GameObject* speaker = MakeSwitch("SpeakerBtn", menu, -(kSwitchWidth + kSwitchGap), "Speaker on", "Speaker off");
   mic->GetComponent<ui::Button>()->onClick.AddListener(voice, [ref] {
     if (ref) ref->MicBtnClick(true);
   });
@@ -114,10 +124,10 @@ void BuildVoicePanel() {
   });
   voice->micBtn = mic;
   voice->speakerBtn = speaker;
-  auto* voiceBtn = MenuButton("VoiceChatBtn", menu, -2 * (kSwitchWidth + 16), "Voice");
+  auto* voiceBtn = MenuButton("VoiceChatBtn", menu, -2 * (kSwitchWidth + kSwitchGap), "Voice");
   voiceBtn->onClick.AddListener(voice, on(&VoiceChatManager::AudioChatBtnClick));
   voice->voiceChatBtn = voiceBtn->gameObject();
-  auto* textBtn = MenuButton("TextChatBtn", menu, -3 * (kSwitchWidth + 16), "Voice text");
+  auto* textBtn = MenuButton("TextChatBtn", menu, -3 * (kSwitchWidth + kSwitchGap), "Voice text");
   textBtn->onClick.AddListener(voice, on(&VoiceChatManager::TextChatBtnClick));
   voice->textChatBtn = textBtn->gameObject();
   voice->chatBtnMinimizedScaled = {1, 1, 1};
