@@ -44,6 +44,7 @@ void ChatManager::Awake() {
     return;
   }
   Instance = this;
+  if (auto* img = openChatBtn ? openChatBtn->GetComponent<ui::Image>() : nullptr) openChatBtnColor_ = img->color;
 }
 
 void ChatManager::Start() {
@@ -223,7 +224,7 @@ void ChatManager::onStatusUpdate(const std::string& userId, int status, bool /*g
 
 void ChatManager::Notify() {
   if (audioSource && notifySound) audioSource->PlayOneShot(notifySound);
-  PulseNotifyButton(openChatBtn.get(), ui::Vector3{1.1f, 1.1f, 1.1f}, chatBtnMinimizedScaled);
+  PulseNotifyButton(openChatBtn.get(), ui::Vector3{1.1f, 1.1f, 1.1f}, chatBtnMinimizedScaled, openChatBtnColor_);
 }
 
 }  // namespace zorvik

@@ -7,7 +7,7 @@
 
 namespace zorvik {
 
-void PulseNotifyButton(engine::GameObject* button, ui::Vector3 pulseScale, ui::Vector3 restScale) {
+void PulseNotifyButton(engine::GameObject* button, ui::Vector3 pulseScale, ui::Vector3 restScale, ui::Color restColor) {
   if (!button) return;
   if (auto* rt = button->GetComponent<ui::RectTransform>()) {
     engine::Ref<ui::RectTransform> target = rt;
@@ -17,8 +17,8 @@ void PulseNotifyButton(engine::GameObject* button, ui::Vector3 pulseScale, ui::V
   }
   if (auto* img = button->GetComponent<ui::Image>()) {
     engine::Ref<ui::Image> target = img;
-    tween::ColorTo(img, ui::Color{0.97f, 0.78f, 0.78f, 1}, 0.2f)->SetLoops(5, tween::LoopType::Restart).OnComplete([target] {
-      if (target) target->color = ui::Color{1, 1, 1, 1};
+    tween::ColorTo(img, ui::Color{0.97f, 0.78f, 0.78f, 1}, 0.2f)->SetLoops(5, tween::LoopType::Restart).OnComplete([target, restColor] {
+      if (target) target->color = restColor;
     });
   }
 }

@@ -54,6 +54,7 @@ void VoiceChatManager::Awake() {
     Log::Error("VoiceChatManager: no voice service manager in the scene");
   }
   audioSource = gameObject()->GetComponent<media::AudioSource>();
+  if (auto* img = textChatBtn ? textChatBtn->GetComponent<ui::Image>() : nullptr) textChatBtnColor_ = img->color;
 }
 
 void VoiceChatManager::OnDestroy() {
@@ -223,7 +224,7 @@ void VoiceChatManager::CloseChat(const std::string& type) {
 
 void VoiceChatManager::ShowNewMsgNotification() {
   if (audioSource && notifySound) audioSource->PlayOneShot(notifySound);
-  PulseNotifyButton(textChatBtn.get(), ui::Vector3{0.9f, 0.9f, 0.9f}, chatBtnMinimizedScaled);
+  PulseNotifyButton(textChatBtn.get(), ui::Vector3{0.9f, 0.9f, 0.9f}, chatBtnMinimizedScaled, textChatBtnColor_);
 }
 
 void VoiceChatManager::HideLoginUI() { Show(LoginGO, false); }

@@ -81,6 +81,7 @@ class VoiceChatManager : public engine::Component {
   // Sets one device's mute flag, shows its switch's "On"/"Off" child and raises the music event.
   void SetDeviceMuted(bool input, bool muted);
   void RaiseMusicState();
+  ui::Color textChatBtnColor_{1, 1, 1, 1};
 };
 
 }  // namespace zorvik

@@ -110,7 +110,7 @@ void BuildVoicePanel() {
   voice->LoginGO = login;
 
   GameObject* menu = GameObject::Create("ChatMenu", voiceGo);
-  Place(menu, {1, 1}, {1, 1}, {-kMenuRight, -st::kMargin + 8}, {4 * kSwitchWidth + 3 * kSwitchGap, kSwitchHeight},
+  Place(menu, {1, 1}, {1, 1}, {-kMenuRight, -st::kMargin}, {4 * kSwitchWidth + 3 * kSwitchGap, kSwitchHeight},
         {1, 1});
   menu->SetActive(false);
   voice->ChatMenu = menu;

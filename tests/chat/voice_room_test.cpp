@@ -336,6 +336,8 @@ TEST_F(VoiceRoom, LeavingTheRoomLogsOutAndUnmutesAndACampaignWithoutVoiceNeverLo
 TEST_F(VoiceRoom, TheVoiceTextPanelShowsTheRoomsLinesAndSendsToTheRoomChannel) {
   HostAndTalk();
   VoicePeer& bob = AddVoicePeer("Bob", "b000000000000002", client().currentRoom()->name(), RoomChannel(), false);
+  auto* textBtnImage = SceneDriver::Find(std::string(kMenu) + "/TextChatBtn")->GetComponent<ui::Image>();
+  const ui::Color textBtnColor = textBtnImage->color;
   ASSERT_TRUE(TapMenu("TextChatBtn"));
   ASSERT_TRUE(SceneDriver::IsActive(kTextPanel));
   EXPECT_FALSE(SceneDriver::IsActive(std::string(kMenu) + "/TextChatBtn"));
@@ -377,6 +379,9 @@ TEST_F(VoiceRoom, TheVoiceTextPanelShowsTheRoomsLinesAndSendsToTheRoomChannel) {
   ASSERT_TRUE(driver.Tap(std::string(kTextPanel) + "/CloseBtn"));
   EXPECT_FALSE(SceneDriver::IsActive(kTextPanel));
   EXPECT_TRUE(SceneDriver::IsActive(std::string(kMenu) + "/TextChatBtn"));
+  driver.Step(1.5);  // every line's pulse is over
+  EXPECT_EQ(textBtnImage->color, textBtnColor) << "the button rests on its own colour";
+  EXPECT_EQ(ui::RectTransform::Of(textBtnImage->gameObject())->localScale.x, 1.0f);
 }
 
 TEST_F(VoiceRoom, LeavingLanChannelsKeepsTheRoomChannelWhileItCarriesTextOnly) {
