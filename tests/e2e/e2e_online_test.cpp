@@ -1,4 +1,4 @@
-// A four-device game with a player leaving: real zorvik-services and driver processes that go through the
+// A four-device game with a player leaving, and a two-device game with chat and voice: real zorvik-services and driver processes that go through the
 // real registration, hosting, room list and waiting-room screens. The two-device games are in e2e_test.cpp.
 #include <gtest/gtest.h>
 
@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "e2e/Harness.h"
+#include "net/voice/Audio.h"
+#include "support/VoiceSignal.h"
 
 namespace {
 
@@ -95,6 +97,68 @@ TEST(E2EOnline, FourPlayersOneLeavesTheRestFinish) {
   }
   EXPECT_EQ(e2e::Moves(ann), e2e::Moves(bob));
   EXPECT_EQ(e2e::Moves(ann), e2e::Moves(cyd));
+}
+
+// The voice menu's switch pressed, and the headset note that comes with the first press closed.
+std::string PressSwitch(const std::string& name) {
+  return "wait-object VoiceCanvas/VoiceChat/ChatMenu/" + name + " 30\n"
+         "tap VoiceCanvas/VoiceChat/ChatMenu/" + name + "\n"
+         "wait-object VoiceCanvas/HeadsetNotePopup/Panel/OkBtn 5\n"
+         "step 1\n"
+         "tap VoiceCanvas/HeadsetNotePopup/Panel/OkBtn\n";
+}
+
+// Two players in a room of a campaign with voice: they write to each other in the room chat while they wait,
+// Bob listens and Ann talks (a WAV file as her microphone), then they play the game to the leaderboard.
+TEST(E2EOnline, TwoPlayersChatAndTalkInTheirRoomThenPlay) {
+  e2e::Session session;
+  session.StartServices({"--test-hooks"});
+  const std::string mic = session.folder() + "/ann-mic.wav", heard = session.folder() + "/bob-speaker.wav";
+  const std::vector<int16_t> input = support::voice_signal::MakeFixture();
+  ASSERT_TRUE(voicenet::SaveWav(mic, input));
+  const std::string chat = "ChatCanvas/MsgPanel/PanelBody/";
+  // The sample content's first campaign, the one a first start selects, offers voice chat.
+  const std::string start = "wait-object WaitingRoomCanvas/PlayersListScreen/StartGameBtn 10\n"
+                            "tap WaitingRoomCanvas/PlayersListScreen/StartGameBtn\n";
+  const std::string annScript = Register("Ann") + Format(kHost, 2) + "wait-text * Bob 60\n" +
+              "wait-object ChatCanvas/OpenChatBtn 20\n"
+              "tap ChatCanvas/OpenChatBtn\n"
+              "wait-text " + chat + "MsgArea/AllMsgTxt hello-ann 40\n"
+              "type " + chat + "MsgInput hi-bob\n"
+              "tap " + chat + "SendBtn\n"
+              "wait-text " + chat + "MsgArea/AllMsgTxt hi-bob 10\n"
+              "tap " + chat + "CloseChatBtn\n" +
+              PressSwitch("MicBtn") +
+              "step 32\n" + start + kPlay;
+  const std::string bobScript = Register("Bob") + kJoin +
+               PressSwitch("SpeakerBtn") +
+               "wait-object ChatCanvas/OpenChatBtn 20\n"
+               "tap ChatCanvas/OpenChatBtn\n"
+               "step 1\n"
+               "type " + chat + "MsgInput hello-ann\n"
+               "tap " + chat + "SendBtn\n"
+               "wait-text " + chat + "MsgArea/AllMsgTxt hi-bob 40\n"
+               "tap " + chat + "CloseChatBtn\n" + kPlay;
+  // At eight times the pace the waiting room's countdown outlasts the talk.
+  auto annOptions = Paced(8), bobOptions = Paced(8);
+  annOptions.extraArgs = {"--voice-mic-wav", mic};
+  bobOptions.extraArgs = {"--voice-speaker-wav", heard};
+  auto& ann = session.AddDevice("ann", annScript, annOptions);
+  auto& bob = session.AddDevice("bob", bobScript, bobOptions);
+  ASSERT_TRUE(session.WaitAll(240)) << session.Report();
+  for (e2e::Device* d : {&ann, &bob}) {
+    SCOPED_TRACE(d->name());
+    ASSERT_TRUE(d->Ok()) << session.Report();
+    const auto lists = d->Events("finish-list");
+    ASSERT_FALSE(lists.empty());
+    EXPECT_EQ(lists.back()["list"]["playerData"].size(), 2u);
+  }
+  // Bob's speaker played Ann's microphone.
+  const auto recording = voicenet::LoadWav(heard);
+  ASSERT_TRUE(recording.has_value()) << "Bob's speaker was recorded";
+  std::string why;
+  EXPECT_TRUE(support::voice_signal::SignalArrivedWhole(support::voice_signal::MatchSignal(input, *recording), &why))
+      << why;
 }
 
 }  // namespace

@@ -11,8 +11,6 @@
 
 #include "e2e/Harness.h"
 #include "http/Request.h"
-#include "net/voice/Audio.h"
-#include "support/VoiceSignal.h"
 
 namespace {
 
@@ -226,69 +224,6 @@ TEST(E2E, TwoPlayersPlayAWholeGameToTheLeaderboard) {
   ASSERT_EQ(rows.size(), 1u) << session.Report();
   EXPECT_EQ(rows[0], ReadText(ann.dataDir() + "/testReport.json"));
   EXPECT_TRUE(LocalReports(ann).empty());
-}
-
-// The voice menu's switch pressed, and the headset note that comes with the first press closed.
-std::string PressSwitch(const std::string& name) {
-  return "wait-object VoiceCanvas/VoiceChat/ChatMenu/" + name + " 30\n"
-         "tap VoiceCanvas/VoiceChat/ChatMenu/" + name + "\n"
-         "wait-object VoiceCanvas/HeadsetNotePopup/Panel/OkBtn 5\n"
-         "step 1\n"
-         "tap VoiceCanvas/HeadsetNotePopup/Panel/OkBtn\n";
-}
-
-// Two players in a room of a campaign with voice: they write to each other in the room chat while they wait,
-// Bob listens and Ann talks (a WAV file as her microphone), then they play the game to the leaderboard.
-TEST(E2E, TwoPlayersChatAndTalkInTheirRoomThenPlay) {
-  e2e::Session session;
-  session.StartServices({"--test-hooks"});
-  const std::string mic = session.folder() + "/ann-mic.wav", heard = session.folder() + "/bob-speaker.wav";
-  const std::vector<int16_t> input = support::voice_signal::MakeFixture();
-  ASSERT_TRUE(voicenet::SaveWav(mic, input));
-  const std::string chat = "ChatCanvas/MsgPanel/PanelBody/";
-  // The sample content's first campaign, the one a first start selects, offers voice chat.
-  std::string annScript = HostScript("Ann", "Talk", 2, {"Bob"});
-  // Ann's script ends with the start: the chat and the voice come before it.
-  const std::string start = "tap WaitingRoomCanvas/PlayersListScreen/StartGameBtn\n";
-  annScript = annScript.substr(0, annScript.size() - start.size()) +
-              "wait-object ChatCanvas/OpenChatBtn 20\n"
-              "tap ChatCanvas/OpenChatBtn\n"
-              "wait-text " + chat + "MsgArea/AllMsgTxt hello-ann 40\n"
-              "type " + chat + "MsgInput hi-bob\n"
-              "tap " + chat + "SendBtn\n"
-              "wait-text " + chat + "MsgArea/AllMsgTxt hi-bob 10\n"
-              "tap " + chat + "CloseChatBtn\n" +
-              PressSwitch("MicBtn") +
-              "step 32\n" + start + MasterToTheLeaderboard("1Status: SUCCESS");
-  std::string bobScript = JoinScript("Bob", "Talk") +
-               PressSwitch("SpeakerBtn") +
-               "wait-object ChatCanvas/OpenChatBtn 20\n"
-               "tap ChatCanvas/OpenChatBtn\n"
-               "step 1\n"
-               "type " + chat + "MsgInput hello-ann\n"
-               "tap " + chat + "SendBtn\n"
-               "wait-text " + chat + "MsgArea/AllMsgTxt hi-bob 40\n"
-               "tap " + chat + "CloseChatBtn\n" + kPlayToTheLeaderboard;
-  auto annOptions = Paced(), bobOptions = Paced();
-  annOptions.timeScale = bobOptions.timeScale = 8;  // the waiting room's countdown outlasts the talk
-  annOptions.extraArgs = {"--voice-mic-wav", mic};
-  bobOptions.extraArgs = {"--voice-speaker-wav", heard};
-  auto& ann = session.AddDevice("ann", annScript, annOptions);
-  auto& bob = session.AddDevice("bob", bobScript, bobOptions);
-  ASSERT_TRUE(session.WaitAll(240)) << session.Report();
-  for (e2e::Device* d : {&ann, &bob}) {
-    SCOPED_TRACE(d->name());
-    ASSERT_TRUE(d->Ok()) << session.Report();
-    const auto lists = d->Events("finish-list");
-    ASSERT_FALSE(lists.empty());
-    EXPECT_EQ(lists.back()["list"]["playerData"].size(), 2u);
-  }
-  // Bob's speaker played Ann's microphone.
-  const auto recording = voicenet::LoadWav(heard);
-  ASSERT_TRUE(recording.has_value()) << "Bob's speaker was recorded";
-  std::string why;
-  EXPECT_TRUE(support::voice_signal::SignalArrivedWhole(support::voice_signal::MatchSignal(input, *recording), &why))
-      << why;
 }
 
 // The report endpoint failing: the master keeps the report in its data folder; once the service answers
