@@ -99,9 +99,8 @@ class VoiceRoom : public OnlineTest {
     ASSERT_TRUE(voicenet::SaveWav((dir / "mic.wav").string(), input));
     services::VoiceServerOptions o;
     o.log = [](const std::string&) {};
-    o.adminEnabled = true;
     voice = std::make_unique<services::VoiceServer>(o);
-    voice->start();
+    voice->Start();
     saved = voicenet::Defaults();
     voicenet::Defaults().server = {"127.0.0.1", voice->port(), "zorvik-voice"};
     OnlineTest::SetUp();
@@ -126,7 +125,7 @@ class VoiceRoom : public OnlineTest {
     }
     peersVoice.clear();
     OnlineTest::TearDown();
-    voice->stop();
+    voice->Stop();
     voicenet::Defaults() = saved;
     std::filesystem::remove_all(dir);
   }

@@ -1,7 +1,6 @@
 #pragma once
-// A live realtime server on an ephemeral loopback port, its loop on a thread of its own.
-#include <boost/asio.hpp>
-
+// A live realtime server on an ephemeral loopback port (it serves on a loop thread of its own).
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -25,27 +24,40 @@ inline services::RealtimeConfig FastConfig() {
 
 class TestServer {
  public:
-  explicit TestServer(services::RealtimeConfig config = FastConfig()) : guard_(io_.get_executor()) {
-    server_ = std::make_unique<services::RealtimeServer>(io_, config);
-    std::string error;
-    if (!server_->Start(error)) throw std::runtime_error(error);
-    thread_ = std::thread([this] { io_.run(); });
+  explicit TestServer(services::RealtimeConfig config = FastConfig())
+      : server_(std::make_unique<services::RealtimeServer>(std::move(config))) {
+    server_->Start();
   }
   ~TestServer() {
+    Resume();
     server_->Stop();
-    guard_.reset();
-    io_.stop();
-    thread_.join();
-    server_.reset();
   }
   services::RealtimeServer& server() { return *server_; }
   uint16_t port() const { return server_->port(); }
 
+  // Holds the server's loop until Resume(): it reads and answers nothing meanwhile (a service that stalls).
+  void Pause() {
+    std::unique_lock lock(pauseMutex_);
+    if (paused_) return;
+    paused_ = true;
+    server_->Post([this] {
+      std::unique_lock held(pauseMutex_);
+      pauseCv_.wait(held, [this] { return !paused_; });
+    });
+  }
+  void Resume() {
+    {
+      std::lock_guard lock(pauseMutex_);
+      paused_ = false;
+    }
+    pauseCv_.notify_all();
+  }
+
  private:
-  boost::asio::io_context io_;
-  boost::asio::executor_work_guard<boost::asio::io_context::executor_type> guard_;
   std::unique_ptr<services::RealtimeServer> server_;
-  std::thread thread_;
+  std::mutex pauseMutex_;
+  std::condition_variable pauseCv_;
+  bool paused_ = false;
 };
 
 // Captures the daemon log while alive.
