@@ -14,6 +14,7 @@
 #include "engine/GameObject.h"
 #include "presentation/SubMenuButtonMover.h"
 #include "presentation/UIAnimController.h"
+#include "scene/ContentMedia.h"
 #include "scene/DeviceLayer.h"
 #include "scene/QuizScreen.h"
 #include "scene/QuizSprites.h"
@@ -217,6 +218,7 @@ void BuildContentScreens() {
 
   // Below every other content screen, so a popup or the restart screen covers the menu.
   BuildSettingsMenu(canvas, manager);
+  BuildContentMedia(manager);
 
   // The check's screen: "connecting" while the list is asked for, the download popup while a run goes.
   auto* checkScreen = Scrim("AutoUpdateCanvas", canvas);

@@ -88,6 +88,8 @@ VideoPlayer::~VideoPlayer() { ReleaseSound(this); }
 
 void VideoPlayer::Fail(const std::string& why) {
   error_ = why;
+  // A player without a video shows nothing, not the last frame of the one before.
+  texture_->Reinitialize(2, 2, std::vector<std::uint8_t>(2 * 2 * 4, 0));
   engine::Log::Error("Video " + source_ + ": " + why);
   decoder_.reset();
   playing_ = false;
@@ -150,7 +152,10 @@ int VideoPlayer::height() const { return decoder_ ? decoder_->height() : 0; }
 bool VideoPlayer::hasAudio() const { return decoder_ && decoder_->hasAudio(); }
 
 void VideoPlayer::Play() {
-  if (!decoder_) return;
+  if (!decoder_) {
+    if (!url.empty()) Open(url, true);
+    return;
+  }
   if (finished_) Rewind();
   finished_ = false;
   playing_ = true;
@@ -194,6 +199,8 @@ void VideoPlayer::Update() {
     if (onFinished) onFinished(*this);
   }
 }
+
+void VideoPlayer::OnDisable() { ReleaseSound(this); }
 
 void VideoPlayer::OnDestroy() { Close(); }
 
