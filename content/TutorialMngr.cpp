@@ -28,7 +28,8 @@ engine::Routine TutorialMngr::ShowVideoTutorial() {
   TutorialSoundBtnClick(false);
   if (auto* player = tutorialMediaPlayer.get()) player->Play();
   co_await engine::Seconds(0.5);
-  Show(mediaGUIObj, true);
+  // Not over a panel that was closed or swapped for the turn tutorial meanwhile.
+  if (gameTutorialVideo && gameTutorialVideo->activeSelf()) Show(mediaGUIObj, true);
 }
 
 void TutorialMngr::ShowVideoRoundTutorial() {
