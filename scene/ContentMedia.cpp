@@ -50,8 +50,10 @@ void PlaceBackgrounds(UpdateAPIManager* manager) {
   for (const char* name : {"Canvas", "RegistrationCanvas", "HostOrJoinRoomCanvas", "WaitingRoomCanvas"})
     if (GameObject* root = Root(name)) CollectBackgrounds(root, backgrounds);
   for (GameObject* bg : backgrounds) {
-    auto* img = PictureSlot(Stretched("CampaignBackground", bg));
-    img->preserveAspect = false;
+    // The stored half is square: as wide as the screen and as tall, so it covers without being squashed.
+    auto* node = Stretched("CampaignBackground", bg);
+    Place(node, {0, 0.5f}, {1, 0.5f}, {0, 0}, {0, 1920});
+    auto* img = PictureSlot(node);
     manager->APIBackgroundImgList.push_back(img);
   }
 }
@@ -126,14 +128,15 @@ void BuildTutorialPanels(UpdateAPIManager* manager) {
   if (GameObject* reg = Root("RegistrationCanvas")) {
     auto* howTo = MakeButton("HowToPlayBtn", reg, {}, 340, "How to play", false);
     Place(howTo->gameObject(), {0, 0}, {0, 0}, {qs::kMargin + 170, qs::kMargin + qs::kButtonHeight / 2}, {340, qs::kButtonHeight});
+    howTo->gameObject()->SetSiblingIndex(1);  // under the screen's popups
     howTo->onClick.AddListener(tutorials, [tutorials] {
       PublishBus<MSG_ID::REQUEST_TO_PLAY_TUTORIAL_VIDEO_ON_CLIENT>(tutorials);
     });
   }
   if (GameObject* board = Root("MyKestoCanvas")) {
     auto* help = MakeButton("TurnTutorialBtn", board, {}, 100, "?", false);
-    Place(help->gameObject(), {1, 1}, {1, 1}, {-(qs::kMargin + 50), -(qs::kMargin + qs::kButtonHeight / 2)},
-          {100, qs::kButtonHeight});
+    // Low in the players' panel, left of the music switch.
+    Place(help->gameObject(), {0.5f, 0.5f}, {0.5f, 0.5f}, {440, -400}, {100, qs::kButtonHeight});
     help->onClick.AddListener(tutorials, [tutorials] { tutorials->ShowVideoRoundTutorial(); });
   }
 }

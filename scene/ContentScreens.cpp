@@ -119,6 +119,7 @@ void BuildSettingsMenu(GameObject* canvas, UpdateAPIManager* manager) {
   for (GameObject* root : engine::SceneRoots())
     if (root->name() == "RegistrationCanvas") {
       auto* logo = GameObject::Create("CampaignLogo", root);
+      logo->SetSiblingIndex(1);  // under the screen's popups
       Place(logo, {1, 1}, {1, 1}, {-(qs::kMargin + 160), -(qs::kMargin + 80)}, {320, 160});
       auto* img = logo->AddComponent<ui::Image>();
       img->sprite = media::Sprite::FromTexture(std::make_shared<media::Texture2D>(1, 1));
