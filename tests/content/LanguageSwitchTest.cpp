@@ -105,6 +105,7 @@ class SampleScene : public ContentEnv {
     const std::string asked = AskedQuestion();
     EXPECT_TRUE(IsQuestionIn(asked, lang)) << asked;
     EXPECT_EQ(Driver::TextOf("ContentCanvas/SettingsSubMenu/QuitBtn"), SampleText("quitBtnTxt", lang));
+    EXPECT_EQ(Driver::TextOf("ContentCanvas/UpdateMenu/SelectContentTxt"), SampleText("settingsTitleTxt", lang));
     EXPECT_EQ(zorvik::GDRPScreenCtrl::Instance->termsAndConditionsText->text,
               ReadFile(kSample / "termsandConditions" / (lang + ".txt")));
     EXPECT_EQ(zorvik::GDRPScreenCtrl::Instance->privacyPolicyText->text,
@@ -118,6 +119,7 @@ class SampleScene : public ContentEnv {
 TEST_F(SampleScene, EnglishToRomanianAndBackChangesQuestionsTextsAndTerms) {
   ExpectShownIn("en");
   ASSERT_NE(SampleText("quitBtnTxt", "en"), SampleText("quitBtnTxt", "ro"));
+  ASSERT_NE(SampleText("settingsTitleTxt", "en"), SampleText("settingsTitleTxt", "ro"));
 
   ChooseLanguage("ro");
   EXPECT_EQ(engine::Preferences::GetString("SelectedLanguagePrefs"), "ro");

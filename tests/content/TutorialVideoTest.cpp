@@ -59,7 +59,7 @@ class TutorialPanels : public ContentEnv {
 TEST_F(TutorialPanels, HowToPlayRunsTheGameTutorialMutedAndItsEndClosesThePanel) {
   EXPECT_EQ(RegistrationMngr::Instance->tutorialMngrRef.get(), tutorials);
   EXPECT_FALSE(Shown(""));
-  EXPECT_FALSE(player->isOpen()) << "the decoder is not loaded before the first video";
+  EXPECT_FALSE(player->isOpen()) << "nothing opens the tutorial before it is asked for";
 
   ASSERT_TRUE(driver.Tap("RegistrationCanvas/HowToPlayBtn"));
   EXPECT_TRUE(engine::Log::Contains("--------------- Showing Tutorial Video ---------------"));
