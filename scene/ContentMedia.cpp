@@ -11,7 +11,7 @@
 #include "engine/GameObject.h"
 #include "engine/Paths.h"
 #include "media/VideoPlayer.h"
-#include "scene/QuizSprites.h"
+#include "scene/ContentScreens.h"
 #include "scene/QuizStyle.h"
 #include "scene/Widgets.h"
 #include "ui/Button.h"
@@ -69,12 +69,6 @@ void PlaceSplash(UpdateAPIManager* manager) {
   manager->splashScreenBackground = img;
 }
 
-GameObject* Panel(const std::string& name, GameObject* parent, int width, int height) {
-  auto* go = Node(name, parent, {0, 0}, {static_cast<float>(width), static_cast<float>(height)});
-  Img(go, {1, 1, 1, 1}, quiz_sprites::RoundedPanel(qs::kPopup, width, height), true);
-  return go;
-}
-
 void BuildTutorialPanels(UpdateAPIManager* manager) {
   auto* canvas = ScreenCanvas("TutorialCanvas", 58);
   auto* tutorials = GameObject::Create("TutorialMngr")->AddComponent<TutorialMngr>();
@@ -100,7 +94,7 @@ void BuildTutorialPanels(UpdateAPIManager* manager) {
   closeVideo->onClick.AddListener(tutorials, [tutorials] { tutorials->CloseAllTutorials(); });
 
   // The turn tutorial: the campaign's tutorial picture with a short reminder.
-  auto* round = Panel("RoundTutorialVideo", holder, 1300, 760);
+  auto* round = ContentPanel("RoundTutorialVideo", holder, 1300, 760);
   Label("Title", round, {0, 310}, {1200, 70}, qs::kHeading, qs::kTextHighlight, "Your turn");
   auto* picture = Node("TutorialImage", round, {0, 40}, {512, 256});
   auto* image = PictureSlot(picture);
