@@ -88,8 +88,10 @@ VideoPlayer::~VideoPlayer() { ReleaseSound(this); }
 
 void VideoPlayer::Fail(const std::string& why) {
   error_ = why;
-  // A player without a video shows nothing, not the last frame of the one before.
-  texture_->Reinitialize(2, 2, std::vector<std::uint8_t>(2 * 2 * 4, 0));
+  // A broken video shows black, neither the last frame of the one before nor what lies behind the view.
+  std::vector<std::uint8_t> black(2 * 2 * 4, 0);
+  for (std::size_t i = 3; i < black.size(); i += 4) black[i] = 255;
+  texture_->Reinitialize(2, 2, std::move(black));
   engine::Log::Error("Video " + source_ + ": " + why);
   decoder_.reset();
   playing_ = false;
