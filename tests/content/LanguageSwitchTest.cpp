@@ -52,11 +52,8 @@ class SampleScene : public ContentEnv {
  protected:
   void SetUp() override {
     ContentEnv::SetUp();
-    Serve(kSample);
-    BuildMainScene();
-    ASSERT_TRUE(RunUntil([] { return Driver::IsActive("ContentCanvas/RestartScreen"); }, 120, 120));
-    engine::Reset();
-    engine::Preferences::Reload();
+    DownloadAndRestart(kSample);
+    if (HasFatalFailure()) return;
     BuildMainScene();
     // The stored load, then the quiz loader's bank and category pictures, and the player's category counters.
     ASSERT_TRUE(RunUntil([] {

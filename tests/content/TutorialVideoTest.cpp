@@ -32,11 +32,8 @@ class TutorialPanels : public ContentEnv {
  protected:
   void SetUp() override {
     ContentEnv::SetUp();
-    Serve(kFixtures / "tiny");
-    BuildMainScene();
-    ASSERT_TRUE(RunUntil([] { return Driver::IsActive("ContentCanvas/RestartScreen"); }, 1e6, 60));
-    engine::Reset();
-    engine::Preferences::Reload();
+    DownloadAndRestart(kFixtures / "tiny");
+    if (HasFatalFailure()) return;
     EnsureRegistrationMngr();
     BuildMainScene();
     // The splash ends and the start-up check closes its screen (the stored list is current).
