@@ -34,14 +34,13 @@ using engine::GameObject;
 namespace qs = quiz_style;
 using namespace widgets;
 
-GameObject* ContentPanel(const std::string& name, GameObject* parent, int width, int height) {
+namespace {
+
+GameObject* Panel(const std::string& name, GameObject* parent, int width, int height) {
   auto* go = Node(name, parent, {0, 0}, {static_cast<float>(width), static_cast<float>(height)});
   Img(go, {1, 1, 1, 1}, quiz_sprites::RoundedPanel(qs::kPopup, width, height), true);
   return go;
 }
-
-namespace {
-
 
 // A button whose caption is the interface text of `slot` once the texts are loaded.
 ui::Button* SlotButton(const std::string& name, GameObject* parent, ui::Vector2 pos, float width, bool primary,
@@ -87,7 +86,7 @@ void BuildTermsScreen(GameObject* canvas, GDRPScreenCtrl* terms) {
   auto* screen = Scrim("GDPRCanvas", canvas);
   auto view = [&](const std::string& name, const std::string& title, const std::string& fallback,
                   void (GDRPScreenCtrl::*close)()) {
-    auto* panel = ContentPanel(name, screen, 1500, 900);
+    auto* panel = Panel(name, screen, 1500, 900);
     Label("Title", panel, {0, 380}, {1400, 70}, qs::kHeading, qs::kTextHighlight, title);
     auto* grid = ScrollList("TextView", panel, {0, 10}, {1400, 620}, "TextGrid", {1380, 1600}, 0);
     auto* text = Txt(Node("Text", grid, {}, {1380, 1600}), fallback, qs::kBody, qs::kTextPrimary,
@@ -143,7 +142,7 @@ void BuildSettingsMenu(GameObject* canvas, UpdateAPIManager* manager) {
     const char* caption;
     std::function<void()> click;
   };
-  auto* panel = ContentPanel("UpdateMenu", canvas, 1300, 760);
+  auto* panel = Panel("UpdateMenu", canvas, 1300, 760);
   const std::vector<SubButton> subButtons = {
       {"UpdateMenuBtn", "Update content", [manager] { manager->ClickOpenUpdateMenu(); }},
       {"ContentMenuBtn", "Change content", [manager] { manager->ClickOpenContentChangeMenu(); }},
@@ -226,7 +225,7 @@ void BuildContentScreens() {
   auto* checkScreen = Scrim("AutoUpdateCanvas", canvas);
   auto* connecting = Label("ConnectingMsg", checkScreen, {0, 0}, {1200, 80}, qs::kHeading, qs::kTextPrimary,
                            "Connecting to server...");
-  auto* popup = ContentPanel("AutoUpdatePopup", checkScreen, 1100, 420);
+  auto* popup = Panel("AutoUpdatePopup", checkScreen, 1100, 420);
   popup->AddComponent<UIAnimController>();
   Label("Title", popup, {0, 130}, {1000, 70}, qs::kHeading, qs::kTextHighlight, "Downloading new content");
   auto* track = GameObject::Create("ProgressTrack", popup);
@@ -250,7 +249,7 @@ void BuildContentScreens() {
   check->autoUpdatePopupGO = popup;
 
   auto* restart = Scrim("RestartScreen", canvas);
-  auto* restartPanel = ContentPanel("RestartPanel", restart, 1100, 420);
+  auto* restartPanel = Panel("RestartPanel", restart, 1100, 420);
   auto* restartMsg = Label("RestartMsg", restartPanel, {0, 70}, {1000, 200}, qs::kBody, qs::kTextPrimary,
                            "The new content is ready. Restart to play with it.");
   auto* restartBtn = SlotButton("RestartBtn", restartPanel, {0, -120}, 420, true, "Restart", "restartBtnTxt");
@@ -260,7 +259,7 @@ void BuildContentScreens() {
   restart->SetActive(false);
 
   auto* error = Scrim("ServerErrorPopup", canvas);
-  auto* errorPanel = ContentPanel("ServerErrorPanel", error, 1400, 520);
+  auto* errorPanel = Panel("ServerErrorPanel", error, 1400, 520);
   errorPanel->AddComponent<UIAnimController>();
   auto* errorMsg = Label("ServerErrorMsgTxt", errorPanel, {0, 90}, {1300, 260}, qs::kBody, qs::kTextPrimary, "");
   auto* closeBtn = SlotButton("CloseBtn", errorPanel, {420, -170}, 360, false, "Close", "");
@@ -273,7 +272,7 @@ void BuildContentScreens() {
 
   // Asks before a run started by hand; the parser lives across reloads, so the buttons reach it at click time.
   auto* confirm = Scrim("DownloadConfirmation", canvas);
-  auto* confirmPanel = ContentPanel("DownloadConfirmationPanel", confirm, 1100, 420);
+  auto* confirmPanel = Panel("DownloadConfirmationPanel", confirm, 1100, 420);
   Label("ConfirmMsg", confirmPanel, {0, 70}, {1000, 200}, qs::kBody, qs::kTextPrimary,
         "Download the newest content now? The game restarts when it is in place.");
   auto* yesBtn = MakeButton("YesBtn", confirmPanel, {-220, -120}, 360, "Download", true);
@@ -320,6 +319,10 @@ void BuildContentScreens() {
   manager->apiAlertSignGO = alert;
   manager->campaignErrorMsgTxt = alertMsg;
   manager->extraDownloadScreenGO = extra;
+}
+
+GameObject* ContentPanel(const std::string& name, GameObject* parent, int width, int height) {
+  return Panel(name, parent, width, height);
 }
 
 }  // namespace zorvik
