@@ -30,7 +30,27 @@ void RegistrationMngr::Awake() {
     Instance = this;
     return;
   }
-  if (Instance.get() != this) engine::Destroy(gameObject());
+  if (Instance.get() == this) return;
+  // The survivor's scene references died with the last scene: it takes this load's ones. Only the ones set
+  // here, so a reference the new scene already gave the survivor itself (the tutorial manager) stays.
+  RegistrationMngr& kept = *Instance;
+  auto take = [](auto& into, const auto& from) {
+    if (from) into = from;
+  };
+  take(kept.splashCanvas, splashCanvas);
+  take(kept.registrationView, registrationView);
+  take(kept.threatsViewCanvas, threatsViewCanvas);
+  take(kept.waitingApprovalView, waitingApprovalView);
+  take(kept.registrationCanvas, registrationCanvas);
+  take(kept.serverWaitingCanvas, serverWaitingCanvas);
+  take(kept.threatsViewMngrRef, threatsViewMngrRef);
+  take(kept.tutorialMngrRef, tutorialMngrRef);
+  take(kept.invalidTxt, invalidTxt);
+  take(kept.nameInput, nameInput);
+  take(kept.emailInput, emailInput);
+  take(kept.ageInput, ageInput);
+  take(kept.submitBtn, submitBtn);
+  engine::Destroy(gameObject());
 }
 
 void RegistrationMngr::OnDestroy() {

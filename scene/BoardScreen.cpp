@@ -19,8 +19,10 @@
 #include "media/Audio.h"
 #include "net/realtime/Network.h"
 #include "online/ServerManager.h"
+#include "presentation/ArabicTranslatorCtrl.h"
 #include "presentation/NativeShare.h"
 #include "presentation/UIAnimController.h"
+#include "scene/QuizScreen.h"
 #include "scene/ScreenFit.h"
 #include "scene/BoardStyle.h"
 #include "scene/Widgets.h"
@@ -90,6 +92,7 @@ void RegisterRowTemplates() {
     root.AddComponent<ui::RectTransform>()->sizeDelta = {760, 80};
     Rounded(&root, st::kPanel)->raycastTarget = false;
     auto* name = Node("PlayerNameTxt", &root, {-120, 0}, {460, 70});
+    name->SetTag("flipAlingnmentToArabic");  // names line up on the right in Arabic
     Txt(name, "", st::kBody, st::kTextPrimary, ui::TextAnchor::MiddleLeft);
     auto* score = Node("PlayerScoreTxt", &root, {250, 0}, {200, 70});
     Txt(score, "", st::kBody, st::kTextHighlight, ui::TextAnchor::MiddleRight);
@@ -102,14 +105,15 @@ void RegisterRowTemplates() {
     auto* ring = Node("PlayerPinRingImg", block, {-330, 0}, {64, 64});
     Img(ring, st::kTextPrimary, sp::Ring(96, 10));
     Img(Node("Filler", ring, {0, 0}, {40, 40}), {0, 0, 0, 0}, sp::Circle(64));
-    Txt(Node("PlayerNameTxt", block, {-90, 0}, {380, 70}), "", st::kBody, st::kTextPrimary,
-        ui::TextAnchor::MiddleLeft);
+    auto* name = Node("PlayerNameTxt", block, {-90, 0}, {380, 70});
+    name->SetTag("flipAlingnmentToArabic");
+    ArabicTranslatorCtrl::AttachIfArabic(Txt(name, "", st::kBody, st::kTextPrimary, ui::TextAnchor::MiddleLeft));
     Txt(Node("PinIndex", block, {160, 0}, {100, 70}), "0", st::kBody, st::kTextHighlight);
     auto* medal = Node("MedalImg", block, {260, 0}, {64, 64});
     Img(medal, {1, 1, 1, 1});
     medal->SetActive(false);
     auto* left = Node("GameLeftTxt", block, {300, -28}, {200, 30});
-    Txt(left, "", st::kSmall, st::kSnakeB);
+    ArabicTranslatorCtrl::AttachIfArabic(Txt(left, "", st::kSmall, st::kSnakeB));
     left->SetActive(false);
   });
 }
@@ -265,6 +269,9 @@ void BuildSidePanel(BoardParts& b) {
   b.rulesBtn = MakeButton("RulesBtn", side, {-205, -160}, 190, "Rules", false);
   b.playersBtn = MakeButton("PlayersBtn", side, {0, -160}, 190, "Players", false);
   b.leaveBtn = MakeButton("LeaveBtn", side, {205, -160}, 190, "Leave", false);
+  BindUIText("rulesBtnTxt", b.rulesBtn);
+  BindUIText("playersPanelTitleTxt", b.playersBtn);
+  BindUIText("leaveRoomBtnTxt", b.leaveBtn);
   b.medal = Node("MyMedal", side, {0, -340}, {140, 140});
   Img(b.medal, {1, 1, 1, 1}, sp::Medal(0));
   b.medal->AddComponent<UIAnimController>()->thisAnimStyle = UIAnimController::AnimationStyle::PunchAnim;
@@ -274,24 +281,29 @@ void BuildSidePanel(BoardParts& b) {
 void BuildRulesPanel(BoardParts& b) {
   GameObject* panel = nullptr;
   b.rules = Popup("RulesPanel", b.canvas, {1100, 760}, &panel);
-  Txt(Node("Title", panel, {0, 300}, {1000, 80}), "How to play", st::kTitle, st::kTextHighlight);
-  Txt(Node("Body", panel, {0, 20}, {980, 440}),
+  BindUIText("rulesTitleTxt", Txt(Node("Title", panel, {0, 300}, {1000, 80}), "How to play", st::kTitle,
+                                  st::kTextHighlight));
+  auto* body = Txt(Node("Body", panel, {0, 20}, {980, 440}),
       "Roll the die: a six brings your pin out of its home.\n"
       "Every move must be earned: answer the question of the drawn category.\n"
       "After a correct answer tap your pin to move it.\n"
       "A ladder lifts your pin, a snake head drops it.\n"
       "Land exactly on the last block to finish. The fewer finished before you, the more your quiz score counts.",
       st::kBody, st::kTextPrimary);
+  BindUIText("rulesBodyTxt", BestFit(body, 20));
   b.rulesClose = MakeButton("CloseBtn", panel, {0, -300}, 320, "Got it", true);
+  BindUIText("gotItBtnTxt", b.rulesClose);
   b.rules->SetActive(false);
 }
 
 void BuildPlayersPanel(BoardParts& b) {
   GameObject* panel = nullptr;
   b.players = Popup("AllPlayersPanel", b.canvas, {880, 720}, &panel);
-  Txt(Node("Title", panel, {0, 300}, {800, 80}), "Players", st::kHeading, st::kTextHighlight);
+  BindUIText("playersPanelTitleTxt",
+             Txt(Node("Title", panel, {0, 300}, {800, 80}), "Players", st::kHeading, st::kTextHighlight));
   b.listGrid = ScrollList("Scroll", panel, {0, 10}, {800, 440}, "Grid", {760, 96}, 10);
   b.listClose = MakeButton("CloseBtn", panel, {0, -290}, 320, "Close", true);
+  BindUIText("closeBtnTxt", b.listClose);
   b.players->SetActive(false);
 }
 
@@ -311,7 +323,8 @@ void BuildEndPanel(BoardParts& b) {
   b.stars->SetActive(false);
   GameObject* panel = nullptr;
   b.endUi = Popup("EndSessionPanel", b.canvas, {900, 900}, &panel);
-  Txt(Node("Title", panel, {0, 370}, {800, 90}), "Leaderboard", st::kTitle, st::kTextHighlight);
+  BindUIText("leaderboardTitleTxt", Txt(Node("Title", panel, {0, 370}, {800, 90}), "Final scores", st::kTitle,
+                                        st::kTextHighlight));
   for (int m = 0; m < 3; ++m)
     Img(Node("Medal_" + std::to_string(m + 1), panel, {-160.0f + m * 160, 250}, {110, 110}), {1, 1, 1, 1},
         sp::Medal(m));
@@ -319,6 +332,9 @@ void BuildEndPanel(BoardParts& b) {
   b.shareBtn = MakeButton("ShareBtn", panel, {-220, -280}, 300, "Share", false);
   b.quitBtn = MakeButton("QuitBtn", panel, {220, -280}, 300, "Quit", true);
   b.backBtn = MakeButton("BackBtn", panel, {0, -385}, 300, "Play again", false);
+  BindUIText("shareBtnTxt", b.shareBtn);
+  BindUIText("quitBtnTxt", b.quitBtn);
+  BindUIText("playAgainBtnTxt", b.backBtn);
   b.shareBtn->gameObject()->SetActive(false);
   b.quitBtn->gameObject()->SetActive(false);
   b.endUi->SetActive(false);

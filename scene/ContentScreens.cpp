@@ -84,23 +84,24 @@ ui::Dropdown* MakeDropdown(const std::string& name, GameObject* parent, ui::Vect
 // never read as markup.
 void BuildTermsScreen(GameObject* canvas, GDRPScreenCtrl* terms) {
   auto* screen = Scrim("GDPRCanvas", canvas);
-  auto view = [&](const std::string& name, const std::string& title, const std::string& fallback,
-                  void (GDRPScreenCtrl::*close)()) {
+  auto view = [&](const std::string& name, const std::string& title, std::string_view titleSlot,
+                  const std::string& fallback, void (GDRPScreenCtrl::*close)()) {
     auto* panel = Panel(name, screen, 1500, 900);
-    Label("Title", panel, {0, 380}, {1400, 70}, qs::kHeading, qs::kTextHighlight, title);
+    BindUIText(titleSlot, Label("Title", panel, {0, 380}, {1400, 70}, qs::kHeading, qs::kTextHighlight, title));
     auto* grid = ScrollList("TextView", panel, {0, 10}, {1400, 620}, "TextGrid", {1380, 1600}, 0);
     auto* text = Txt(Node("Text", grid, {}, {1380, 1600}), fallback, qs::kBody, qs::kTextPrimary,
                      ui::TextAnchor::UpperLeft);
     auto* closeBtn = MakeButton("CloseBtn", panel, {0, -380}, 360, "Close", false);
+    BindUIText("closeBtnTxt", closeBtn);
     closeBtn->onClick.AddListener(terms, [terms, close] { (terms->*close)(); });
     panel->SetActive(false);
     return std::pair{panel, text};
   };
-  auto [termsView, termsText] = view("TermsOfUseView", "Terms of use",
+  auto [termsView, termsText] = view("TermsOfUseView", "Terms of use", "termsOfUseBtnTxt",
                                      "Play fairly and kindly. The full terms are shown once the content is downloaded.",
                                      &GDRPScreenCtrl::CloseTermsOfUseScreen);
   auto [privacyView, privacyText] =
-      view("PrivacyPolicyView", "Privacy policy",
+      view("PrivacyPolicyView", "Privacy policy", "privacyPolicyBtnTxt",
            "Your name, e-mail and division are used for the game only. The full policy is shown once the content "
            "is downloaded.",
            &GDRPScreenCtrl::ClosePrivacyPolicyScreen);
@@ -181,7 +182,7 @@ void BuildSettingsMenu(GameObject* canvas, UpdateAPIManager* manager) {
   update->onClick.AddListener(manager, [] {
     if (auto* p = UpdateDataParser::Instance.get()) p->ShowHideDownloadConfirmation(true);
   });
-  auto* close = SlotButton("CloseApiMenuBtn", panel, {0, -290}, 360, false, "Close", "");
+  auto* close = SlotButton("CloseApiMenuBtn", panel, {0, -290}, 360, false, "Close", "closeBtnTxt");
   close->onClick.AddListener(manager, [manager, panel] { manager->CloseBtnClick(panel); });
   heading->gameObject()->SetActive(false);
   campaign->gameObject()->SetActive(false);
@@ -262,7 +263,7 @@ void BuildContentScreens() {
   auto* errorPanel = Panel("ServerErrorPanel", error, 1400, 520);
   errorPanel->AddComponent<UIAnimController>();
   auto* errorMsg = Label("ServerErrorMsgTxt", errorPanel, {0, 90}, {1300, 260}, qs::kBody, qs::kTextPrimary, "");
-  auto* closeBtn = SlotButton("CloseBtn", errorPanel, {420, -170}, 360, false, "Close", "");
+  auto* closeBtn = SlotButton("CloseBtn", errorPanel, {420, -170}, 360, false, "Close", "closeBtnTxt");
   auto* retryBtn = SlotButton("RetryBtn", errorPanel, {-420, -170}, 360, true, "Retry", "retryBtnTxt");
   auto* restartErrBtn = SlotButton("RestartBtn", errorPanel, {0, -170}, 360, false, "Restart", "restartBtnTxt");
   closeBtn->onClick.AddListener(manager, [manager] { manager->HideServerErrorPopup(); });

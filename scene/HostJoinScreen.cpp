@@ -3,14 +3,17 @@
 // nothing while every screen is off.
 #include "engine/GameObject.h"
 #include "engine/Templates.h"
+#include "game/loaders/UITextHolder.h"
 #include "online/HostJoinRoomManager.h"
 #include "online/LobbyManager2.h"
 #include "online/RoomDetails.h"
 #include "online/SplashLoader.h"
+#include "presentation/ArabicTranslatorCtrl.h"
 #include "scene/BoardStyle.h"
 #include "scene/DeviceLayer.h"
 #include "scene/ScreenFit.h"
 #include "scene/LobbyScreens.h"
+#include "scene/QuizScreen.h"
 #include "scene/Widgets.h"
 #include "ui/Canvas.h"
 #include "ui/EventSystem.h"
@@ -28,9 +31,10 @@ namespace {
 
 constexpr const char* kRoomRow = "RoomRow";
 
-GameObject* Screen(const std::string& name, GameObject* canvas, const std::string& heading) {
+GameObject* Screen(const std::string& name, GameObject* canvas, const std::string& heading, std::string_view slot) {
   auto* screen = FullScreen(name, canvas);
-  Txt(Node("Heading", screen, {0, 420}, {1400, 90}), heading, st::kHeading, st::kTextPrimary);
+  auto* text = Txt(Node("Heading", screen, {0, 420}, {1400, 90}), heading, st::kHeading, st::kTextPrimary);
+  if (!slot.empty()) BindUIText(slot, text);
   screen->SetActive(false);
   return screen;
 }
@@ -40,12 +44,17 @@ void RegisterRoomRow() {
     root.AddComponent<ui::RectTransform>()->sizeDelta = {1000, 96};
     Rounded(&root, st::kPanel, false);
     auto* details = root.AddComponent<RoomDetails>();
-    details->roomNameText = Txt(Node("RoomNameTxt", &root, {-170, 0}, {560, 80}), "", st::kBody, st::kTextPrimary,
-                                ui::TextAnchor::MiddleLeft);
+    auto* roomName = Node("RoomNameTxt", &root, {-170, 0}, {560, 80});
+    roomName->SetTag("flipAlingnmentToArabic");
+    details->roomNameText = Txt(roomName, "", st::kBody, st::kTextPrimary, ui::TextAnchor::MiddleLeft);
     details->playersInRoomText = Txt(Node("PlayersTxt", &root, {190, 0}, {140, 80}), "", st::kBody,
                                      st::kTextHighlight);
-    auto* join = MakeButton("JoinBtn", &root, {380, 0}, 200, "Join", true);
+    // Rows are made after the texts were applied: they take the current language's words themselves.
+    const std::string joinWord = UITextHolder::TextOf("joinRoomBtnTxt");
+    auto* join = MakeButton("JoinBtn", &root, {380, 0}, 200, joinWord.empty() ? "Join" : joinWord, true);
     details->joinBtnText = join->gameObject()->FindChild("Text")->GetComponent<ui::Text>();
+    for (ui::Text* t : {details->roomNameText.get(), details->playersInRoomText.get(), details->joinBtnText.get()})
+      ArabicTranslatorCtrl::AttachIfArabic(t);
     join->onClick.AddListener(details, [d = engine::Ref<RoomDetails>(details)] {
       if (d) d->JoinThisRoomBtnClick();
     });
@@ -62,23 +71,30 @@ void BuildHostJoinScreen() {
   engine::Ref<HostJoinRoomManager> hj(manager);
 
   // main choice
-  auto* main = Screen("MainHostJoinScreen", canvas, "Play online");
+  auto* main = Screen("MainHostJoinScreen", canvas, "Play online", "playOnlineTitleTxt");
   auto* hostBtn = MakeButton("HostRoomBtn", main, {0, 110}, 640, "Host a room", true);
   auto* joinBtn = MakeButton("JoinRoomBtn", main, {0, -2}, 640, "Join a room", true);
   auto* mainBack = MakeButton("BackBtn", main, {0, -160}, 640, "Back", false);
+  BindUIText("hostRoomBtnTxt", hostBtn);
+  BindUIText("joinListBtnTxt", joinBtn);
+  BindUIText("backBtnTxt", mainBack);
 
   // host form
-  auto* host = Screen("HostRoomNameInputScreen", canvas, "Host a room");
+  auto* host = Screen("HostRoomNameInputScreen", canvas, "Host a room", "hostRoomBtnTxt");
   auto* roomName = MakeInput("RoomNameInput", host, {0, 150}, 720, "Room name");
   roomName->characterLimit = 24;
-  auto* maxPlayers = MakeInput("MaxPlayersInput", host, {0, 40}, 720, "Players (1 to 4)");
+  auto* maxPlayers = MakeInput("MaxPlayersInput", host, {0, 40}, 720, "Players (1-4)");
   maxPlayers->contentType = ui::InputField::ContentType::IntegerNumber;
   maxPlayers->characterLimit = 2;
   auto* create = MakeButton("CreateBtn", host, {0, -90}, 720, "Create room", true);
   auto* hostBack = MakeButton("BackBtn", host, {0, -202}, 720, "Back", false);
+  BindUIText("roomNamePlaceholderTxt", roomName);
+  BindUIText("roomLimitPlaceholderTxt", maxPlayers);
+  BindUIText("createRoomBtnTxt", create);
+  BindUIText("backBtnTxt", hostBack);
 
   // room list: the rows left, the way back right
-  auto* list = Screen("AvailableRoomsListScreen", canvas, "Rooms");
+  auto* list = Screen("AvailableRoomsListScreen", canvas, "Rooms", "roomListTitleTxt");
   auto* view = Node("RoomsScroll", list, {-300, -40}, {1040, 720});
   Img(view, st::kPanel, true);
   view->AddComponent<ui::RectMask2D>();
@@ -96,12 +112,13 @@ void BuildHostJoinScreen() {
   auto* scroll = view->AddComponent<ui::ScrollRect>();
   scroll->content = ui::RectTransform::Of(grid);
   scroll->horizontal = false;
-  Txt(Node("EmptyHint", list, {560, 120}, {560, 200}), "Rooms waiting for players appear here.", st::kSmall,
-      st::kTextSecondary);
+  BindUIText("roomListEmptyTxt", Txt(Node("EmptyHint", list, {560, 120}, {560, 200}),
+                                     "Rooms waiting for players appear here.", st::kSmall, st::kTextSecondary));
   auto* listBack = MakeButton("BackBtn", list, {560, -40}, 480, "Back", false);
+  BindUIText("backBtnTxt", listBack);
 
   // waiting screen
-  auto* waiting = Screen("WaitingScreen", canvas, "");
+  auto* waiting = Screen("WaitingScreen", canvas, "", "");
   auto* spinner = Node("Loader", waiting, {0, 80}, {72, 72});
   Img(spinner, st::kTextHighlight);
   spinner->AddComponent<LoaderRotation>()->speed = 6.0f;

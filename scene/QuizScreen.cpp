@@ -30,6 +30,7 @@
 #include "ui/Layout.h"
 #include "ui/RectTransform.h"
 #include "ui/Button.h"
+#include "ui/InputField.h"
 #include "ui/Text.h"
 
 namespace zorvik {
@@ -287,22 +288,50 @@ void BuildSound(GameObject* parentless) {
 
 }  // namespace
 
+namespace {
+
+// A screen that names a slot the table lacks would keep its built-in words in every language.
+bool NoSlot(std::string_view identifier) {
+  engine::Log::Error("No interface-text slot \"" + std::string(identifier) + "\"");
+  return false;
+}
+
+UITextHolder* SceneTextHolder() {
+  if (auto* holder = engine::FindObjectOfType<UITextHolder>(true)) return holder;
+  auto* holder = GameObject::Create("UITextHolder")->AddComponent<UITextHolder>();
+  for (const std::string& id : SlotIdentifiers()) holder->allText.push_back(UITextField{id, {}, {}});
+  return holder;
+}
+
+}  // namespace
+
 bool BindUIText(std::string_view identifier, ui::Text* text) {
-  auto* holder = engine::FindObjectOfType<UITextHolder>(true);
-  if (!holder || !text) return false;
+  auto* holder = SceneTextHolder();
+  if (!text) return false;
   const int i = holder->IndexOf(identifier);
-  if (i < 0) return false;
+  if (i < 0) return NoSlot(identifier);
   holder->allText[static_cast<std::size_t>(i)].textComponent.emplace_back(text);
   return true;
 }
 
 bool BindUIText(std::string_view identifier, ui::RichText* text) {
-  auto* holder = engine::FindObjectOfType<UITextHolder>(true);
-  if (!holder || !text) return false;
+  auto* holder = SceneTextHolder();
+  if (!text) return false;
   const int i = holder->IndexOf(identifier);
-  if (i < 0) return false;
+  if (i < 0) return NoSlot(identifier);
   holder->allText[static_cast<std::size_t>(i)].richTextComponent.emplace_back(text);
   return true;
+}
+
+bool BindUIText(std::string_view identifier, ui::Button* button) {
+  GameObject* label = button ? button->gameObject()->FindChild("Text") : nullptr;
+  ui::Text* text = label ? label->GetComponent<ui::Text>() : nullptr;
+  // Another language's words may be longer than the button: they shrink to fit it.
+  return text && BindUIText(identifier, widgets::BestFit(text, text->fontSize * 2 / 3));
+}
+
+bool BindUIText(std::string_view identifier, ui::InputField* field) {
+  return field && BindUIText(identifier, dynamic_cast<ui::Text*>(field->placeholder.get()));
 }
 
 // The browser page's two quiz layouts: landscape is the desktop layout as built, portrait (a phone's page)
@@ -374,8 +403,7 @@ void BuildQuizScreen() {
   auto* loader = GameObject::Create("QuizLoader")->AddComponent<QuizLoader>();
   loader->defaultCategoryData = DefaultCategorySprites();
 
-  auto* holder = GameObject::Create("UITextHolder")->AddComponent<UITextHolder>();
-  for (const std::string& id : SlotIdentifiers()) holder->allText.push_back(UITextField{id, {}, {}});
+  SceneTextHolder();
   BindUIText("quizExplanationTitleTxt", p.popupTitle);
   BindUIText("quizExplanationCloseTxt", p.popupClose);
 

@@ -6,6 +6,8 @@
 #include <string_view>
 
 namespace ui {
+class Button;
+class InputField;
 class Text;
 class RichText;
 }  // namespace ui
@@ -15,9 +17,12 @@ namespace zorvik {
 // Builds the quiz screen into the scene being built.
 void BuildQuizScreen();
 
-// Adds a text to the interface-text slot `identifier` of the scene's holder (screens built after the quiz
-// screen call this for their labels). False when there is no holder or no such slot.
+// Adds a text to the interface-text slot `identifier` of the scene's holder, which the first call makes when
+// the screen being built comes before the quiz screen. False when there is no such slot.
 bool BindUIText(std::string_view identifier, ui::Text* text);
 bool BindUIText(std::string_view identifier, ui::RichText* text);
+// A button's label (its "Text" child) and an input field's placeholder.
+bool BindUIText(std::string_view identifier, ui::Button* button);
+bool BindUIText(std::string_view identifier, ui::InputField* field);
 
 }  // namespace zorvik

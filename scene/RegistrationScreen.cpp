@@ -6,6 +6,7 @@
 #include "scene/BoardStyle.h"
 #include "scene/DeviceLayer.h"
 #include "scene/LobbyScreens.h"
+#include "scene/QuizScreen.h"
 #include "scene/Widgets.h"
 #include "ui/EventSystem.h"
 #include "ui/Button.h"
@@ -33,7 +34,7 @@ GameObject* BuildRegistrationScreen() {
   auto* canvas = ScreenCanvas("RegistrationCanvas", 5);
   Img(Stretched("Background", canvas), st::kBackground, true);
   auto* heading = Node("Heading", canvas, {0, 400}, {1200, 90});
-  Txt(heading, "Register to play", st::kHeading, st::kTextPrimary);
+  BindUIText("regHeadingTxt", Txt(heading, "Register to play", st::kHeading, st::kTextPrimary));
   device_layer::FadeInPage(heading);  // the heading only: the fade frees buttons, and Continue waits for the form
 
   auto* fields = Node("RegInputFieldHolder", canvas, {0, 120}, {720, 420});
@@ -45,9 +46,15 @@ GameObject* BuildRegistrationScreen() {
   auto* invalidText = Txt(invalid, "Please enter a valid e-mail address", st::kSmall, st::kSnakeB);
   invalid->SetActive(false);
   auto* division = MakeInput("DivisionInput", fields, {0, -84}, 720, "Division");
+  BindUIText("regNamePlaceholderTxt", name);
+  BindUIText("regEmailPlaceholderTxt", email);
+  BindUIText("regDivisionPlaceholderTxt", division);
+  BindUIText("invalidEmailTxt", invalidText);
 
   auto* gdpr = Node("GdprHolder", canvas, {0, -110}, {720, 72});
-  auto* consent = MakeToggle("ConsentToggle", gdpr, {0, 0}, "I accept the terms of use and the privacy policy");
+  auto* consent = MakeToggle("ConsentToggle", gdpr, {0, 0},
+                             "I have read and accept the Terms of Use and the Privacy Policy.");
+  BindUIText("readPrivacyTxt", BestFit(consent->gameObject()->FindChild("Label")->GetComponent<ui::Text>(), 18));
   consent->onValueChanged.AddListener(consent, [](bool on) {
     if (GDRPScreenCtrl* terms = GDRPScreenCtrl::Instance.get()) terms->isGDRPSelected = on;
   });
@@ -58,11 +65,14 @@ GameObject* BuildRegistrationScreen() {
   termsBtn->onClick.AddListener(termsBtn, [] {
     if (GDRPScreenCtrl* terms = GDRPScreenCtrl::Instance.get()) terms->OpenTermsOfUseScreen();
   });
+  BindUIText("termsOfUseBtnTxt", termsBtn);
+  BindUIText("privacyPolicyBtnTxt", privacyBtn);
   privacyBtn->onClick.AddListener(privacyBtn, [] {
     if (GDRPScreenCtrl* terms = GDRPScreenCtrl::Instance.get()) terms->OpenPrivacyPolicyScreen();
   });
 
-  auto* submit = MakeButton("CreateRoomBtn", canvas, {0, -230}, 720, "Continue", true);
+  auto* submit = MakeButton("CreateRoomBtn", canvas, {0, -230}, 720, "Play", true);
+  BindUIText("regSubmitBtnTxt", submit);
   submit->interactable = false;
 
   auto* errorBox = Node("RoomErrorMsg", canvas, {0, -360}, {1400, 90});
@@ -71,14 +81,17 @@ GameObject* BuildRegistrationScreen() {
   auto* missing = Node("DataMissingAlert", canvas, {0, -440}, {1400, 60});
   auto* missingText = Txt(missing, "The game content is missing. Please update it from the settings.", st::kSmall,
                           st::kTextHighlight);
+  BindUIText("dataMissingAlertTxt", missingText);
   missing->SetActive(false);
 
   GameObject* panel = nullptr;
   auto* offer = Popup("RegistrationDataFillPopup", canvas, {900, 420}, &panel);
-  Txt(Node("Text", panel, {0, 90}, {800, 160}), "Fill in the form with your last registration?", st::kBody,
-      st::kTextPrimary);
+  BindUIText("regFillOfferTxt", Txt(Node("Text", panel, {0, 90}, {800, 160}),
+                                    "Fill in the form with your last registration?", st::kBody, st::kTextPrimary));
   auto* yes = MakeButton("YesBtn", panel, {-180, -110}, 320, "Yes", true);
   auto* no = MakeButton("NoBtn", panel, {180, -110}, 320, "No", false);
+  BindUIText("yesBtnTxt", yes);
+  BindUIText("noBtnTxt", no);
   offer->SetActive(false);
 
   if (lobby) {

@@ -1,5 +1,6 @@
 // The splash: the title over the background for a few seconds, then the registration form.
 #include "engine/GameObject.h"
+#include "online/RegistrationMngr.h"
 #include "online/SplashLoader.h"
 #include "presentation/ObjectMovers.h"
 #include "scene/BoardStyle.h"
@@ -35,6 +36,12 @@ void BuildSplashScreen(engine::GameObject* registrationCanvas) {
   auto* splash = loader->AddComponent<SplashLoader>();
   splash->splashCanvas = canvas;
   splash->registrationCanvas = registrationCanvas;
+
+  // Kept across scene loads: the copy of a reloaded scene hands its references to the first one and goes.
+  // The scene has no second form, so only the two canvases are set; the lobby's form registers the player.
+  auto* registration = engine::GameObject::Create("RegistrationMngr")->AddComponent<RegistrationMngr>();
+  registration->splashCanvas = canvas;
+  registration->registrationCanvas = registrationCanvas;
 }
 
 }  // namespace zorvik

@@ -7,9 +7,11 @@
 #include "online/LobbyManager2.h"
 #include "online/SpecialClass.h"
 #include "online/Timer.h"
+#include "presentation/ArabicTranslatorCtrl.h"
 #include "scene/BoardStyle.h"
 #include "scene/DeviceLayer.h"
 #include "scene/LobbyScreens.h"
+#include "scene/QuizScreen.h"
 #include "scene/Widgets.h"
 #include "ui/Canvas.h"
 #include "ui/EventSystem.h"
@@ -44,7 +46,9 @@ void RegisterPlayerNameRow() {
   engine::RegisterTemplate(kPlayerNameRow, [](GameObject& root) {
     root.AddComponent<ui::RectTransform>()->sizeDelta = {720, 72};
     Rounded(&root, st::kPanel, false);
-    Txt(Node("NameTxt", &root, {0, 0}, {660, 64}), "", st::kBody, st::kTextPrimary, ui::TextAnchor::MiddleLeft);
+    auto* name = Node("NameTxt", &root, {0, 0}, {660, 64});
+    name->SetTag("flipAlingnmentToArabic");  // names line up on the right in Arabic
+    ArabicTranslatorCtrl::AttachIfArabic(Txt(name, "", st::kBody, st::kTextPrimary, ui::TextAnchor::MiddleLeft));
   });
 }
 
@@ -59,8 +63,8 @@ void BuildWaitingRoomScreen() {
   auto* title = Txt(titleNode, "", st::kHeading, st::kTextPrimary);
   device_layer::FadeInPage(titleNode);  // the title only: the start button's state belongs to the lobby
   screen->AddComponent<WaitingRoomTitle>()->text = title;
-  Txt(Node("CountdownLabel", screen, {0, 340}, {1000, 50}), "The game starts when the countdown ends", st::kSmall,
-      st::kTextSecondary);
+  BindUIText("countdownLabelTxt", Txt(Node("CountdownLabel", screen, {0, 340}, {1000, 50}),
+                                      "The game starts when the countdown ends", st::kSmall, st::kTextSecondary));
   auto* timerText = Txt(Node("TimerText", screen, {0, 200}, {600, 220}), "", 140, st::kTextHighlight);
   timerText->fontStyle = ui::FontStyle::Bold;
 
@@ -78,16 +82,21 @@ void BuildWaitingRoomScreen() {
   scroll->content = rt;
   scroll->horizontal = false;
 
-  auto* start = MakeButton("StartGameBtn", screen, {-300, -420}, 480, "Start the game", true);
+  auto* start = MakeButton("StartGameBtn", screen, {-300, -420}, 480, "Start", true);
+  BindUIText("startGameBtnTxt", start);
   start->gameObject()->SetActive(false);
-  auto* leave = MakeButton("LeaveRoomBtn", screen, {300, -420}, 480, "Leave the room", false);
+  auto* leave = MakeButton("LeaveRoomBtn", screen, {300, -420}, 480, "Leave", false);
+  BindUIText("leaveRoomBtnTxt", leave);
 
   GameObject* panel = nullptr;
   auto* ask = Popup("AskStartGamePopup", canvas, {960, 440}, &panel);
-  Txt(Node("Text", panel, {0, 90}, {860, 180}), "Time is up. Start the game now, or wait longer for more players?",
-      st::kBody, st::kTextPrimary);
+  BindUIText("askStartGameTxt", Txt(Node("Text", panel, {0, 90}, {860, 180}),
+                                    "Time is up. Start the game now, or wait longer for more players?", st::kBody,
+                                    st::kTextPrimary));
   auto* startNow = MakeButton("StartNowBtn", panel, {-200, -120}, 360, "Start now", true);
   auto* waitMore = MakeButton("WaitMoreBtn", panel, {200, -120}, 360, "Wait longer", false);
+  BindUIText("startNowBtnTxt", startNow);
+  BindUIText("waitMoreBtnTxt", waitMore);
   ask->SetActive(false);
   screen->SetActive(false);
 
@@ -112,10 +121,12 @@ void BuildConnectionPopup() {
   auto* canvas = ScreenCanvas("ConnectionCanvas", 30);
   GameObject* panel = nullptr;
   auto* popup = Popup("DisconnectedPopup", canvas, {960, 420}, &panel);
-  Txt(Node("Text", panel, {0, 80}, {860, 160}), "The connection to the game service was lost.", st::kBody,
-      st::kTextPrimary);
+  BindUIText("connectionLostTxt", Txt(Node("Text", panel, {0, 80}, {860, 160}),
+                                      "The connection to the game service was lost.", st::kBody, st::kTextPrimary));
   auto* reconnect = MakeButton("ReconnectBtn", panel, {-200, -110}, 360, "Reconnect", true);
   auto* close = MakeButton("CloseBtn", panel, {200, -110}, 360, "Close", false);
+  BindUIText("reconnectBtnTxt", reconnect);
+  BindUIText("closeBtnTxt", close);
   popup->SetActive(false);
   if (!lobby) return;
   lobby->disconnectedPopup = popup;

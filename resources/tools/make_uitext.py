@@ -74,6 +74,38 @@ SLOTS = [
     ("chatTitleTxt", "Chat"),
     ("chatInputPlaceholderTxt", "Type a message..."),
     ("chatSendBtnTxt", "Send"),
+    # --- Registration form, host-or-join screens, waiting room, connection popup, board and leaderboard
+    #     labels. "closeBtnTxt", "backBtnTxt", "yesBtnTxt" and "noBtnTxt" serve every such button.
+    ("regHeadingTxt", "Register to play"),
+    ("invalidEmailTxt", "Please enter a valid e-mail address"),
+    ("termsOfUseBtnTxt", "Terms of use"),
+    ("privacyPolicyBtnTxt", "Privacy policy"),
+    ("dataMissingAlertTxt", "The game content is missing. Please update it from the settings."),
+    ("regFillOfferTxt", "Fill in the form with your last registration?"),
+    ("yesBtnTxt", "Yes"),
+    ("noBtnTxt", "No"),
+    ("playOnlineTitleTxt", "Play online"),
+    ("joinListBtnTxt", "Join a room"),
+    ("backBtnTxt", "Back"),
+    ("createRoomBtnTxt", "Create room"),
+    ("roomListEmptyTxt", "Rooms waiting for players appear here."),
+    ("countdownLabelTxt", "The game starts when the countdown ends"),
+    ("askStartGameTxt", "Time is up. Start the game now, or wait longer for more players?"),
+    ("startNowBtnTxt", "Start now"),
+    ("waitMoreBtnTxt", "Wait longer"),
+    ("connectionLostTxt", "The connection to the game service was lost."),
+    ("reconnectBtnTxt", "Reconnect"),
+    ("closeBtnTxt", "Close"),
+    ("rulesBtnTxt", "Rules"),
+    ("rulesTitleTxt", "How to play"),
+    ("rulesBodyTxt",
+     "Roll the die: a six brings your pin out of its home.\n"
+     "Every move must be earned: answer the question of the drawn category.\n"
+     "After a correct answer tap your pin to move it.\n"
+     "A ladder lifts your pin, a snake head drops it.\n"
+     "Land exactly on the last block to finish. The fewer finished before you, the more your quiz score counts."),
+    ("gotItBtnTxt", "Got it"),
+    ("playAgainBtnTxt", "Play again"),
 ]
 
 HEADER = """\

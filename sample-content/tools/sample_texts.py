@@ -109,6 +109,79 @@ UI_TEXTS = {
     "chatInputPlaceholderTxt": {
         "en": "Type a message...", "ar": "اكتب رسالة...", "ro": "Scrie un mesaj...", "bg": "Напишете съобщение..."},
     "chatSendBtnTxt": {"en": "Send", "ar": "إرسال", "ro": "Trimite", "bg": "Изпрати"},
+    "regHeadingTxt": {
+        "en": "Register to play", "ar": "سجّل لتلعب", "ro": "Înregistrează-te ca să joci",
+        "bg": "Регистрирай се, за да играеш"},
+    "invalidEmailTxt": {
+        "en": "Please enter a valid e-mail address", "ar": "يرجى إدخال بريد إلكتروني صحيح",
+        "ro": "Te rugăm să introduci o adresă de e-mail validă", "bg": "Моля, въведете валиден имейл адрес"},
+    "termsOfUseBtnTxt": {
+        "en": "Terms of use", "ar": "شروط الاستخدام", "ro": "Termeni de utilizare", "bg": "Условия за ползване"},
+    "privacyPolicyBtnTxt": {
+        "en": "Privacy policy", "ar": "سياسة الخصوصية", "ro": "Politica de confidențialitate",
+        "bg": "Политика за поверителност"},
+    "dataMissingAlertTxt": {
+        "en": "The game content is missing. Please update it from the settings.",
+        "ar": "محتوى اللعبة مفقود. يرجى تحديثه من الإعدادات.",
+        "ro": "Conținutul jocului lipsește. Actualizează-l din setări.",
+        "bg": "Съдържанието на играта липсва. Моля, обновете го от настройките."},
+    "regFillOfferTxt": {
+        "en": "Fill in the form with your last registration?", "ar": "هل تريد ملء النموذج ببيانات تسجيلك الأخير؟",
+        "ro": "Completezi formularul cu ultima ta înregistrare?",
+        "bg": "Да попълним ли формуляра с последната ви регистрация?"},
+    "yesBtnTxt": {"en": "Yes", "ar": "نعم", "ro": "Da", "bg": "Да"},
+    "noBtnTxt": {"en": "No", "ar": "لا", "ro": "Nu", "bg": "Не"},
+    "playOnlineTitleTxt": {"en": "Play online", "ar": "العب عبر الإنترنت", "ro": "Joacă online", "bg": "Играй онлайн"},
+    "joinListBtnTxt": {"en": "Join a room", "ar": "انضم إلى غرفة", "ro": "Intră într-o cameră", "bg": "Влез в стая"},
+    "backBtnTxt": {"en": "Back", "ar": "رجوع", "ro": "Înapoi", "bg": "Назад"},
+    "createRoomBtnTxt": {"en": "Create room", "ar": "أنشئ الغرفة", "ro": "Creează camera", "bg": "Създай стаята"},
+    "roomListEmptyTxt": {
+        "en": "Rooms waiting for players appear here.", "ar": "تظهر هنا الغرف التي تنتظر اللاعبين.",
+        "ro": "Aici apar camerele care așteaptă jucători.", "bg": "Тук се показват стаите, които чакат играчи."},
+    "countdownLabelTxt": {
+        "en": "The game starts when the countdown ends", "ar": "تبدأ اللعبة عند انتهاء العد التنازلي",
+        "ro": "Jocul începe când se termină numărătoarea inversă",
+        "bg": "Играта започва, когато обратното броене свърши"},
+    "askStartGameTxt": {
+        "en": "Time is up. Start the game now, or wait longer for more players?",
+        "ar": "انتهى الوقت. هل تبدأ اللعبة الآن أم تنتظر مزيدًا من اللاعبين؟",
+        "ro": "Timpul a expirat. Începi jocul acum sau mai aștepți jucători?",
+        "bg": "Времето изтече. Да започне ли играта сега, или да изчакаме още играчи?"},
+    "startNowBtnTxt": {"en": "Start now", "ar": "ابدأ الآن", "ro": "Începe acum", "bg": "Започни сега"},
+    "waitMoreBtnTxt": {"en": "Wait longer", "ar": "انتظر أكثر", "ro": "Mai așteaptă", "bg": "Изчакай още"},
+    "connectionLostTxt": {
+        "en": "The connection to the game service was lost.", "ar": "انقطع الاتصال بخدمة اللعبة.",
+        "ro": "Conexiunea cu serviciul de joc s-a pierdut.", "bg": "Връзката с услугата на играта беше прекъсната."},
+    "reconnectBtnTxt": {"en": "Reconnect", "ar": "أعد الاتصال", "ro": "Reconectează", "bg": "Свържи се отново"},
+    "closeBtnTxt": {"en": "Close", "ar": "إغلاق", "ro": "Închide", "bg": "Затвори"},
+    "rulesBtnTxt": {"en": "Rules", "ar": "القواعد", "ro": "Reguli", "bg": "Правила"},
+    "rulesTitleTxt": {"en": "How to play", "ar": "طريقة اللعب", "ro": "Cum se joacă", "bg": "Как се играе"},
+    "rulesBodyTxt": {
+        "en": "Roll the die: a six brings your pin out of its home.\n"
+              "Every move must be earned: answer the question of the drawn category.\n"
+              "After a correct answer tap your pin to move it.\n"
+              "A ladder lifts your pin, a snake head drops it.\n"
+              "Land exactly on the last block to finish. The fewer finished before you, the more your quiz score "
+              "counts.",
+        "ar": "ارمِ النرد: الستة تُخرج قطعتك من بيتها.\n"
+              "كل حركة تُكتسب: أجب عن سؤال الفئة المسحوبة.\n"
+              "بعد الإجابة الصحيحة المس قطعتك لتحريكها.\n"
+              "السلم يرفع قطعتك ورأس الثعبان يُنزلها.\n"
+              "قف تمامًا على المربع الأخير لتنهي. كلما قلّ عدد من أنهوا قبلك زادت قيمة نتيجتك في المسابقة.",
+        "ro": "Aruncă zarul: un șase îți scoate pionul din casă.\n"
+              "Fiecare mutare trebuie câștigată: răspunde la întrebarea categoriei extrase.\n"
+              "După un răspuns corect, atinge pionul ca să-l muți.\n"
+              "O scară îți urcă pionul, un cap de șarpe îl coboară.\n"
+              "Ajunge exact pe ultimul bloc ca să termini. Cu cât au terminat mai puțini înaintea ta, cu atât "
+              "contează mai mult scorul tău la test.",
+        "bg": "Хвърли зара: шестица извежда пионката ти от дома.\n"
+              "Всеки ход трябва да се заслужи: отговори на въпроса от изтеглената категория.\n"
+              "След верен отговор докосни пионката си, за да я преместиш.\n"
+              "Стълба изкачва пионката ти, глава на змия я сваля.\n"
+              "Стъпи точно на последното поле, за да завършиш. Колкото по-малко са завършили преди теб, толкова "
+              "повече тежи резултатът ти от викторината."},
+    "gotItBtnTxt": {"en": "Got it", "ar": "فهمت", "ro": "Am înțeles", "bg": "Разбрах"},
+    "playAgainBtnTxt": {"en": "Play again", "ar": "العب مجددًا", "ro": "Joacă din nou", "bg": "Играй отново"},
     # Looked up by other screens; not slots of the current scene.
     "GameLeftTxt": {
         "en": "A player has left the game.", "ar": "غادر أحد اللاعبين اللعبة.",

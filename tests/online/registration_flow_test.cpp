@@ -2,8 +2,11 @@
 // it hands on, and the saved form filled back in.
 #include "core/Bus.h"
 #include "engine/Preferences.h"
+#include "engine/SceneManager.h"
 #include "online/LobbyManager2.h"
+#include "online/RegistrationMngr.h"
 #include "rx/MessageBroker.h"
+#include "scene/MainScene.h"
 #include "tests/online/OnlineHarness.h"
 #include "ui/Button.h"
 #include "ui/InputField.h"
@@ -79,6 +82,29 @@ TEST_F(RegistrationFlow, SplashThenFormWhoseSubmitFollowsTheRules) {
   EXPECT_TRUE(SceneDriver::IsActive("HostOrJoinRoomCanvas/MainHostJoinScreen"));
   EXPECT_FALSE(SceneDriver::IsActive("RegistrationCanvas/RegInputFieldHolder"));
   EXPECT_FALSE(SceneDriver::IsActive("RegistrationCanvas/CreateRoomBtn"));
+}
+
+// The registration manager is made with the scene once and kept: a reload's copy goes, leaving the first one
+// pointed at the new scene's screens.
+TEST_F(RegistrationFlow, TheRegistrationManagerOutlivesAReloadAndTakesTheNewScreens) {
+  Step(0.1);
+  engine::Ref<RegistrationMngr> kept(RegistrationMngr::Instance.get());
+  ASSERT_TRUE(kept);
+  engine::Ref<engine::GameObject> oldSplash(SceneDriver::Find("SplashCanvas"));
+  EXPECT_EQ(kept->splashCanvas.get(), oldSplash.get());
+  EXPECT_EQ(kept->registrationCanvas.get(), SceneDriver::Find("RegistrationCanvas"));
+
+  engine::SceneManager::LoadScene(kMainSceneName);
+  Step(0.1);
+  EXPECT_FALSE(oldSplash) << "the first scene is gone";
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(RegistrationMngr::Instance.get(), kept.get());
+  int managers = 0;
+  for (engine::GameObject* root : engine::SceneRoots()) managers += root->GetComponent<RegistrationMngr>() ? 1 : 0;
+  EXPECT_EQ(managers, 1);
+  ASSERT_TRUE(kept->splashCanvas);
+  EXPECT_EQ(kept->splashCanvas.get(), SceneDriver::Find("SplashCanvas"));
+  EXPECT_EQ(kept->registrationCanvas.get(), SceneDriver::Find("RegistrationCanvas"));
 }
 
 TEST_F(RegistrationFlow, TakingTheFormMakesTheNicknameRecordAndSavedForm) {
