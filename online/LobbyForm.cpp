@@ -1,21 +1,12 @@
 // LobbyManager2: the registration form, the saved form and the player record taken from it.
-#include <memory>
-
-#include "core/Bus.h"
-#include "core/User.h"
-#include "core/UserRegistrationData.h"
 #include "engine/Log.h"
 #include "engine/Preferences.h"
-#include "content/GDRPScreenCtrl.h"
 #include "content/UpdateAPIManager.h"
 #include "content/UpdateDataParser.h"
-#include "game/quiz/QuizMngr.h"
-#include "json/Json.h"
 #include "online/HostJoinRoomManager.h"
 #include "online/LobbyManager2.h"
 #include "online/SpecialClass.h"
 #include "ui/Button.h"
-#include "ui/Toggle.h"
 #include "ui/InputField.h"
 
 namespace zorvik {
@@ -28,20 +19,9 @@ void SetActive(const engine::Ref<engine::GameObject>& go, bool on) {
   if (go) go->SetActive(on);
 }
 std::string FieldText(const engine::Ref<ui::InputField>& f) { return f ? f->text() : std::string(); }
-bool Editing(const engine::Ref<ui::InputField>& f) { return f && f->isFocused(); }
-
-ui::Toggle* ConsentToggle(engine::GameObject* holder) {
-  if (!holder) return nullptr;
-  if (auto* t = holder->GetComponent<ui::Toggle>()) return t;
-  return holder->GetComponentInChildren<ui::Toggle>(true);
-}
 }  // namespace
 
-bool LobbyManager2::ConsentTicked() const {
-  if (GDRPScreenCtrl* terms = GDRPScreenCtrl::Instance.get()) return terms->isGDRPSelected;
-  ui::Toggle* t = ConsentToggle(gdprHolder.get());
-  return t && t->isOn();
-}
+bool LobbyManager2::ConsentTicked() const { return ConsentIsTicked(gdprHolder.get()); }
 
 void LobbyManager2::CheckIfCanLoadUserRegData() {
   UpdateDataParser* parser = UpdateDataParser::Instance.get();
@@ -59,30 +39,11 @@ void LobbyManager2::ShowHideRegFillDataPopup(bool _activeStatus) {
 
 void LobbyManager2::UserRegistrationDataSelectionBtnClick(bool isExistingUser) {
   ShowHideRegFillDataPopup(false);
-  if (!isExistingUser) return;
-  const std::string saved = Preferences::GetString("SavedRegFillData");
-  std::string error;
-  auto data = json::TryRead<UserRegistrationData>(saved, &error);
-  if (!data) {
-    Log::Error("Saved registration form unreadable: " + error);
-    return;
-  }
-  if (playerNameInput) playerNameInput->SetText(data->userName.value_or(""));
-  if (emailInput) emailInput->SetText(data->userEmail.value_or(""));
-  if (divisionInput) divisionInput->SetText(data->userDivision.value_or(""));
-  if (ui::Toggle* t = ConsentToggle(gdprHolder.get())) t->SetIsOn(true);
+  if (isExistingUser) FillFormFromSaved(playerNameInput.get(), emailInput.get(), divisionInput.get(), gdprHolder.get());
 }
 
 bool LobbyManager2::HasAllInputFields() {
-  const std::string email = FieldText(emailInput);
-  if (email.empty()) return false;
-  engine::GameObject* note = invalidTxt ? invalidTxt->gameObject() : nullptr;
-  if (!MatchEmailPattern(email)) {
-    if (note && !note->activeSelf()) note->SetActive(true);
-    return false;
-  }
-  if (note && note->activeSelf()) note->SetActive(false);
-  return !FieldText(playerNameInput).empty() && !FieldText(divisionInput).empty();
+  return FormIsComplete(FieldText(playerNameInput), FieldText(emailInput), FieldText(divisionInput), invalidTxt.get());
 }
 
 void LobbyManager2::EnableSubmitButton() {
@@ -92,15 +53,7 @@ void LobbyManager2::EnableSubmitButton() {
   button->interactable = HasAllInputFields() && !regBtnPressed && ConsentTicked();
 }
 
-void LobbyManager2::TabNavBtn() {
-  if (Editing(playerNameInput)) {
-    if (emailInput) emailInput->ActivateInputField();
-  } else if (Editing(emailInput)) {
-    if (divisionInput) divisionInput->ActivateInputField();
-  } else if (Editing(divisionInput)) {
-    if (playerNameInput) playerNameInput->ActivateInputField();
-  }
-}
+void LobbyManager2::TabNavBtn() { TabToNextField(playerNameInput.get(), emailInput.get(), divisionInput.get()); }
 
 void LobbyManager2::ShowHostOrJoinScreenBtnClick() {
   if (HostJoinRoomManager* hj = HostJoinRoomManager::instance.get()) hj->ShowMainHostJoinScreen();
@@ -118,26 +71,8 @@ void LobbyManager2::SetAndSubmitNewPlayerData() {
   auto& c = client();
   c.localPlayer().setNickName(m_PlayerName + "_" + c.localPlayer().userId());
 
-  auto user = std::make_shared<User>();
-  user->username = m_PlayerName;
-  user->userInternalName = c.localPlayer().nickName();
-  user->userEmail = m_PlayerEmail;
-  user->userAge = 0;
-  user->division = m_PlayerDivision;
-  if (QuizMngr* quiz = QuizMngr::Instance.get()) {
-    quiz->userInGameDetails = user;
-    quiz->SetCatgrySavingDataList();
-  }
-  PublishBus<MSG_ID::CC_ADD_NEW_USER>(this, user);
-
-  UserRegistrationData saved;
-  saved.userName = FieldText(playerNameInput);
-  saved.userEmail = FieldText(emailInput);
-  saved.userAge = std::nullopt;
-  saved.userDivision = FieldText(divisionInput);
-  Preferences::SetString("SavedRegFillData", json::Write(saved));
-  if (Preferences::GetInt("isInitialData", 0) == 0) Preferences::SetInt("isInitialData", 1);
-  Preferences::Save();
+  PublishNewPlayerRecord(this, m_PlayerName, c.localPlayer().nickName(), m_PlayerEmail, m_PlayerDivision);
+  WriteSavedRegForm(FieldText(playerNameInput), FieldText(emailInput), FieldText(divisionInput));
 }
 
 void LobbyManager2::ShowRegistrationView() {

@@ -14,17 +14,6 @@ namespace zorvik {
 
 using engine::Log;
 
-namespace {
-void SetButtons(const std::vector<engine::Ref<engine::GameObject>>& buttons, bool interactable) {
-  for (const auto& b : buttons)
-    if (b)
-      if (auto* button = b->GetComponent<ui::Button>()) button->interactable = interactable;
-}
-bool GameStarted() {
-  ClientManager* cm = ClientManager::Instance.get();
-  return cm && cm->m_IsGameStarted;
-}
-}  // namespace
 
 void LobbyManager2::CheckForMasterClient() {
   for (const auto& b : startGameBtn)
@@ -37,25 +26,14 @@ void LobbyManager2::CheckForMasterClient() {
 
 void LobbyManager2::CheckForStartBtnActivate() {
   auto& c = client();
-  if (!c.isConnected() || !c.inRoom() || GameStarted()) {
-    SetButtons(startGameBtn, false);
+  if (!c.isConnected() || !c.inRoom() || BoardGameStarted()) {
+    SetButtonsInteractable(startGameBtn, false);
     return;
   }
-  if (c.isMasterClient()) SetButtons(startGameBtn, true);
+  if (c.isMasterClient()) SetButtonsInteractable(startGameBtn, true);
 }
 
-void LobbyManager2::StartGamePlay() {
-  realtime::Room* room = client().currentRoom();
-  if (!room) return;
-  if (GameStarted()) {
-    Log::Error("Game already started, start ignored");
-    return;
-  }
-  room->setOpen(false);
-  room->setVisible(false);
-  rx::MessageBroker::Default().Publish(RXMsg::Create(MSG_ID::CC_LOAD_BOARD_GAME, std::nullopt));
-  SetButtons(startGameBtn, false);
-}
+void LobbyManager2::StartGamePlay() { StartGameInRoom(client(), true, startGameBtn); }
 
 engine::Routine LobbyManager2::LeaveRoomAndLobby_RedirectToRegistration() {
   Log::Error("Inside LeaveRoomAndLobby_RedirectToRegistration()");
@@ -97,20 +75,7 @@ void LobbyManager2::QuitApplication() {
 }
 
 engine::Routine LobbyManager2::DisconnectAndLoad(bool isQuitting) {
-  Log::Error("---------------------------------- Trying to Leave the room ----------------------------------");
-  auto& c = client();
-  if (c.inRoom()) c.leaveRoom();
-  if (c.inLobby()) c.leaveLobby();
-  const float giveUpAt = engine::Time::unscaledTime() + leaveTimeout;
-  while (c.inRoom() && engine::Time::unscaledTime() < giveUpAt) co_await engine::NextFrame();
-  if (ChatManager* chat = ChatManager::Instance.get()) chat->DisconnectChat();
-  if (isQuitting) {
-    Log::Error("------------------- Quiting Application -------------------");
-    engine::Quit();
-  } else {
-    Log::Error("------------------- Loading Registration Scene -------------------");
-    engine::SceneManager::LoadSceneAsync(engine::SceneManager::GetActiveScene().buildIndex);
-  }
+  co_await LeaveThenReloadOrQuit(client(), isQuitting, true, leaveTimeout);
 }
 
 void LobbyManager2::ShowHideExperiencePopup(bool _activeStatus) {

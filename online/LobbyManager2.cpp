@@ -39,8 +39,7 @@ void LobbyManager2::Awake() {
     engine::Destroy(gameObject());
     return;
   }
-  const std::string mic = "android.permission.RECORD_AUDIO";
-  if (!device::HasUserAuthorizedPermission(mic)) device::RequestUserPermission(mic);
+  RequestMicrophonePermission();
   RegisterMethod("CheckForMasterClient", [this] { CheckForMasterClient(); });
   RegisterMethod("CheckActiveVoiceOnRegistrationForDisabling", [this] { CheckActiveVoiceOnRegistrationForDisabling(); });
   RegisterMethod("ConnectVoiceChat", [this] { ConnectVoiceChat(); });
@@ -58,20 +57,13 @@ void LobbyManager2::OnDestroy() {
 
 void LobbyManager2::Update() {
   if (ui::Input::GetKeyDown(ui::Key::Tab)) TabNavBtn();
-  auto& c = client();
-  if (c.isConnected()) {
-    if (!connectedOnce) {
-      connectedOnce = true;
-      Log::Info("Connected to the realtime service");
-    }
-  } else if (connectedOnce && !m_ShowedIfDisconnected) {
-    m_ShowedIfDisconnected = true;
-    Log::Error("Connection to the realtime service lost");
-    if (c.inRoom()) c.leaveRoom();
-  }
+  WatchConnection(client(), connectedOnce, m_ShowedIfDisconnected, true);
 }
 
-void LobbyManager2::FixedUpdate() { EnableSubmitButton(); }
+void LobbyManager2::FixedUpdate() {
+  CloseSettingsSubMenuWhileTyping(client(), playerNameInput.get(), emailInput.get(), divisionInput.get());
+  EnableSubmitButton();
+}
 
 // ---------------------------------------------------------------- connection
 
@@ -136,11 +128,7 @@ engine::Routine LobbyManager2::PreCheckNetworkStatesBeforeJoining() {
 // ---------------------------------------------------------------- callbacks
 
 void LobbyManager2::OnLeftRoom() {
-  Guarded("OnLeftRoom", [&] {
-    Log::Error("------------------ Room Left ------------------");
-    if (ClientManager* cm = ClientManager::Instance.get())
-      if (Game* g = cm->gameScriptRef.get(); g && cm->m_IsGameStarted) g->EndGameSession();
-  });
+  Guarded("OnLeftRoom", [] { EndBoardGameOnRoomLeft(); });
 }
 
 void LobbyManager2::OnMasterClientSwitched(const realtime::Player& newMaster) {
@@ -183,11 +171,7 @@ void LobbyManager2::OnConnectedToMaster() {
   });
 }
 
-void LobbyManager2::OnLobbyStatisticsUpdate(const std::vector<realtime::LobbyStats>& lobbies) {
-  for (const auto& l : lobbies)
-    Log::Error("Name: " + l.name + "\tRoom Count: " + std::to_string(l.roomCount) + "\tType: " + l.type +
-               "\tPlayer Count: " + std::to_string(l.playerCount));
-}
+void LobbyManager2::OnLobbyStatisticsUpdate(const std::vector<realtime::LobbyStats>& lobbies) { LogLobbyStatistics(lobbies); }
 
 void LobbyManager2::OnCreateRoomFailed(int code, const std::string& message) {
   Guarded("OnCreateRoomFailed", [&] {

@@ -9,6 +9,7 @@
 #include "engine/Ref.h"
 #include "net/realtime/Network.h"
 #include "online/CustomRoomInfo.h"
+#include "online/LobbyShared.h"
 #include "ui/Layout.h"
 #include "ui/InputField.h"
 #include "ui/Text.h"
@@ -62,8 +63,7 @@ class LobbyManager2 : public realtime::CallbackBehaviour {
   std::string gameNameForRoom = "Zorvik";
   // The second part of every full room name, shared by every device of one deployment.
   std::string roomGroupText = "Live";
-  std::map<std::string, realtime::RoomInfo> cachedRoomList;
-  std::vector<std::string> cachedRoomOrder;  // the cache's order
+  RoomListCache cachedRoomList;
   std::vector<realtime::RoomInfo> currentRoomsList;
   engine::Ref<ui::GridLayoutGroup> playerNamesGridObj;
   std::string playerNameRowTemplate;

@@ -15,7 +15,6 @@
 #include "online/LobbyManager2.h"
 #include "online/RoomDetails.h"
 #include "online/SpecialClass.h"
-#include "ui/ScrollRect.h"
 
 namespace zorvik {
 
@@ -25,17 +24,11 @@ namespace {
 void SetActive(const engine::Ref<engine::GameObject>& go, bool on) {
   if (go) go->SetActive(on);
 }
-std::string Trim(const std::string& s) {
-  const auto b = s.find_first_not_of(" \t\r\n");
-  if (b == std::string::npos) return "";
-  const auto e = s.find_last_not_of(" \t\r\n");
-  return s.substr(b, e - b + 1);
-}
 HostJoinRoomManager* HostJoin() { return HostJoinRoomManager::instance.get(); }
 }  // namespace
 
 std::string LobbyManager2::FullRoomName(const std::string& typed) const {
-  return Trim(gameNameForRoom) + "_" + roomGroupText + "_" + typed;
+  return TrimWhiteSpace(gameNameForRoom) + "_" + roomGroupText + "_" + typed;
 }
 
 // ---------------------------------------------------------------- hosting
@@ -102,7 +95,7 @@ engine::Routine LobbyManager2::CreateRoom(CustomRoomInfo info) {
   int similar = 0;
   for (const auto& room : currentRoomsList)
     if (room.name.find(info.roomNameFull) != std::string::npos) ++similar;
-  gName = Trim(gameNameForRoom);
+  gName = TrimWhiteSpace(gameNameForRoom);
   rName = info.roomName;
   rID = std::to_string(1 + similar);
   m_CreatedRoomName = info.roomNameFull;
@@ -138,16 +131,7 @@ void LobbyManager2::OnCreatedRoom() {
   if (ClientManager* cm = ClientManager::Instance.get()) cm->StartTimerOnClient(cm->playersWaitTimeInRoom);
 }
 
-void LobbyManager2::ConnectRoomChat() {
-  ChatManager* chat = ChatManager::Instance.get();
-  if (!chat) return;
-  try {
-    chat->CanChatWithPlayers();
-    chat->GetConnected();
-  } catch (const std::exception& e) {
-    Log::Error(std::string("Chat connect failed: ") + e.what());
-  }
-}
+void LobbyManager2::ConnectRoomChat() { ConnectRoomChatSafely(); }
 
 engine::Routine LobbyManager2::ShowRoomFailureMsgs(int code, std::string msg) {
   ShowRegistrationView();
@@ -182,25 +166,9 @@ engine::Routine LobbyManager2::LeaveRoomToJoinNew() {
 // ---------------------------------------------------------------- room list
 
 void LobbyManager2::UpdateRoomList(const std::vector<realtime::RoomInfo>& rooms) {
-  currentRoomsList.clear();
-  for (const auto& info : rooms) {
-    const bool known = cachedRoomList.count(info.name) > 0;
-    if (!info.isVisible || info.removedFromList) {
-      if (known) {
-        Log::Error("------------- 11Removing Room -------------" + info.name);
-        cachedRoomList.erase(info.name);
-        std::erase(cachedRoomOrder, info.name);
-      }
-      continue;
-    }
-    // A newer info replaces the cached one, so rows show the current count and open flag.
-    if (!known) cachedRoomOrder.push_back(info.name);
-    cachedRoomList[info.name] = info;
-  }
-  for (const auto& name : cachedRoomOrder) {
-    currentRoomsList.push_back(cachedRoomList[name]);
-    Log::Info("Cached room: " + name);
-  }
+  // A newer info replaces the cached one, so rows show the current count and open flag.
+  currentRoomsList = cachedRoomList.Apply(rooms);
+  for (const auto& r : currentRoomsList) Log::Info("Cached room: " + r.name);
   Log::Info("Rooms on the service: " + std::to_string(client().countOfRooms()));
   Log::Info("Rooms in this update: " + std::to_string(rooms.size()));
   DestroyAllRoomOnLeaving();
@@ -310,42 +278,10 @@ void LobbyManager2::ConnectAltVoiceChat() { Log::Error("ConnectAltVoiceChat"); }
 
 void LobbyManager2::UpdateListOfPlayers() {
   auto& c = client();
-  ui::GridLayoutGroup* grid = playerNamesGridObj.get();
-  const auto& players = c.playerList();
-  const int want = c.inRoom() ? static_cast<int>(players.size()) : 0;
-  if (grid) {
-    engine::GameObject* go = grid->gameObject();
-    std::vector<engine::GameObject*> rows;
-    for (auto* child : go->children())
-      if (child->IsAlive()) rows.push_back(child);
-    while (static_cast<int>(rows.size()) < want) {
-      engine::GameObject* row = engine::Instantiate(std::string_view(playerNameRowTemplate), go);
-      if (!row) break;
-      ui::RectTransform::Of(row)->localScale = {1, 1, 1};
-      rows.push_back(row);
-    }
-    while (static_cast<int>(rows.size()) > want) {
-      engine::Destroy(rows.back());
-      rows.pop_back();
-    }
-    const float n = static_cast<float>(rows.size());
-    if (auto* rt = ui::RectTransform::Of(go)) {
-      rt->SetOffsetMax({0, n * (grid->cellSize.y + grid->spacing.y)});
-      rt->SetOffsetMin({0, 0});
-    }
-    if (go->activeInHierarchy())
-      if (auto* scroll = go->GetComponentInParent<ui::ScrollRect>(true)) scroll->SetVerticalNormalizedPosition(1);
-    for (size_t i = 0; i < rows.size() && i < players.size(); ++i)
-      if (rows[i]->childCount() > 0)
-        if (auto* t = rows[i]->GetChild(0)->GetComponent<ui::Text>()) t->text = ShownNickName(players[i].nickName);
-  }
-  // The board numbers its players from this list: once the game runs it stays as it was at the start.
-  ClientManager* cm = ClientManager::Instance.get();
-  if (cm && !cm->m_IsGameStarted) {
-    cm->InGamePlayersList.clear();
-    if (c.inRoom())
-      for (const auto& p : players) cm->InGamePlayersList.push_back(p.nickName);
-  }
+  const std::vector<realtime::Player> none;
+  const auto& players = c.inRoom() ? c.playerList() : none;
+  SyncPlayerNameRows(playerNamesGridObj.get(), playerNameRowTemplate, players);
+  RefreshInGamePlayersList(c.inRoom(), players);
   CheckForStartBtnActivate();
 }
 

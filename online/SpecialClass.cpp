@@ -79,6 +79,13 @@ bool MatchEmailPattern(std::string_view email) {
   return LocalPartMatches(email.substr(0, at)) && DomainMatches(email.substr(at + 1));
 }
 
+std::string TrimWhiteSpace(std::string_view text) {
+  const auto b = text.find_first_not_of(" \t\r\n\f\v");
+  if (b == std::string_view::npos) return "";
+  const auto e = text.find_last_not_of(" \t\r\n\f\v");
+  return std::string(text.substr(b, e - b + 1));
+}
+
 std::string ShownNickName(std::string_view nickName) {
   const size_t cut = nickName.find('_');
   return std::string(cut == std::string_view::npos ? nickName : nickName.substr(0, cut));

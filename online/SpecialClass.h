@@ -18,6 +18,9 @@ class SpecialClass {
 // Word characters are ASCII letters, digits, "_" and any non-ASCII letter.
 bool MatchEmailPattern(std::string_view email);
 
+// The text without leading and trailing white space.
+std::string TrimWhiteSpace(std::string_view text);
+
 // The shown part of a network nickname: up to its first "_" (the whole name when it holds none).
 std::string ShownNickName(std::string_view nickName);
 

@@ -27,15 +27,42 @@ bool Ticks(Component& c) {
   return c.IsAlive() && WorldAccess::started(c) && c.enabled() && c.gameObject()->activeInHierarchy();
 }
 
+// The components that tick, in creation order, kept between frames: walking this short list touches each
+// component once instead of its liveness, flags and object chain. It is made again whenever the hierarchy
+// changed (activation, enabling, creation, destruction) or a component started.
+void RebuildTicking() {
+  auto& w = W();
+  auto& t = w.ticking;
+  t.list.clear();
+  const auto& list = w.components;
+  for (std::size_t i = 0; i < list.size(); ++i)
+    if (Ticks(*list[i].first)) t.list.push_back({i, list[i].first});
+  t.version = w.hierarchyVersion;
+  t.starts = w.starts;
+  t.components = list.size();
+}
+
 template <class F>
 void ForEachTicking(const char* what, F call) {
+  auto& w = W();
   // Nothing is freed before the cleanup phase and the list only grows meanwhile; what is added during the
   // phase has not started yet, so the count at the start bounds the walk.
-  auto& list = W().components;
+  auto& list = w.components;
   const std::size_t n = list.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    Component* c = list[i].first;
-    if (Ticks(*c)) detail::SafeInvoke(what, c, [&] { call(*c); });
+  auto& t = w.ticking;
+  if (t.version != w.hierarchyVersion || t.starts != w.starts || t.components != n) RebuildTicking();
+  const auto version = t.version;
+  const auto starts = t.starts;
+  for (const auto& [i, c] : t.list) {
+    detail::SafeInvoke(what, c, [&] { call(*c); });
+    if (w.hierarchyVersion != version || w.starts != starts) {
+      // The callback changed what ticks: the rest of the walk asks each component, as a fresh walk would.
+      for (std::size_t j = i + 1; j < n; ++j) {
+        Component* other = list[j].first;
+        if (Ticks(*other)) detail::SafeInvoke(what, other, [&] { call(*other); });
+      }
+      return;
+    }
   }
 }
 
@@ -50,23 +77,39 @@ void RunStarts() {
     if (WorldAccess::started(*c)) continue;
     if (!c->enabled() || !c->gameObject()->activeInHierarchy()) continue;  // queued again on the next enable
     WorldAccess::started(*c) = true;
+    ++W().starts;
     detail::SafeInvoke("Start", c, [&] { c->Start(); });
   }
+}
+
+// Resumes the tasks of `list` for which `due` holds; the others stay, ahead of those that began waiting
+// meanwhile. `spare` is the list's other buffer, kept so that a frame does not allocate.
+template <class Due>
+void RunWaiters(std::vector<detail::TaskRef>& list, std::vector<detail::TaskRef>& spare, Due due) {
+  spare.swap(list);  // waits begun from here on go into the emptied list
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < spare.size(); ++i) {
+    detail::RoutineTask* t = spare[i].get();
+    if (t->stopped || t->finished) continue;
+    if (due(*t)) {
+      detail::ResumeTask(t);
+    } else if (kept != i) {
+      spare[kept++] = std::move(spare[i]);
+    } else {
+      ++kept;
+    }
+  }
+  spare.resize(kept);
+  for (auto& t : list) spare.push_back(std::move(t));
+  list.clear();
+  list.swap(spare);
 }
 
 void RunFixedWaiters() {
   auto& w = W();
   ++w.fixedPass;
-  auto batch = std::move(w.fixedWaiters);
-  w.fixedWaiters.clear();
-  std::vector<detail::FixedWaiter> kept;
-  for (auto& f : batch) {
-    if (f.task->stopped || f.task->finished) continue;
-    if (f.regPass < w.fixedPass) detail::ResumeTask(f.task);
-    else kept.push_back(f);
-  }
-  kept.insert(kept.end(), w.fixedWaiters.begin(), w.fixedWaiters.end());
-  w.fixedWaiters = std::move(kept);
+  const auto pass = w.fixedPass;
+  RunWaiters(w.fixedWaiters, w.fixedSpare, [pass](const detail::RoutineTask& t) { return t.regPass < pass; });
 }
 
 void RunFixedSteps() {
@@ -83,40 +126,45 @@ void RunFixedSteps() {
 }
 
 // Whether a routine's wait is over; a failing condition stops the routine.
-bool RoutineReady(detail::DueEntry& e) {
+bool RoutineReady(detail::RoutineTask& t) {
   auto& w = W();
   using detail::WaitKind;
-  bool later = w.frameCount > e.regFrame;
-  switch (e.waitOn.kind) {
+  bool later = w.frameCount > t.regFrame;
+  switch (t.waitKind) {
     case WaitKind::Seconds:
-      return later && w.time + kEpsilon >= e.deadline;
+      return later && w.time + kEpsilon >= t.deadline;
     case WaitKind::RealSeconds:
-      return later && w.unscaledTime + kEpsilon >= e.deadline;
+      return later && w.unscaledTime + kEpsilon >= t.deadline;
     case WaitKind::NextFrame:
       return later;
-    case WaitKind::Until:
+    case WaitKind::Until: {
       if (!later) return false;
+      if (!t.pred) return true;
+      auto pred = std::move(t.pred);  // the condition may stop its own routine, which clears the wait
       try {
-        return !e.waitOn.pred || e.waitOn.pred();
+        bool met = pred();
+        if (!t.finished) t.pred = std::move(pred);
+        return met;
       } catch (const std::exception& ex) {
         Log::Error(std::string("Exception in a routine's wait condition: ") + ex.what());
       } catch (...) {
         Log::Error("Exception in a routine's wait condition");
       }
-      detail::KillTask(e.task);
+      detail::KillTask(&t);
       return false;
-    case WaitKind::Async:
-      return !e.waitOn.op || e.waitOn.op->IsDone();
-    case WaitKind::Task: {
-      auto other = e.waitOn.other.lock();
-      return !other || other->finished || other->stopped;
     }
+    case WaitKind::Async: {
+      auto op = t.op;  // as above
+      return !op || op->IsDone();
+    }
+    case WaitKind::Task:
+      return !t.other || t.other->finished || t.other->stopped;
     default:
       return true;
   }
 }
 
-void RunInvoke(const std::shared_ptr<detail::DueEntry>& e) {
+void RunInvoke(const std::shared_ptr<detail::TimedCall>& e) {
   auto& w = W();
   Component* c = e->owner;
   if (!e->repeating) e->cancelled = true;  // a one-shot is no longer "invoking" while it runs
@@ -127,74 +175,74 @@ void RunInvoke(const std::shared_ptr<detail::DueEntry>& e) {
   if (e->repeating && !e->cancelled && c->IsAlive()) {
     e->deadline += e->rate;
     e->regFrame = w.frameCount;
-    w.due.push_back(e);
+    w.due.push_back(detail::DueEntry{{}, e});
   }
+}
+
+// One entry of the routine phase; false when it is spent.
+bool RunDueEntry(detail::DueEntry& e) {
+  auto& w = W();
+  if (detail::RoutineTask* t = e.task.get()) {
+    if (t->stopped || t->finished) return false;
+    if (!detail::FramesAlive(*t)) {  // its wait condition may refer to the dead object
+      detail::KillTask(t);
+      return false;
+    }
+    if (!RoutineReady(*t)) return !t->stopped;
+    detail::TaskRef run = std::move(e.task);
+    // Only a wait condition runs game code between the check above and here.
+    if (t->waitKind == detail::WaitKind::Until) detail::ResumeTask(t);
+    else detail::ResumeLiveTask(t);
+    return false;
+  }
+  auto& call = *e.call;
+  if (call.cancelled) return false;
+  auto life = call.life.lock();
+  if (!life || !life->alive) {
+    call.cancelled = true;
+    return false;
+  }
+  if (w.frameCount <= call.regFrame || w.time + kEpsilon < call.deadline) return true;
+  if (call.kind == detail::TimedCall::Kind::Invoke) RunInvoke(e.call);
+  else Destroy(call.target);
+  return false;
 }
 
 void RunDue() {
   auto& w = W();
-  auto batch = std::move(w.due);
-  w.due.clear();
-  std::vector<std::shared_ptr<detail::DueEntry>> kept;
-  using Kind = detail::DueEntry::Kind;
-  for (auto& e : batch) {
-    if (e->cancelled) continue;
-    if (e->kind == Kind::Routine) {
-      if (e->task->stopped || e->task->finished) {
-        detail::RecycleDueEntry(std::move(e));
-        continue;
-      }
-      if (!detail::FramesAlive(*e->task)) {  // its wait condition may refer to the dead object
-        detail::KillTask(e->task);
-        detail::RecycleDueEntry(std::move(e));
-        continue;
-      }
-      if (!RoutineReady(*e)) {
-        if (!e->task->stopped) kept.push_back(std::move(e));
-        continue;
-      }
-      auto task = std::move(e->task);
-      detail::RecycleDueEntry(std::move(e));  // the resumed routine's next wait can reuse it
-      detail::ResumeTask(task);
-      continue;
-    }
-    auto life = e->life.lock();
-    if (!life || !life->alive) {
-      e->cancelled = true;
-      continue;
-    }
-    bool ready = w.frameCount > e->regFrame && w.time + kEpsilon >= e->deadline;
-    if (!ready) {
-      kept.push_back(e);
-      continue;
-    }
-    if (e->kind == Kind::Invoke) RunInvoke(e);
-    else Destroy(e->target);
+  auto& batch = w.dueSpare;
+  batch.swap(w.due);  // waits begun from here on go into the emptied list
+  const auto finishedBefore = w.tasksFinished;
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < batch.size(); ++i) {
+    if (!RunDueEntry(batch[i])) continue;
+    if (kept != i) batch[kept] = std::move(batch[i]);
+    ++kept;
   }
+  batch.resize(kept);
   // A routine awaiting another that ended in this pass goes on in this pass too.
-  for (bool resumed = true; resumed;) {
+  for (bool resumed = w.tasksFinished != finishedBefore; resumed;) {
     resumed = false;
-    for (auto it = kept.begin(); it != kept.end(); ++it) {
-      auto& e = *it;
-      if (e->kind != Kind::Routine || e->waitOn.kind != detail::WaitKind::Task || e->cancelled) continue;
-      if (e->task->stopped || e->task->finished || !RoutineReady(*e)) continue;
-      auto entry = e;
-      kept.erase(it);
-      detail::ResumeTask(entry->task);
+    for (auto it = batch.begin(); it != batch.end(); ++it) {
+      detail::RoutineTask* t = it->task.get();
+      if (!t || t->waitKind != detail::WaitKind::Task) continue;
+      if (t->stopped || t->finished || !RoutineReady(*t)) continue;
+      detail::TaskRef run = std::move(it->task);
+      batch.erase(it);
+      detail::ResumeTask(t);
       resumed = true;
       break;
     }
   }
-  kept.insert(kept.end(), w.due.begin(), w.due.end());
-  w.due = std::move(kept);
+  for (auto& e : w.due) batch.push_back(std::move(e));
+  w.due.clear();
+  w.due.swap(batch);
   std::erase_if(w.invokes, [](const auto& e) { return e->cancelled; });
 }
 
 void RunEndOfFrame() {
   auto& w = W();
-  auto batch = std::move(w.endOfFrameWaiters);
-  w.endOfFrameWaiters.clear();
-  for (auto& t : batch) detail::ResumeTask(t);
+  RunWaiters(w.endOfFrameWaiters, w.endOfFrameSpare, [](const detail::RoutineTask&) { return true; });
 }
 
 void SetPhase(Phase p) { W().phase = static_cast<int>(p); }
@@ -341,22 +389,26 @@ void Reset() {
   }
   for (int round = 0; round < 4; ++round) {
     auto tasks = w.tasks;
-    for (auto& t : tasks) detail::KillTask(t);
+    for (auto& t : tasks) detail::KillTask(t.get());
     detail::DestroyEverything(false);
-    if (w.roots.empty() && w.tasks.empty()) break;
+    if (w.roots.empty() && std::ranges::all_of(w.tasks, [](const auto& t) { return t->finished; })) break;
   }
   w.owned.clear();
   w.roots.clear();
   ++w.hierarchyVersion;
   w.components.clear();
+  w.ticking = {};
   w.pendingStarts.clear();
   w.destroyQueue.clear();
   w.tasks.clear();
+  w.finishedInTasks = 0;
   w.due.clear();
+  w.dueSpare.clear();
   w.invokes.clear();
-  w.duePool.clear();
   w.fixedWaiters.clear();
+  w.fixedSpare.clear();
   w.endOfFrameWaiters.clear();
+  w.endOfFrameSpare.clear();
   w.fixedPass = 0;
   w.buildDepth = 0;
   w.pendingWake.clear();

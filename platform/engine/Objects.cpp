@@ -256,13 +256,13 @@ void Destroy(Object* target, float delaySeconds) {
     Destroy(target);
     return;
   }
-  auto e = std::make_shared<detail::DueEntry>();
-  e->kind = detail::DueEntry::Kind::Destroy;
+  auto e = std::make_shared<detail::TimedCall>();
+  e->kind = detail::TimedCall::Kind::Destroy;
   e->target = target;
   e->life = target->life();
   e->regFrame = W().frameCount;
   e->deadline = W().time + delaySeconds;
-  W().due.push_back(std::move(e));
+  W().due.push_back(detail::DueEntry{{}, std::move(e)});
 }
 
 // ---------------- GameObject ----------------

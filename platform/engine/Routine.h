@@ -26,8 +26,10 @@
 // Write routines as member functions (or free functions taking their inputs by value): a capturing
 // coroutine lambda dies at the end of the start call while its frame still refers to the captures.
 #include <coroutine>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <type_traits>
 #include <utility>
 
@@ -41,6 +43,31 @@ class Component;
 namespace detail {
 struct RoutineTask;
 
+// A counted reference to a routine's task. Routines live on the main thread only, so the count is a plain
+// integer: holding and passing a task costs no atomic operation.
+class TaskRef {
+ public:
+  TaskRef() = default;
+  explicit TaskRef(RoutineTask* t) noexcept;
+  TaskRef(const TaskRef& o) noexcept : TaskRef(o.p_) {}
+  TaskRef(TaskRef&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
+  TaskRef& operator=(TaskRef o) noexcept {
+    std::swap(p_, o.p_);
+    return *this;
+  }
+  ~TaskRef();
+  RoutineTask* get() const noexcept { return p_; }
+  RoutineTask* operator->() const noexcept { return p_; }
+  RoutineTask& operator*() const noexcept { return *p_; }
+  explicit operator bool() const noexcept { return p_ != nullptr; }
+  void reset() noexcept { TaskRef().swap(*this); }
+  void swap(TaskRef& o) noexcept { std::swap(p_, o.p_); }
+  friend bool operator==(const TaskRef& a, const TaskRef& b) noexcept { return a.p_ == b.p_; }
+
+ private:
+  RoutineTask* p_ = nullptr;
+};
+
 enum class WaitKind { Seconds, RealSeconds, NextFrame, EndOfFrame, FixedStep, Until, Async, Task };
 
 struct WaitSpec {
@@ -48,11 +75,11 @@ struct WaitSpec {
   double seconds = 0.0;
   std::function<bool()> pred;
   std::shared_ptr<const AsyncOperation> op;
-  std::weak_ptr<RoutineTask> other;
+  TaskRef other;
 };
 
-// Registers the suspended frame `h` of `task` with the scheduler.
-void SuspendRoutine(RoutineTask* task, std::coroutine_handle<> h, WaitSpec waitOn);
+// Registers the suspended frame `h` of `task` with the scheduler (takes what the wait needs from `waitOn`).
+void SuspendRoutine(RoutineTask* task, std::coroutine_handle<> h, WaitSpec& waitOn);
 // True when the task was stopped and must not go on waiting or start nested work.
 bool RoutineStopped(const RoutineTask* task);
 void RoutineFailed(RoutineTask* task);
@@ -116,27 +143,27 @@ concept AsyncOperationType = std::is_base_of_v<AsyncOperation, T>;
 class RoutineHandle {
  public:
   RoutineHandle() = default;
-  explicit RoutineHandle(std::weak_ptr<detail::RoutineTask> t) : task_(std::move(t)) {}
+  explicit RoutineHandle(detail::TaskRef t) : task_(std::move(t)) {}
   bool IsRunning() const;
   explicit operator bool() const { return IsRunning(); }
-  const std::weak_ptr<detail::RoutineTask>& task() const { return task_; }
+  const detail::TaskRef& task() const { return task_; }
 
  private:
-  std::weak_ptr<detail::RoutineTask> task_;
+  detail::TaskRef task_;
 };
 
 struct Routine::promise_type {
   detail::RoutineTask* task = nullptr;
   handle_type parent;
   // The object whose member function this routine is (or whose reference it took first): once that object
-  // is destroyed the routine is not resumed again, wherever it runs.
-  std::weak_ptr<detail::Life> self;
-  bool hasSelf = false;
+  // is destroyed the routine is not resumed again, wherever it runs. Held strongly, so the check before each
+  // resume is a plain read.
+  std::shared_ptr<detail::Life> self;
 
   promise_type() = default;
   template <class Self, class... Args>
     requires std::is_base_of_v<Object, std::remove_cvref_t<Self>>
-  explicit promise_type(Self& s, Args&...) : self(s.life()), hasSelf(true) {}
+  explicit promise_type(Self& s, Args&...) : self(s.life()) {}
   template <class First, class... Args>
   explicit promise_type(First&, Args&...) {}
 
@@ -176,7 +203,42 @@ inline std::coroutine_handle<> Routine::await_suspend(handle_type parent) noexce
   return h_;
 }
 
-inline void detail::Wait::await_suspend(Routine::handle_type h) { SuspendRoutine(h.promise().task, h, std::move(waitOn)); }
+inline void detail::Wait::await_suspend(Routine::handle_type h) { SuspendRoutine(h.promise().task, h, waitOn); }
+
+namespace detail {
+// One started routine: its frames, its owner, and what it waits for now (a routine waits for one thing at a
+// time, so the scheduler's entries need only point here).
+struct RoutineTask {
+  // What a resume reads comes first, so it stays on one cache line.
+  Routine::handle_type current;  // the innermost frame, where it waits
+  Routine::handle_type top;
+  std::shared_ptr<Life> ownerLife;  // strong, so liveness is a plain read
+  int refs = 0;                     // TaskRef holders
+  int regFrame = 0;                 // the frame its current wait began in
+  double deadline = 0.0;            // Seconds, RealSeconds
+  WaitKind waitKind = WaitKind::NextFrame;
+  bool running = false;
+  bool stopped = false;
+  bool finished = false;
+  bool holdsWait = false;  // pred, op or other is set
+  Component* owner = nullptr;
+  std::int64_t regPass = 0;                  // FixedStep
+  std::function<bool()> pred;                // Until
+  std::shared_ptr<const AsyncOperation> op;  // Async
+  TaskRef other;                             // Task
+  std::string name;
+  ~RoutineTask() {
+    if (top) top.destroy();  // only reached at process exit without a Reset
+  }
+};
+
+inline TaskRef::TaskRef(RoutineTask* t) noexcept : p_(t) {
+  if (p_) ++p_->refs;
+}
+inline TaskRef::~TaskRef() {
+  if (p_ && --p_->refs == 0) delete p_;
+}
+}  // namespace detail
 
 // Waits (co_await them inside a Routine).
 inline detail::Wait Seconds(double s) { return detail::Wait{{detail::WaitKind::Seconds, s, {}, {}, {}}}; }

@@ -20,48 +20,77 @@ void RoutineFailed(RoutineTask* task) {
   if (task) task->stopped = true;
 }
 
-static void FinishTask(const std::shared_ptr<RoutineTask>& t) {
+static void ClearWait(RoutineTask& t) {
+  if (!t.holdsWait) return;
+  t.holdsWait = false;
+  t.pred = nullptr;
+  t.op.reset();
+  t.other.reset();
+}
+
+static void FinishTask(RoutineTask* t) {
   if (t->finished) return;
+  TaskRef hold(t);
   t->finished = true;
   t->stopped = true;
   if (auto top = std::exchange(t->top, {})) top.destroy();  // nested frames die with the frames that await them
   t->current = {};
-  std::erase(W().tasks, t);
+  ClearWait(*t);
+  // Ended tasks leave the list in sweeps, so ending n tasks costs O(n), not O(n^2).
+  auto& w = W();
+  ++w.tasksFinished;
+  if (++w.finishedInTasks * 2 > w.tasks.size()) {
+    std::erase_if(w.tasks, [](const TaskRef& r) { return r->finished; });
+    w.finishedInTasks = 0;
+  }
 }
 
-void KillTask(const std::shared_ptr<RoutineTask>& t) {
+void KillTask(RoutineTask* t) {
   if (!t || t->finished) return;
   t->stopped = true;
   if (!t->running) FinishTask(t);
 }
 
 bool FramesAlive(const RoutineTask& t) {
-  auto owner = t.ownerLife.lock();
-  if (!owner || !owner->alive) return false;
+  // The owner's death or deactivation stops its tasks at once (KillRoutinesOf), so only the objects whose
+  // member functions the frames are need a look; a routine of its owner's own is a pointer comparison.
+  const Life* owner = t.ownerLife.get();
   for (Routine::handle_type h = t.current; h; h = h.promise().parent) {
-    if (!h.promise().hasSelf) continue;
-    auto self = h.promise().self.lock();
-    if (!self || !self->alive) return false;
+    const Life* self = h.promise().self.get();
+    if (self && self != owner && !self->alive) return false;
   }
   return true;
 }
 
-void ResumeTask(const std::shared_ptr<RoutineTask>& t) {
-  if (t && !t->finished && !t->running && !FramesAlive(*t)) t->stopped = true;
-  if (!t || t->finished || t->stopped || !t->current) {
-    if (t && t->stopped && !t->running) FinishTask(t);
+void ResumeTask(RoutineTask* t) {
+  if (!t) return;
+  if (!t->finished && !t->running && !FramesAlive(*t)) t->stopped = true;
+  ResumeLiveTask(t);
+}
+
+void ResumeLiveTask(RoutineTask* t) {
+  if (t->finished || t->stopped || !t->current) {
+    if (t->stopped && !t->running) FinishTask(t);
     return;
   }
+  ClearWait(*t);
   t->running = true;
   t->current.resume();
   t->running = false;
   if (t->stopped || (t->top && t->top.done())) FinishTask(t);
 }
 
+// The tasks of `c` that have not ended, so stopping one cannot disturb the walk.
+template <class Match>
+static std::vector<TaskRef> TasksOf(const Component& c, Match match) {
+  std::vector<TaskRef> found;
+  for (auto& t : W().tasks)
+    if (t->owner == &c && !t->finished && match(*t)) found.push_back(t);
+  return found;
+}
+
 void KillRoutinesOf(const Component& c) {
-  auto tasks = W().tasks;
-  for (auto& t : tasks)
-    if (t->owner == &c) KillTask(t);
+  for (auto& t : TasksOf(c, [](const RoutineTask&) { return true; })) KillTask(t.get());
 }
 
 void CancelInvokesOf(const Component& c) {
@@ -70,55 +99,50 @@ void CancelInvokesOf(const Component& c) {
   std::erase_if(W().invokes, [](const auto& e) { return e->cancelled; });
 }
 
-std::shared_ptr<DueEntry> NewDueEntry() {
-  auto& pool = W().duePool;
-  if (pool.empty()) return std::make_shared<DueEntry>();
-  auto e = std::move(pool.back());
-  pool.pop_back();
-  return e;
-}
-
-void RecycleDueEntry(std::shared_ptr<DueEntry>&& e) {
-  constexpr std::size_t kPoolLimit = 4096;
-  auto& pool = W().duePool;
-  if (!e || e.use_count() != 1 || pool.size() >= kPoolLimit) {
-    e.reset();
-    return;
-  }
-  *e = DueEntry{};
-  pool.push_back(std::move(e));
-}
-
-void SuspendRoutine(RoutineTask* task, std::coroutine_handle<> h, WaitSpec waitOn) {
+void SuspendRoutine(RoutineTask* task, std::coroutine_handle<> h, WaitSpec& waitOn) {
   if (!task) return;
   task->current = Routine::handle_type::from_address(h.address());
   if (task->stopped) return;
-  auto self = task->shared_from_this();
   World& w = W();
+  task->waitKind = waitOn.kind;
+  task->regFrame = w.frameCount;
   switch (waitOn.kind) {
     case WaitKind::FixedStep:
-      w.fixedWaiters.push_back({self, w.fixedPass});
+      task->regPass = w.fixedPass;
+      w.fixedWaiters.emplace_back(task);
       return;
     case WaitKind::EndOfFrame:
-      w.endOfFrameWaiters.push_back(self);
+      w.endOfFrameWaiters.emplace_back(task);
       return;
-    default:
+    case WaitKind::Seconds:
+      task->deadline = w.time + waitOn.seconds;
+      break;
+    case WaitKind::RealSeconds:
+      task->deadline = w.unscaledTime + waitOn.seconds;
+      break;
+    case WaitKind::Until:
+      task->pred = std::move(waitOn.pred);
+      task->holdsWait = true;
+      break;
+    case WaitKind::Async:
+      task->op = std::move(waitOn.op);
+      task->holdsWait = true;
+      break;
+    case WaitKind::Task:
+      task->other = std::move(waitOn.other);
+      task->holdsWait = true;
+      break;
+    case WaitKind::NextFrame:
       break;
   }
-  auto e = NewDueEntry();
-  e->kind = DueEntry::Kind::Routine;
-  e->task = std::move(self);
-  e->regFrame = w.frameCount;
-  if (waitOn.kind == WaitKind::Seconds) e->deadline = w.time + waitOn.seconds;
-  if (waitOn.kind == WaitKind::RealSeconds) e->deadline = w.unscaledTime + waitOn.seconds;
-  e->waitOn = std::move(waitOn);
-  w.due.push_back(std::move(e));
+  w.due.push_back(DueEntry{TaskRef(task), {}});
 }
 
 }  // namespace detail
 
 void Routine::promise_type::unhandled_exception() {
-  std::string who = task && task->owner && task->ownerLife.lock() ? task->owner->name() : std::string("?");
+  std::string who =
+      task && task->owner && task->ownerLife && !task->ownerLife->freed ? task->owner->name() : std::string("?");
   std::string name = task && !task->name.empty() ? " '" + task->name + "'" : std::string();
   try {
     throw;
@@ -131,7 +155,7 @@ void Routine::promise_type::unhandled_exception() {
 }
 
 bool RoutineHandle::IsRunning() const {
-  auto t = task_.lock();
+  const detail::RoutineTask* t = task_.get();
   return t && !t->finished && !t->stopped;
 }
 
@@ -151,7 +175,7 @@ RoutineHandle Component::StartRoutine(std::string name, Routine routine) {
                gameObject_->name() + "' is inactive");
     return {};
   }
-  auto t = std::make_shared<detail::RoutineTask>();
+  detail::TaskRef t(new detail::RoutineTask);
   t->owner = this;
   t->ownerLife = life();
   t->name = std::move(name);
@@ -160,18 +184,17 @@ RoutineHandle Component::StartRoutine(std::string name, Routine routine) {
   t->current = t->top;
   W().tasks.push_back(t);
   RoutineHandle handle(t);
-  detail::ResumeTask(t);  // runs up to its first wait
+  detail::ResumeTask(t.get());  // runs up to its first wait
   return handle;
 }
 
 void Component::StopRoutine(std::string_view name) {
-  auto tasks = W().tasks;
-  for (auto& t : tasks)
-    if (t->owner == this && t->name == name) detail::KillTask(t);
+  auto named = detail::TasksOf(*this, [name](const detail::RoutineTask& t) { return t.name == name; });
+  for (auto& t : named) detail::KillTask(t.get());
 }
 
 void Component::StopRoutine(const RoutineHandle& handle) {
-  auto t = handle.task().lock();
+  detail::RoutineTask* t = handle.task().get();
   if (t && t->owner == this) detail::KillTask(t);
 }
 
@@ -195,8 +218,8 @@ void Component::InvokeRepeating(std::string_view method, float delaySeconds, flo
     Log::Error("Invoke: no method '" + std::string(method) + "' on '" + name() + "'");
     return;
   }
-  auto e = std::make_shared<detail::DueEntry>();
-  e->kind = detail::DueEntry::Kind::Invoke;
+  auto e = std::make_shared<detail::TimedCall>();
+  e->kind = detail::TimedCall::Kind::Invoke;
   e->owner = this;
   e->life = life();
   e->method = std::string(method);
@@ -206,7 +229,7 @@ void Component::InvokeRepeating(std::string_view method, float delaySeconds, flo
   e->rate = repeatRate;
   if (repeatRate == 0.0f) Log::Warning("InvokeRepeating: rate 0 for '" + e->method + "', called once");
   W().invokes.push_back(e);
-  W().due.push_back(std::move(e));
+  W().due.push_back(detail::DueEntry{{}, std::move(e)});
 }
 
 void Component::CancelInvoke(std::string_view method) {

@@ -6,7 +6,10 @@
 #include <cctype>
 #include <cmath>
 #include <mutex>
+#include <utility>
 
+#include "engine/Log.h"
+#include "engine/SharedLibrary.h"
 #include "media/ImageCodec.h"
 
 namespace http {
@@ -23,17 +26,68 @@ Timeouts& DefaultsRef() {
   return t;
 }
 
+// libcurl is opened at the first request: linked, it and the TLS, LDAP, SSH and Kerberos libraries it needs
+// would be mapped into every start.
+struct CurlLib {
+  decltype(&::curl_global_init) global_init = nullptr;
+  decltype(&::curl_multi_init) multi_init = nullptr;
+  decltype(&::curl_multi_cleanup) multi_cleanup = nullptr;
+  decltype(&::curl_multi_add_handle) multi_add_handle = nullptr;
+  decltype(&::curl_multi_remove_handle) multi_remove_handle = nullptr;
+  decltype(&::curl_multi_perform) multi_perform = nullptr;
+  decltype(&::curl_multi_info_read) multi_info_read = nullptr;
+  decltype(&::curl_easy_init) easy_init = nullptr;
+  decltype(&::curl_easy_cleanup) easy_cleanup = nullptr;
+  decltype(&::curl_easy_setopt) easy_setopt = nullptr;
+  decltype(&::curl_easy_getinfo) easy_getinfo = nullptr;
+  decltype(&::curl_easy_strerror) easy_strerror = nullptr;
+  decltype(&::curl_slist_append) slist_append = nullptr;
+  decltype(&::curl_slist_free_all) slist_free_all = nullptr;
+};
+
+// Null (and why in `error`) when libcurl or one of its functions is missing.
+const CurlLib* LoadCurl(std::string& error) {
+  static engine::SharedLibrary so("libcurl.so.4");
+  static CurlLib lib;
+  static const bool ok = so.Bind(lib.global_init, "curl_global_init") && so.Bind(lib.multi_init, "curl_multi_init") &&
+                         so.Bind(lib.multi_cleanup, "curl_multi_cleanup") &&
+                         so.Bind(lib.multi_add_handle, "curl_multi_add_handle") &&
+                         so.Bind(lib.multi_remove_handle, "curl_multi_remove_handle") &&
+                         so.Bind(lib.multi_perform, "curl_multi_perform") &&
+                         so.Bind(lib.multi_info_read, "curl_multi_info_read") &&
+                         so.Bind(lib.easy_init, "curl_easy_init") && so.Bind(lib.easy_cleanup, "curl_easy_cleanup") &&
+                         so.Bind(lib.easy_setopt, "curl_easy_setopt") && so.Bind(lib.easy_getinfo, "curl_easy_getinfo") &&
+                         so.Bind(lib.easy_strerror, "curl_easy_strerror") &&
+                         so.Bind(lib.slist_append, "curl_slist_append") &&
+                         so.Bind(lib.slist_free_all, "curl_slist_free_all");
+  if (!ok) error = so.error();
+  return ok ? &lib : nullptr;
+}
+
+// Only called where a transfer exists, so the library is loaded.
+const CurlLib& Curl() {
+  std::string unused;
+  return *LoadCurl(unused);
+}
+
+bool gMultiMade = false;  // so pumping before the first request loads nothing
+
 struct Multi {
   CURLM* handle = nullptr;
+  std::string unavailable;  // why there is no multi handle
   std::vector<std::shared_ptr<Request>> active;
   Multi() {
-    curl_global_init(CURL_GLOBAL_DEFAULT);
-    handle = curl_multi_init();
+    gMultiMade = true;
+    const CurlLib* curl = LoadCurl(unavailable);
+    if (!curl) return;
+    curl->global_init(CURL_GLOBAL_DEFAULT);
+    handle = curl->multi_init();
+    if (!handle) unavailable = "curl_multi_init failed";
   }
   ~Multi() {
     auto leftover = std::move(active);
     leftover.clear();  // each request leaves the multi handle as it goes
-    if (handle) curl_multi_cleanup(handle);
+    if (handle) Curl().multi_cleanup(handle);
     handle = nullptr;
   }
 };
@@ -124,48 +178,52 @@ std::shared_ptr<Request> Request::Send() {
   if (sent_) return self;
   sent_ = true;
   Multi& m = TheMulti();
-  CURL* e = curl_easy_init();
-  if (!e || !m.handle) {
-    if (e) curl_easy_cleanup(e);
+  CURL* e = m.handle ? Curl().easy_init() : nullptr;
+  if (!e) {
     done_ = true;
     result_ = Result::ConnectionError;
     error_ = "Cannot start request";
+    if (!m.handle) {
+      static bool warned = false;  // once: every later request fails the same way
+      if (!std::exchange(warned, true)) engine::Log::Warning("HTTP is not available: " + m.unavailable);
+      error_ += ": " + m.unavailable;
+    }
     return self;
   }
   easy_ = e;
-  curl_easy_setopt(e, CURLOPT_URL, url_.c_str());
-  curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  Curl().easy_setopt(e, CURLOPT_URL, url_.c_str());
+  Curl().easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+  Curl().easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+  Curl().easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   // Local services never go through a proxy the environment may name.
-  curl_easy_setopt(e, CURLOPT_NOPROXY, "127.0.0.1,localhost,::1");
-  curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(e, CURLOPT_MAXREDIRS, 5L);
-  curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Internal::OnBody);
-  curl_easy_setopt(e, CURLOPT_WRITEDATA, this);
-  curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Internal::OnHeader);
-  curl_easy_setopt(e, CURLOPT_HEADERDATA, this);
-  curl_easy_setopt(e, CURLOPT_PRIVATE, this);
+  Curl().easy_setopt(e, CURLOPT_NOPROXY, "127.0.0.1,localhost,::1");
+  Curl().easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+  Curl().easy_setopt(e, CURLOPT_MAXREDIRS, 5L);
+  Curl().easy_setopt(e, CURLOPT_WRITEFUNCTION, &Internal::OnBody);
+  Curl().easy_setopt(e, CURLOPT_WRITEDATA, this);
+  Curl().easy_setopt(e, CURLOPT_HEADERFUNCTION, &Internal::OnHeader);
+  Curl().easy_setopt(e, CURLOPT_HEADERDATA, this);
+  Curl().easy_setopt(e, CURLOPT_PRIVATE, this);
   const long connectMs = std::max(1L, std::lround(timeouts_.connectSeconds * 1000.0));
   const long stallS = std::max(1L, std::lround(timeouts_.stallSeconds));
-  curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, connectMs);
-  curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, stallS);
+  Curl().easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, connectMs);
+  Curl().easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  Curl().easy_setopt(e, CURLOPT_LOW_SPEED_TIME, stallS);
   if (timeouts_.totalSeconds > 0)
-    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, std::max(1L, std::lround(timeouts_.totalSeconds * 1000.0)));
+    Curl().easy_setopt(e, CURLOPT_TIMEOUT_MS, std::max(1L, std::lround(timeouts_.totalSeconds * 1000.0)));
   if (method_ == "POST") {
-    curl_easy_setopt(e, CURLOPT_POST, 1L);
-    curl_easy_setopt(e, CURLOPT_POSTFIELDS, requestBody_.data());
-    curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(requestBody_.size()));
+    Curl().easy_setopt(e, CURLOPT_POST, 1L);
+    Curl().easy_setopt(e, CURLOPT_POSTFIELDS, requestBody_.data());
+    Curl().easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(requestBody_.size()));
   } else if (method_ != "GET") {
-    curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, method_.c_str());
+    Curl().easy_setopt(e, CURLOPT_CUSTOMREQUEST, method_.c_str());
   }
   curl_slist* list = nullptr;
-  for (const auto& h : requestHeaders_) list = curl_slist_append(list, h.c_str());
-  if (method_ == "POST") list = curl_slist_append(list, "Expect:");  // no 100-continue round trip
+  for (const auto& h : requestHeaders_) list = Curl().slist_append(list, h.c_str());
+  if (method_ == "POST") list = Curl().slist_append(list, "Expect:");  // no 100-continue round trip
   headerList_ = list;
-  if (list) curl_easy_setopt(e, CURLOPT_HTTPHEADER, list);
-  if (curl_multi_add_handle(m.handle, e) != CURLM_OK) {
+  if (list) Curl().easy_setopt(e, CURLOPT_HTTPHEADER, list);
+  if (Curl().multi_add_handle(m.handle, e) != CURLM_OK) {
     Finish(CURLE_FAILED_INIT);
     return self;
   }
@@ -178,7 +236,7 @@ float Request::progress() const {
   if (done_) return 1.0f;
   if (!easy_) return 0.0f;
   curl_off_t total = 0;
-  curl_easy_getinfo(static_cast<CURL*>(easy_), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total);
+  Curl().easy_getinfo(static_cast<CURL*>(easy_), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total);
   if (total <= 0) return 0.0f;
   return std::min(1.0f, static_cast<float>(body_.size()) / static_cast<float>(total));
 }
@@ -191,13 +249,13 @@ std::string Request::GetResponseHeader(const std::string& name) const {
 void Request::Finish(int curlCode) {
   CURL* e = static_cast<CURL*>(easy_);
   if (e) {
-    curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status_);
-    curl_multi_remove_handle(TheMulti().handle, e);
-    curl_easy_cleanup(e);
+    Curl().easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status_);
+    Curl().multi_remove_handle(TheMulti().handle, e);
+    Curl().easy_cleanup(e);
     easy_ = nullptr;
   }
   if (headerList_) {
-    curl_slist_free_all(static_cast<curl_slist*>(headerList_));
+    Curl().slist_free_all(static_cast<curl_slist*>(headerList_));
     headerList_ = nullptr;
   }
   const auto code = static_cast<CURLcode>(curlCode);
@@ -239,7 +297,7 @@ void Request::Finish(int curlCode) {
         error_ = "Request aborted";
         break;
       default:
-        error_ = curl_easy_strerror(code);
+        error_ = Curl().easy_strerror(code);
         break;
     }
   }
@@ -268,8 +326,8 @@ void Request::Abort() {
 
 void Request::Dispose() {
   if (easy_) {
-    if (TheMulti().handle) curl_multi_remove_handle(TheMulti().handle, static_cast<CURL*>(easy_));
-    curl_easy_cleanup(static_cast<CURL*>(easy_));
+    if (TheMulti().handle) Curl().multi_remove_handle(TheMulti().handle, static_cast<CURL*>(easy_));
+    Curl().easy_cleanup(static_cast<CURL*>(easy_));
     easy_ = nullptr;
     if (!done_) {
       done_ = true;
@@ -278,7 +336,7 @@ void Request::Dispose() {
     }
   }
   if (headerList_) {
-    curl_slist_free_all(static_cast<curl_slist*>(headerList_));
+    Curl().slist_free_all(static_cast<curl_slist*>(headerList_));
     headerList_ = nullptr;
   }
   body_.clear();
@@ -287,15 +345,16 @@ void Request::Dispose() {
 }
 
 void Pump() {
+  if (!gMultiMade) return;
   Multi& m = TheMulti();
   if (m.active.empty()) return;
   int running = 0;
-  curl_multi_perform(m.handle, &running);
+  Curl().multi_perform(m.handle, &running);
   int left = 0;
-  while (CURLMsg* msg = curl_multi_info_read(m.handle, &left)) {
+  while (CURLMsg* msg = Curl().multi_info_read(m.handle, &left)) {
     if (msg->msg != CURLMSG_DONE) continue;
     Request* raw = nullptr;
-    curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &raw);
+    Curl().easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &raw);
     const CURLcode code = msg->data.result;
     auto it = std::find_if(m.active.begin(), m.active.end(), [&](const auto& p) { return p.get() == raw; });
     if (it == m.active.end()) continue;

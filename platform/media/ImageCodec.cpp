@@ -1,7 +1,6 @@
 #include "media/ImageCodec.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 
 #include <cstdio>
 #include <cstring>
@@ -10,13 +9,10 @@
 #include <iterator>
 #include <mutex>
 
+#include "media/LazyLibs.h"
+
 namespace media {
 namespace {
-
-void EnsureImageInit() {
-  static std::once_flag once;
-  std::call_once(once, [] { IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG); });
-}
 
 void SetError(std::string* error, std::string text) {
   if (error) *error = std::move(text);
@@ -114,7 +110,12 @@ bool PeekSize(std::span<const std::uint8_t> b, long& w, long& h) {
 }  // namespace
 
 std::shared_ptr<Texture2D> DecodeImage(std::span<const std::uint8_t> bytes, std::string* error) {
-  EnsureImageInit();
+  std::string missing;
+  const detail::ImageLib* img = detail::Images(&missing);
+  if (!img) {
+    SetError(error, "Cannot decode picture: " + missing);
+    return nullptr;
+  }
   if (bytes.empty() || bytes.size() > static_cast<std::size_t>(INT32_MAX)) {
     SetError(error, "Picture data is empty");
     return nullptr;
@@ -125,11 +126,11 @@ std::shared_ptr<Texture2D> DecodeImage(std::span<const std::uint8_t> bytes, std:
     return nullptr;
   }
   SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-  SDL_Surface* s = IMG_Load_RW(rw, 0);
+  SDL_Surface* s = img->Load_RW(rw, 0);
   if (!s) {
     // TGA has no magic bytes, so it is only tried by name once the sniffing loaders gave up.
     SDL_RWseek(rw, 0, RW_SEEK_SET);
-    s = IMG_LoadTyped_RW(rw, 0, "TGA");
+    s = img->LoadTyped_RW(rw, 0, "TGA");
   }
   SDL_RWclose(rw);
   if (!s) {
@@ -152,8 +153,13 @@ std::shared_ptr<Texture2D> LoadImageFile(const std::string& path, std::string* e
 }
 
 std::vector<std::uint8_t> EncodePng(const Texture2D& texture, std::string* error) {
-  EnsureImageInit();
   std::vector<std::uint8_t> out;
+  std::string missing;
+  const detail::ImageLib* img = detail::Images(&missing);
+  if (!img) {
+    SetError(error, "Cannot encode PNG: " + missing);
+    return out;
+  }
   if (texture.empty()) {
     SetError(error, "Picture is empty");
     return out;
@@ -173,8 +179,8 @@ std::vector<std::uint8_t> EncodePng(const Texture2D& texture, std::string* error
   rw->write = SinkWrite;
   rw->close = SinkClose;
   rw->hidden.unknown.data1 = &sink;
-  if (IMG_SavePNG_RW(surf.get(), rw, 1) != 0) {
-    SetError(error, std::string("Cannot encode PNG: ") + IMG_GetError());
+  if (img->SavePNG_RW(surf.get(), rw, 1) != 0) {
+    SetError(error, std::string("Cannot encode PNG: ") + SDL_GetError());
     out.clear();
   }
   return out;

@@ -1,7 +1,6 @@
 #include "media/VideoPlayer.h"
 
 #include <SDL.h>
-#include <SDL_mixer.h>
 
 #include <cstring>
 #include <deque>
@@ -12,6 +11,7 @@
 #include "engine/Paths.h"
 #include "engine/Time.h"
 #include "media/Audio.h"
+#include "media/LazyLibs.h"
 #include "media/VideoDecoder.h"
 
 namespace media {
@@ -47,7 +47,7 @@ void FillMusic(void*, Uint8* stream, int len) {
 int MixerRate() {
   int rate = 0, channels = 0;
   Uint16 format = 0;
-  if (!InitAudio() || !Mix_QuerySpec(&rate, &format, &channels)) return 0;  // the device opens at first use
+  if (!InitAudio() || !detail::Mixer()->QuerySpec(&rate, &format, &channels)) return 0;  // the device opens at first use
   // The hook writes 16-bit stereo.
   return (format == AUDIO_S16SYS && channels == 2) ? rate : 0;
 }
@@ -64,8 +64,8 @@ void ReleaseSound(const VideoPlayer* p) {
 void PushSound(const VideoPlayer* p, std::vector<std::int16_t> pcm) {
   auto& s = Sound();
   if (pcm.empty()) return;
-  if (s.hookedGeneration != AudioGeneration()) {
-    Mix_HookMusic(&FillMusic, nullptr);
+  if (s.hookedGeneration != AudioGeneration() && AudioAvailable()) {
+    detail::Mixer()->HookMusic(&FillMusic, nullptr);
     s.hookedGeneration = AudioGeneration();
   }
   std::lock_guard lock(s.mutex);

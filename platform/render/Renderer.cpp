@@ -1,7 +1,8 @@
 #include "render/Renderer.h"
 
+#include "media/ImageCodec.h"
+
 #include <SDL.h>
-#include <SDL_image.h>
 
 #include <dlfcn.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <array>
 #include <cmath>
 #include <map>
+#include <set>
 #include <tuple>
 #include <unordered_map>
 #include <unordered_set>
@@ -95,6 +97,10 @@ struct Renderer::Impl {
   bool softwareTargets = false;
   static constexpr std::size_t kBakeBudget = 16u << 20;  // bytes of assembled sliced images kept at once
   std::size_t bakedBytes = 0;
+  // Sizes met in the frame before and in this one: an image is assembled only once it kept its size from
+  // one drawn frame to the next, so a panel that grows or shrinks (a popup's tween) does not assemble and
+  // throw away a picture of every size it passes through.
+  std::set<BakeKey> seenBefore, seenNow;
   // Whether every texel of the sprite is fully opaque; cached per texture version and sprite rect.
   struct OpaqueEntry {
     std::weak_ptr<media::Texture2D> texture;  // identity: an address can be reused by a later texture
@@ -437,6 +443,8 @@ struct Renderer::Impl {
                       {q((xs[1] - xs[0]) / (xs[3] - xs[0])), q((xs[2] - xs[0]) / (xs[3] - xs[0])),
                        q((ys[1] - ys[0]) / (ys[3] - ys[0])), q((ys[2] - ys[0]) / (ys[3] - ys[0]))}};
     if (auto it = baked.find(key); it != baked.end()) return it->second;
+    if (seenNow.insert(key).second && seenNow.size() > 256) seenNow.clear();
+    if (!seenBefore.contains(key)) return nullptr;
     const std::size_t bytes = static_cast<std::size_t>(dw) * dh * 4;
     if (bytes > kBakeBudget / 4) return nullptr;  // one huge image is cheaper stretched than kept
     if (baked.size() >= 128 || bakedBytes + bytes > kBakeBudget) ClearBaked();
@@ -736,6 +744,8 @@ struct Renderer::Impl {
   void DrawList(const std::vector<ui::DrawItem>& list, std::size_t first) {
     culled = first;
     drawn = 0;
+    seenBefore.swap(seenNow);
+    seenNow.clear();
     for (std::size_t n = first; n < list.size(); ++n) {
       const ui::DrawItem& item = list[n];
       ui::Graphic* g = item.graphic;
@@ -970,6 +980,7 @@ bool Renderer::lastFrameSkipped() const { return impl_->skipped; }
 
 std::size_t Renderer::drawnCount() const { return impl_->drawn; }
 std::size_t Renderer::culledCount() const { return impl_->culled; }
+std::size_t Renderer::assembledCount() const { return impl_->baked.size(); }
 
 void Renderer::Present() {
   if (impl_->window && impl_->renderer && !impl_->skipped) SDL_RenderPresent(impl_->renderer);
@@ -999,16 +1010,10 @@ bool Renderer::SavePNG(const std::string& path, std::string* error) const {
     if (error) *error = std::string("cannot read the frame: ") + SDL_GetError();
     return false;
   }
-  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(frame->pixels().data()), frame->width(),
-                                                      frame->height(), 32, frame->width() * 4, SDL_PIXELFORMAT_RGBA32);
-  if (!s) {
-    if (error) *error = SDL_GetError();
-    return false;
-  }
-  const bool ok = IMG_SavePNG(s, path.c_str()) == 0;
-  if (!ok && error) *error = std::string("cannot write ") + path + ": " + IMG_GetError();
-  SDL_FreeSurface(s);
-  return ok;
+  std::string why;
+  if (media::SavePng(*frame, path, &why)) return true;
+  if (error) *error = why;
+  return false;
 }
 
 }  // namespace render

@@ -54,6 +54,8 @@ class Renderer {
   // Graphics of the last Draw: those drawn, and those skipped under a full-screen opaque image.
   std::size_t drawnCount() const;
   std::size_t culledCount() const;
+  // Sliced images held assembled at their drawn size (software renderer only).
+  std::size_t assembledCount() const;
 
   int width() const;
   int height() const;

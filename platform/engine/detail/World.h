@@ -16,30 +16,12 @@
 
 namespace engine::detail {
 
-struct RoutineTask : std::enable_shared_from_this<RoutineTask> {
-  Component* owner = nullptr;
-  std::weak_ptr<Life> ownerLife;
-  std::string name;
-  Routine::handle_type top;
-  Routine::handle_type current;  // the innermost frame, where it waits
-  bool running = false;
-  bool stopped = false;
-  bool finished = false;
-  ~RoutineTask() {
-    if (top) top.destroy();  // only reached at process exit without a Reset
-  }
-};
-
-// One entry of the routine phase: a waiting routine, a delayed call, or a delayed destroy.
-struct DueEntry {
-  enum class Kind { Routine, Invoke, Destroy } kind = Kind::Routine;
+// A delayed call or a delayed destroy (shared with the index of delayed calls).
+struct TimedCall {
+  enum class Kind { Invoke, Destroy } kind = Kind::Invoke;
   bool cancelled = false;
   int regFrame = 0;
   double deadline = 0.0;
-  // Routine
-  std::shared_ptr<RoutineTask> task;
-  WaitSpec waitOn;
-  // Invoke / Destroy
   Component* owner = nullptr;  // Invoke
   Object* target = nullptr;    // Destroy
   std::weak_ptr<Life> life;
@@ -48,9 +30,10 @@ struct DueEntry {
   double rate = 0.0;
 };
 
-struct FixedWaiter {
-  std::shared_ptr<RoutineTask> task;
-  std::int64_t regPass = 0;
+// One entry of the routine phase: a waiting routine (what it waits for is on its task) or a timed call.
+struct DueEntry {
+  TaskRef task;
+  std::shared_ptr<TimedCall> call;
 };
 
 struct Hook {
@@ -73,14 +56,24 @@ struct World {
   std::deque<std::pair<Component*, std::weak_ptr<Life>>> pendingStarts;
   std::vector<Object*> destroyQueue;  // marked dead, removed in the cleanup phase
   std::uint64_t hierarchyVersion = 1;  // see HierarchyVersion()
+  std::uint64_t starts = 0;            // components started so far
+  struct Ticking {
+    std::uint64_t version = 0, starts = 0;
+    std::size_t components = 0;
+    std::vector<std::pair<std::size_t, Component*>> list;  // index in `components`, component
+  } ticking;
 
   // Routines
-  std::vector<std::shared_ptr<RoutineTask>> tasks;
-  std::vector<std::shared_ptr<DueEntry>> due;      // routine phase, FIFO by when they began waiting
-  std::vector<std::shared_ptr<DueEntry>> invokes;  // index of delayed calls for IsInvoking / CancelInvoke
-  std::vector<std::shared_ptr<DueEntry>> duePool;  // spent routine entries, so a routine wait does not allocate
-  std::vector<FixedWaiter> fixedWaiters;
-  std::vector<std::shared_ptr<RoutineTask>> endOfFrameWaiters;
+  std::vector<TaskRef> tasks;
+  std::vector<DueEntry> due;       // routine phase, FIFO by when they began waiting
+  std::vector<DueEntry> dueSpare;  // the other buffer of the routine phase, kept for its capacity
+  std::vector<std::shared_ptr<TimedCall>> invokes;  // index of delayed calls for IsInvoking / CancelInvoke
+  std::vector<TaskRef> fixedWaiters;
+  std::vector<TaskRef> fixedSpare;
+  std::vector<TaskRef> endOfFrameWaiters;
+  std::vector<TaskRef> endOfFrameSpare;
+  std::uint64_t tasksFinished = 0;    // grows whenever a task ends
+  std::size_t finishedInTasks = 0;    // ended tasks still in `tasks` (swept out in batches)
   std::int64_t fixedPass = 0;
 
   // Build scopes
@@ -150,14 +143,14 @@ void DeactivateSubtree(GameObject& go);  // disable + stop routines of what was 
 void QueueStart(Component& c);
 void KillRoutinesOf(const Component& c);
 void CancelInvokesOf(const Component& c);
-void KillTask(const std::shared_ptr<RoutineTask>& t);
-void ResumeTask(const std::shared_ptr<RoutineTask>& t);
+// The caller holds a TaskRef to `t` across these calls.
+void KillTask(RoutineTask* t);
+void ResumeTask(RoutineTask* t);
+// Same, for a task whose frames were just found alive.
+void ResumeLiveTask(RoutineTask* t);
 // False once the owner, or an object one of its frames is a member of, was destroyed.
 bool FramesAlive(const RoutineTask& t);
 void RunHooks(Phase p);
-// A cleared routine entry (from the pool when it has one) and its return once no one else holds it.
-std::shared_ptr<DueEntry> NewDueEntry();
-void RecycleDueEntry(std::shared_ptr<DueEntry>&& e);
 void ProcessDestroyQueue();
 bool SceneLoadTick();  // carries out a requested scene load; true if one happened
 void DestroyEverything(bool keepDontDestroyOnLoad);

@@ -214,6 +214,58 @@ TEST_F(Lifecycle, DestroyIsDeferredButDeadAtOnce) {
   EXPECT_EQ(SceneRoots().size(), 1u);
 }
 
+// What one Update changes about another component holds in the same phase: a component is asked whether
+// it ticks when its turn comes, not once at the start of the frame.
+TEST_F(Lifecycle, AnUpdateThatChangesWhatTicksTakesEffectInTheSamePhase) {
+  struct Ticker : Component {
+    void Update() override { Rec(gameObject()->name() + ".Update"); }
+    void LateUpdate() override { Rec(gameObject()->name() + ".LateUpdate"); }
+  };
+  struct Actor : Component {
+    std::function<void()> act;
+    void Update() override {
+      if (Time::frameCount() == 2 && act) act();
+    }
+  };
+  struct Case {
+    const char* name;
+    bool targetFirst;  // created before the actor, so already updated when it acts
+    std::function<void(Ticker&)> before;  // after the first frame
+    std::function<void(Ticker&)> act;
+    std::vector<std::string> expected;  // frames 2 and 3
+  };
+  const std::vector<Case> cases = {
+      {"nothing", false, {}, [](Ticker&) {},
+       {"f2:T.Update", "f2:T.LateUpdate", "f3:T.Update", "f3:T.LateUpdate"}},
+      {"disable", false, {}, [](Ticker& t) { t.SetEnabled(false); }, {}},
+      {"enable", false, [](Ticker& t) { t.SetEnabled(false); }, [](Ticker& t) { t.SetEnabled(true); },
+       {"f2:T.Update", "f2:T.LateUpdate", "f3:T.Update", "f3:T.LateUpdate"}},
+      {"destroy", false, {}, [](Ticker& t) { Destroy(&t); }, {}},
+      {"deactivate", false, {}, [](Ticker& t) { t.gameObject()->SetActive(false); }, {}},
+      {"activate", false, [](Ticker& t) { t.gameObject()->SetActive(false); },
+       [](Ticker& t) { t.gameObject()->SetActive(true); },
+       {"f2:T.Update", "f2:T.LateUpdate", "f3:T.Update", "f3:T.LateUpdate"}},
+      {"disable after its turn", true, {}, [](Ticker& t) { t.SetEnabled(false); }, {"f2:T.Update"}},
+      {"add a ticker", false, {}, [](Ticker& t) { GameObject::Create("N", t.gameObject())->AddComponent<Ticker>(); },
+       {"f2:T.Update", "f2:T.LateUpdate", "f3:T.Update", "f3:N.Update", "f3:T.LateUpdate", "f3:N.LateUpdate"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Reset();
+    Events().clear();
+    Ticker* target = nullptr;
+    if (c.targetFirst) target = GameObject::Create("T")->AddComponent<Ticker>();
+    auto* actor = GameObject::Create("A")->AddComponent<Actor>();
+    if (!c.targetFirst) target = GameObject::Create("T")->AddComponent<Ticker>();
+    RunFrame(0.02);
+    if (c.before) c.before(*target);
+    actor->act = [&] { c.act(*target); };
+    Events().clear();
+    RunFrames(2, 0.02);
+    EXPECT_EQ(Events(), c.expected);
+  }
+}
+
 TEST_F(Lifecycle, DestroyingOneComponentKeepsTheObject) {
   GameObject* go = GameObject::Create("Keep");
   Probe* p = go->AddComponent<Probe>();

@@ -298,6 +298,81 @@ TEST_F(Routines, ARoutineMayDestroyItsOwnerOrStopItself) {
   EXPECT_FALSE(stopper.IsRunning());
 }
 
+// Ended routines leave the scheduler's lists in batches; the ones left must go on and answer by name.
+TEST_F(Routines, EndingMostRoutinesLeavesTheRestRunningAndFindableByName) {
+  auto R = [](int i) { return std::string("r").append(std::to_string(i)); };
+  auto At = [&](int frame, int i) { return std::string("f").append(std::to_string(frame)).append(":").append(R(i)); };
+  Host* a = NewHost("a");
+  Host* b = NewHost("b");
+  std::vector<RoutineHandle> handles;
+  for (int i = 0; i < 60; ++i) {
+    Host* h = i % 2 ? b : a;
+    handles.push_back(h->StartRoutine(R(i), Loop(R(i))));
+  }
+  RunFrame(0.02);
+  for (int i = 0; i < 60; ++i)
+    if (i % 3 != 0) (i % 2 ? b : a)->StopRoutine(R(i));
+  Events().clear();
+  RunFrame(0.02);
+  std::vector<std::string> expected;
+  for (int i = 0; i < 60; i += 3) expected.push_back(At(2, i));
+  EXPECT_EQ(Events(), expected);
+  for (int i = 0; i < 60; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(handles[i].IsRunning(), i % 3 == 0);
+    EXPECT_EQ((i % 2 ? b : a)->IsRoutineRunning(R(i)), i % 3 == 0);
+    EXPECT_FALSE((i % 2 ? a : b)->IsRoutineRunning(R(i)));  // the other host has none
+  }
+  a->StopAllRoutines();
+  Events().clear();
+  RunFrame(0.02);
+  expected.clear();
+  for (int i = 3; i < 60; i += 6) expected.push_back(At(3, i));
+  EXPECT_EQ(Events(), expected);
+  Reset();
+  for (auto& handle : handles) EXPECT_FALSE(handle.IsRunning());  // a handle outlives everything it named
+}
+
+// A wait condition runs game code: it may end its own routine, or destroy what the routine belongs to.
+TEST_F(Routines, AWaitConditionMayEndItsOwnRoutine) {
+  struct Watcher : Component {
+    std::function<void(Watcher&)> inCondition;
+    std::string label = "watcher";
+    Routine Watch() {
+      co_await Until([this] {
+        inCondition(*this);
+        return true;
+      });
+      Rec(label + " resumed");
+    }
+  };
+  struct Case {
+    const char* name;
+    std::function<void(Watcher&)> act;
+    bool resumes;
+    bool onOtherComponent;  // started on another component, so only the frame's own object dies
+  };
+  std::vector<Case> cases = {
+      {"nothing", [](Watcher&) {}, true, false},
+      {"stops itself", [](Watcher& w) { w.StopRoutine("Watch"); }, false, false},
+      {"destroys its owner", [](Watcher& w) { Destroy(&w); }, false, false},
+      {"destroys the object of its frame", [](Watcher& w) { Destroy(w.gameObject()); }, false, true},
+      {"switches its frame's object off", [](Watcher& w) { w.gameObject()->SetActive(false); }, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Reset();
+    Events().clear();
+    auto* w = GameObject::Create("w")->AddComponent<Watcher>();
+    w->inCondition = c.act;
+    Component* runner = c.onOtherComponent ? static_cast<Component*>(NewHost("runner")) : w;
+    auto handle = runner->StartRoutine("Watch", w->Watch());
+    RunFrames(3, 0.02);
+    EXPECT_EQ(Events(), c.resumes ? std::vector<std::string>{"f1:watcher resumed"} : std::vector<std::string>{});
+    EXPECT_FALSE(handle.IsRunning());
+  }
+}
+
 TEST_F(Routines, AnExceptionEndsOnlyThatRoutineAndIsLogged) {
   struct Thrower : Component {
     Routine Boom() {

@@ -167,3 +167,33 @@ TEST_F(AudioSourceTest, ListenerVolumeIsClampedAndGlobal) {
 }
 
 }  // namespace
+
+namespace {
+
+// Without a sound card the ALSA library would write its failed look-ups to stderr; they go to the log.
+TEST(AudioDevice, AlsaMessagesGoToTheLogNotTheTerminal) {
+  media::ShutdownAudio();
+  const char* before = std::getenv("SDL_AUDIODRIVER");
+  const std::string driver = before ? before : "";
+  setenv("SDL_AUDIODRIVER", "alsa", 1);
+  setenv("ALSA_CARD", "zorvik-no-such-card", 1);  // no machine has it, so opening the device fails
+  engine::Log::SetEcho(false);
+  engine::Log::ClearCaptured();
+  testing::internal::CaptureStderr();
+  const bool open = media::InitAudio();
+  const std::string terminal = testing::internal::GetCapturedStderr();
+  const std::string opened = media::AudioDriverName();
+  engine::Log::SetEcho(true);
+  media::ShutdownAudio();
+  unsetenv("ALSA_CARD");
+  if (driver.empty()) unsetenv("SDL_AUDIODRIVER");
+  else setenv("SDL_AUDIODRIVER", driver.c_str(), 1);
+  EXPECT_TRUE(open);  // the dummy driver takes over
+  EXPECT_EQ(terminal.find("ALSA lib"), std::string::npos) << terminal;
+  if (opened == "alsa") GTEST_SKIP() << "ALSA opened a device here after all";
+  EXPECT_EQ(opened, "dummy");
+  EXPECT_TRUE(engine::Log::Contains(engine::LogLevel::Info, "ALSA lib "));
+  EXPECT_TRUE(engine::Log::Contains(engine::LogLevel::Info, "No sound device"));
+}
+
+}  // namespace

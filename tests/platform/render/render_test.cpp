@@ -174,6 +174,34 @@ TEST_F(Render, ASlicedSpriteKeepsItsCornersAndStretchesItsEdgesAndCentre) {
   EXPECT_THAT(At(100, 50), Rgba(0, 0, 255, 255));
 }
 
+// In software (as offscreen) a sliced image is assembled at its drawn size, but only once that size held for two drawn
+// frames: a panel whose size changes every frame (a tween) would otherwise assemble one picture a frame.
+TEST_F(Render, ASlicedImageIsAssembledOnceItsSizeHolds) {
+  auto* canvas = Canvas("Canvas");
+  auto sprite = media::Sprite::FromTexture(media::Painted(12, 12, [](float x, float y) {
+    return (x < 4 || x > 8) && (y < 4 || y > 8) ? media::Color32{255, 0, 0, 255} : media::Color32{0, 0, 255, 255};
+  }));
+  sprite->border = {4, 4, 4, 4};
+  auto* go = Box("Panel", canvas, 0, 0, 100, 80, {1, 1, 1, 1});
+  auto* panel = go->GetComponent<ui::Image>();
+  panel->sprite = sprite;
+  panel->type = ui::Image::Type::Sliced;
+  r->SetSkipUnchanged(false);
+  auto* rt = go->GetComponent<ui::RectTransform>();
+  for (int w = 100; w < 200; w += 10) {  // growing every frame
+    rt->sizeDelta = {static_cast<float>(w), 80};
+    Frame();
+    EXPECT_EQ(r->assembledCount(), 0u) << "width " << w;
+    EXPECT_THAT(At(w - 2, 78), Rgba(255, 0, 0, 255)) << "drawn all the same, width " << w;
+  }
+  Frame();  // the same size again
+  EXPECT_EQ(r->assembledCount(), 1u);
+  EXPECT_THAT(At(188, 78), Rgba(255, 0, 0, 255));
+  EXPECT_THAT(At(100, 40), Rgba(0, 0, 255, 255));
+  Frame();
+  EXPECT_EQ(r->assembledCount(), 1u) << "kept, not assembled again";
+}
+
 TEST_F(Render, WhatAFullScreenOpaqueImageCoversIsNotDrawn) {
   auto* under = Canvas("Under");
   Box("Title", under, 0, 0, 200, 100, {1, 0, 0, 1});
