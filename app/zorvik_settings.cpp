@@ -166,7 +166,9 @@ std::string Usage() {
       "folder, else the default.\n";
   for (const auto& s : SettingSpecs()) {
     std::string flag = "  " + std::string(s.flag) + " VALUE";
+    // A flag too long for its column puts its text on the next line.
     if (flag.size() < 25) flag.resize(25, ' ');
+    else flag += "\n" + std::string(25, ' ');
     u += flag + SettingHelp(s.key) + "\n";
     u += std::string(25, ' ') + "env " + s.env + ", key \"" + s.key + "\"";
     if (*s.fallback) u += ", default " + std::string(s.fallback);

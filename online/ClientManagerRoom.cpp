@@ -123,7 +123,8 @@ void ClientManager::SendFinalUserDataToServer(const User& user) {
   Log::Error("Inside SendFinalUserDataToServer -> ClientManager");
   const std::string text = ToWire<MSG_ID::SEND_ADDED_USER_FINAL_DATA>(user);
   Log::Error("SendFinalUserDataToServer -> For Sending User Final Data : " + text);
-  if (serverRoomView) serverRoomView->rpc("ReceiveFinalScoreFromClient", Target::MasterClient, text);
+  // To every device, not only the master: a new master after a switch must hold the records sent before.
+  if (serverRoomView) serverRoomView->rpc("ReceiveFinalScoreFromClient", Target::All, text);
 }
 
 void ClientManager::SendServerToLoadBoardGame() {

@@ -1,5 +1,6 @@
 #include "online/ServerManager.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 
@@ -44,9 +45,16 @@ void ServerManager::Awake() {
     return;
   }
   Instance = this;
-  if (!GetComponent<realtime::NetworkView>()) return;
+  auto* view = GetComponent<realtime::NetworkView>();
+  if (!view) return;
   RegisterRpc("ReceivePlayerGameFinishData", &ServerManager::ReceivePlayerGameFinishData);
-  RegisterRpc("ReceiveFinalScoreFromClient", &ServerManager::ReceiveFinalScoreFromClient);
+  // The record's sender is who it counts for.
+  view->core().AddRpc(this, "ReceiveFinalScoreFromClient",
+                      realtime::detail::TypedHandler<std::optional<std::string>>(
+                          "ReceiveFinalScoreFromClient",
+                          [this](const std::optional<std::string>& text, const realtime::MessageInfo& info) {
+                            ReceiveFinalScoreFromClient(text, info);
+                          }));
   RegisterRpc("ReceiveBoardLoadFromClient", &ServerManager::ReceiveBoardLoadFromClient);
   RegisterRpc("SendClientRemainingTime", &ServerManager::SendClientRemainingTime);
   RegisterRpc("SendClientRoomName", &ServerManager::SendClientRoomName);
@@ -170,7 +178,8 @@ void ServerManager::ReceivePlayerGameFinishData(std::optional<std::string> finis
   }
 }
 
-void ServerManager::ReceiveFinalScoreFromClient(std::optional<std::string> userJson) {
+void ServerManager::ReceiveFinalScoreFromClient(std::optional<std::string> userJson,
+                                                const realtime::MessageInfo& info) {
   try {
     if (!userJson) return;
     auto user = ReadReceived<User>(*userJson, "Final player record");
@@ -180,23 +189,41 @@ void ServerManager::ReceiveFinalScoreFromClient(std::optional<std::string> userJ
       Log::Info("Report already posted for this game; late record kept out of it");
       return;
     }
+    const int sender = info.sender.seq;
+    if (std::find(recordSenders_.begin(), recordSenders_.end(), sender) != recordSenders_.end()) {
+      Log::Info("Second final record from " + info.sender.nickName + " kept out of the report");
+      return;
+    }
+    recordSenders_.push_back(sender);
     // Only a record that parsed counts, so the report never goes out with a player missing.
     ++m_TotalFinalPlayersScoreSubmitted;
     Log::Error("Email received form client -------- " + user->userEmail.value_or("") + " ----------------");
     if (user->username) user->username = ShownNickName(*user->username);
     if (user->scores < 0) user->scores = 0;
     AllUsersDataList.push_back(*user);
-    const int count = RoomPlayerCount();
     Log::Error("<---------------- Total No of Players Submitted Scores: " +
                std::to_string(m_TotalFinalPlayersScoreSubmitted) + "\t Current Room Player Count: " +
-               std::to_string(count) + " ---------------->");
-    if (m_TotalFinalPlayersScoreSubmitted >= count) {
-      Log::Error("<---------------- Posting Report ----------------> ");
-      PostReportData();
-    }
+               std::to_string(RoomPlayerCount()) + " ---------------->");
+    TryPostReport();
   } catch (const std::exception& e) {
     Log::Error(std::string("ReceiveFinalScoreFromClient failed: ") + e.what());
   }
+}
+
+void ServerManager::TryPostReport() {
+  if (m_IsGameOver || AllUsersDataList.empty()) return;
+  auto& client = RoomClient();
+  if (!client.inRoom()) return;
+  // Players who finished and left are in the list already; players who left unfinished never send one.
+  for (const auto& p : client.playerList())
+    if (std::find(recordSenders_.begin(), recordSenders_.end(), p.seq) == recordSenders_.end()) return;
+  if (!client.isMasterClient()) {
+    m_IsGameOver = true;
+    Log::Info("Every final record is in; the master client posts the report");
+    return;
+  }
+  Log::Error("<---------------- Posting Report ----------------> ");
+  PostReportData();
 }
 
 void ServerManager::ReceiveBoardLoadFromClient() {
@@ -241,7 +268,9 @@ void ServerManager::RecheckGameEndOnMaster() {
   try {
     ClientManager* cm = ClientManager::Instance.get();
     auto& client = RoomClient();
-    if (!cm || !cm->m_IsGameStarted || !client.isMasterClient()) return;
+    if (!cm || !cm->m_IsGameStarted) return;
+    TryPostReport();
+    if (!client.isMasterClient()) return;
     const int count = RoomPlayerCount();
     auto& list = cm->winPlayerFinishList;
     // Who of the players still here has no place yet (player numbers are positions in the list taken at the
@@ -262,10 +291,6 @@ void ServerManager::RecheckGameEndOnMaster() {
       lastPlayerRequestAt_ = count;
       Log::Error("Last Player Remaining");
       SendLastPlayerToSendFinishData();
-    }
-    if (!m_IsGameOver && !AllUsersDataList.empty() && static_cast<int>(AllUsersDataList.size()) >= count) {
-      Log::Error("<---------------- Posting Report ----------------> ");
-      PostReportData();
     }
   } catch (const std::exception& e) {
     Log::Error(std::string("RecheckGameEndOnMaster failed: ") + e.what());

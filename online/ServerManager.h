@@ -47,14 +47,17 @@ class ServerManager : public realtime::NetworkBehaviour {
 
   // --- remote calls handled here ---
   void ReceivePlayerGameFinishData(std::optional<std::string> finishJson);
-  void ReceiveFinalScoreFromClient(std::optional<std::string> userJson);
+  // Every device keeps every final record (the master role can pass before the game ends); only the
+  // master posts. One record per sender.
+  void ReceiveFinalScoreFromClient(std::optional<std::string> userJson, const realtime::MessageInfo& info);
   void ReceiveBoardLoadFromClient();
   void SendClientRemainingTime();
   void SendClientRoomName(std::optional<std::string> askerNickName);
 
   void PostReportData();
-  // On the master: the end of the game and the report follow the players still present, so both are
-  // tested again whenever a player leaves (not only when a finish or final record arrives).
+  // The end of the game and the report follow the players still present, so both are tested again
+  // whenever a player leaves or the master changes (not only when a finish or final record arrives).
+  // The report test runs on every device, so all agree on whether this game's report is settled.
   void RecheckGameEndOnMaster();
 
   // The unused 20-second countdown.
@@ -67,7 +70,11 @@ class ServerManager : public realtime::NetworkBehaviour {
   template <class... A>
   bool Send(std::string_view method, realtime::Target target, A&&... args);
   int RoomPlayerCount() const;
+  // The report goes once every player still in the room has sent a final record; on the master it is
+  // posted, elsewhere only marked settled.
+  void TryPostReport();
   int lastPlayerRequestAt_ = -1;  // the room count at which the last-player request went out
+  std::vector<int> recordSenders_;  // service sequence numbers of the players whose record is in
 };
 
 }  // namespace zorvik

@@ -4,6 +4,7 @@
 #include "engine/GameObject.h"
 #include "media/Audio.h"
 #include "scene/BoardStyle.h"
+#include "scene/QuizSprites.h"
 #include "scene/Widgets.h"
 #include "ui/Canvas.h"
 #include "ui/InputField.h"
@@ -32,6 +33,12 @@ void BuildChatPanel() {
 
   auto* open = MakeButton("OpenChatBtn", canvas, {0, 0}, 160, "Chat", false);
   Place(open->gameObject(), {1, 1}, {1, 1}, {-st::kMargin, -st::kMargin}, {160, st::kButtonHeight}, {1, 1});
+  // The new-message pulse ends on a white tint: the button's colour lives in its picture, so white shows it
+  // as it was (a tinted white picture would lose its label, white on white).
+  if (auto* img = open->gameObject()->GetComponent<ui::Image>()) {
+    img->sprite = quiz_sprites::RoundedPanel(st::kButtonSecondary, 160, static_cast<int>(st::kButtonHeight));
+    img->color = {1, 1, 1, 1};
+  }
   open->gameObject()->SetActive(false);
   chat->openChatBtn = open->gameObject();
   chat->chatBtnMinimizedScaled = {1, 1, 1};

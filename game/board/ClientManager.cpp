@@ -16,7 +16,7 @@
 #include "game/board/Player.h"
 #include "game/board/Win.h"
 #include "json/Json.h"
-#include "online/RoomSeams.h"
+#include "net/realtime/Client.h"
 #include "ui/Layout.h"
 #include "ui/ScrollRect.h"
 
@@ -85,7 +85,7 @@ engine::Routine ClientManager::EnableBoardGameUI() {
   if (!gameScriptRef && boardGameCanvas) gameScriptRef = boardGameCanvas->GetComponent<Game>();
   co_await engine::Seconds(0.5);
   co_await CreatePlayersData(lp.size() > 1 ? std::stoi(lp[1]) : 0);
-  if (!CurrentRoom().isMasterClient) co_await engine::Seconds(0.5);
+  if (!realtime::Client::Default().isMasterClient()) co_await engine::Seconds(0.5);
   InstantiatePins();
 }
 
@@ -99,7 +99,7 @@ engine::Routine ClientManager::CreatePlayersData(int totalPlayers) {
     if (win) win->winVerifierList.push_back(false);
   }
   Log::Error("Empty Players Added!!!");
-  if (CurrentRoom().isMasterClient) GenerateColorHexaCode();
+  if (realtime::Client::Default().isMasterClient()) GenerateColorHexaCode();
   co_await engine::NextFrame();
 }
 
@@ -123,7 +123,7 @@ void ClientManager::InstantiatePins() {
   if (!game || !boardGameCanvas) return;
   Log::Error("Kesto Canvas Name : " + boardGameCanvas->name());
   const int own = game->OwnNumber();
-  const std::string ownNick = CurrentRoom().localNickName;
+  const std::string ownNick = realtime::Client::Default().localPlayer().nickName();
   if (PinPlayers* rec = game->Record(own - 1)) {
     engine::GameObject* obj = MakePinObject(own);
     playerPinsObj = obj;
@@ -150,7 +150,7 @@ void ClientManager::InstantiatePins() {
   }
   game->StartRoutine(game->SetPlayerPinsBtnReferences());
   game->AssignPinsData();
-  if (CurrentRoom().isMasterClient) SendPinColorData();
+  if (realtime::Client::Default().isMasterClient()) SendPinColorData();
   // The master's list is already here; its own copy of the broadcast would colour the same way.
   game->AssignPinColors();
   StartRoutine(RelocatePins());
@@ -212,14 +212,15 @@ void ClientManager::CheckActivePlayerCount() {
   try {
     Game* game = gameScriptRef.get();
     if (!game || game->sessionTimeOut || !game->isGamePlayStarted) return;
-    const auto room = CurrentRoom();
+    auto& client = realtime::Client::Default();
     // Outside a room there is nobody to compare with (the lobby ends the game then).
-    if (!room.inRoom) return;
-    if (activePlayerList.size() == room.playerNickNames.size()) return;
+    if (!client.inRoom()) return;
+    const auto& players = client.playerList();
+    if (activePlayerList.size() == players.size()) return;
     std::vector<ActivePlayerData> gone;
     for (const auto& a : activePlayerList) {
       const std::string nick = a.activePlName.value_or("");
-      if (std::find(room.playerNickNames.begin(), room.playerNickNames.end(), nick) == room.playerNickNames.end()) {
+      if (std::none_of(players.begin(), players.end(), [&](const realtime::Player& p) { return p.nickName == nick; })) {
         Log::Error("Couldn't Find Player : " + nick + "\tID : " + std::to_string(a.activePlID));
         gone.push_back(a);
       }
@@ -228,7 +229,7 @@ void ClientManager::CheckActivePlayerCount() {
       std::erase(activePlayerList, g);
       RemoveGameLeftPlayerData(&g);
     }
-    if (room.playerNickNames.size() == 1 && !game->isMyGameOver)
+    if (players.size() == 1 && !game->isMyGameOver)
       if (Win* win = BoardWin(game)) win->CallMyGameEnded(false);
     if (game->manager) game->manager->CheckPlayerDisconnectedTurn();
   } catch (const std::exception& e) {

@@ -21,7 +21,7 @@
 #include "game/loaders/QuizLoader.h"
 #include "game/quiz/QuizMngr.h"
 #include "game/quiz/SFXManager.h"
-#include "online/RoomSeams.h"
+#include "net/realtime/Client.h"
 #include "presentation/ArabicTranslatorCtrl.h"
 #include "ui/Layout.h"
 #include "ui/Button.h"
@@ -332,13 +332,28 @@ int Game::MovePlayerPin(int x, engine::GameObject* y, int w, bool isJumpAction, 
     PlacePin(y, 1, true);
     return 1;
   }
-  ++localWalksRunning;
   StartRoutine(DelayPinJump(x, y, w, isJumpAction, jumpToIndexDiff));
   return isJumpAction ? x + jumpToIndexDiff : x + facedice;
 }
 
+void Game::OwnWalkEndedEarly(bool countReturned) {
+  if (!countReturned && localWalksRunning > 0) --localWalksRunning;
+  Log::Error("Own pin walk ended early; the turn goes on");
+  if (manager) manager->TurnAgain();
+}
+
 engine::Routine Game::DelayPinJump(int x, engine::GameObject* currentPlayer, int playerID, bool isJump,
                                    int jumpToIndexDiff) {
+  // Counted here, in the routine itself: a walk that was never started holds nothing.
+  ++localWalksRunning;
+  struct WalkEnd {
+    engine::Ref<Game> game;
+    bool countReturned = false, handedOn = false;
+    ~WalkEnd() {
+      if (handedOn) return;
+      if (Game* g = game.get()) g->OwnWalkEndedEarly(countReturned);
+    }
+  } walkEnd{engine::Ref<Game>(this)};
   engine::Ref<engine::GameObject> pin(currentPlayer);
   const int f = facedice;
   auto step = [this](double seconds) {
@@ -374,6 +389,7 @@ engine::Routine Game::DelayPinJump(int x, engine::GameObject* currentPlayer, int
 
   // End of the walk.
   --localWalksRunning;
+  walkEnd.countReturned = true;
   verif = false;
   canBounceDice = (f == 6);
   if (audioJump) audioJump->Pause();
@@ -405,6 +421,7 @@ engine::Routine Game::DelayPinJump(int x, engine::GameObject* currentPlayer, int
   } else if (manager) {
     manager->TurnAgain();
   }
+  walkEnd.handedOn = true;
 }
 
 int Game::MoveOtherPlayersPin(int pinIndexVal, engine::GameObject* pinObj, int pinColorID, int pinUpdateIndex,
@@ -641,10 +658,12 @@ engine::Routine Game::DisconnectAndLoad(bool isQuitting) {
   Log::Error("---------------------------------- Trying to leave the room ----------------------------------");
   seams::VoiceChatManager::UninitializeVoiceClient.Call();
   seams::VoiceChatManager::DestroyVoiceInstance.Call();
-  LeaveRoom();
+  auto& client = realtime::Client::Default();
+  if (client.inRoom()) client.leaveRoom(true);
+  if (client.inLobby()) client.leaveLobby();
   // A stalled leave must not keep the player on the board for good.
   const double giveUpAt = engine::Time::unscaledTimeAsDouble() + leaveRoomTimeout;
-  while (CurrentRoom().inRoom) {
+  while (client.inRoom()) {
     if (engine::Time::unscaledTimeAsDouble() >= giveUpAt) {
       Log::Error("Room still not left after " + std::to_string(static_cast<int>(leaveRoomTimeout)) +
                  " s, going on");

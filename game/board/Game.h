@@ -121,6 +121,9 @@ class Game : public realtime::NetworkBehaviour {
 
   // --- walks ---
   int MovePlayerPin(int x, engine::GameObject* y, int w, bool isJumpAction, int jumpToIndexDiff);
+  // A walk that ends before its last step (stopped, or an exception in a step) gives its count back and
+  // hands the turn on, so the die is never left locked.
+  void OwnWalkEndedEarly(bool countReturned);
   engine::Routine DelayPinJump(int x, engine::GameObject* currentPlayer, int playerID, bool isJump,
                                int jumpToIndexDiff);
   int MoveOtherPlayersPin(int pinIndexVal, engine::GameObject* pinObj, int pinColorID, int pinUpdateIndex,

@@ -6,7 +6,7 @@
 #include "game/board/Game.h"
 #include "game/board/Player.h"
 #include "game/loaders/UITextHolder.h"
-#include "online/RoomSeams.h"
+#include "net/realtime/Client.h"
 
 namespace zorvik {
 
@@ -20,7 +20,7 @@ void Manager::Start() {
                                                auto who = BusData<MSG_ID::CC_RECEIVE_OPPONENT_ANSWERING_A_QUESTION_STATUS>(msg);
                                                QuestionStatusNotificationStatus(who ? *who : "");
                                              }));
-  const int count = static_cast<int>(CurrentRoom().playerNickNames.size());
+  const int count = static_cast<int>(realtime::Client::Default().playerList().size());
   listplayer = {"VSPer", std::to_string(count)};
   totalNumofPlayers = count;
   if (auto* cm = ClientManager::Instance.get())
@@ -146,7 +146,7 @@ void Manager::CheckPlayerDisconnectedTurn() {
     return;
   }
   Log::Error("/////////// No player Found -> Change the Turn ///////////");
-  if (CurrentRoom().isMasterClient && player) player->SkipTurn();
+  if (realtime::Client::Default().isMasterClient() && player) player->SkipTurn();
 }
 
 }  // namespace zorvik

@@ -6,7 +6,7 @@
 #include "game/board/Game.h"
 #include "game/board/Manager.h"
 #include "game/quiz/QuizMngr.h"
-#include "online/RoomSeams.h"
+#include "net/realtime/Client.h"
 #include "ui/Button.h"
 
 namespace zorvik {
@@ -25,7 +25,7 @@ engine::Routine Player::SetPlayerData() {
   ClientManager* cm = ClientManager::Instance.get();
   const std::vector<std::string> list = cm ? cm->InGamePlayersList : std::vector<std::string>{};
   // The full network nickname is unique by its suffix; the typed name is not.
-  pl_ID = ClientManager::FindOwnNumber(list, CurrentRoom().localNickName, pl_name);
+  pl_ID = ClientManager::FindOwnNumber(list, realtime::Client::Default().localPlayer().nickName(), pl_name);
   for (int i = 0; i < static_cast<int>(list.size()); ++i) {
     Log::Error(list[i] + "\tPl_Name : " + pl_name);
     if (list[i].empty()) continue;

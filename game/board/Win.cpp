@@ -12,7 +12,7 @@
 #include "game/board/Player.h"
 #include "game/loaders/QuizLoader.h"
 #include "game/quiz/QuizMngr.h"
-#include "online/RoomSeams.h"
+#include "net/realtime/Client.h"
 #include "json/Json.h"
 
 namespace zorvik {
@@ -111,7 +111,7 @@ float Win::CalculateQuizScores() {
   const int a = static_cast<int>(user.answersResponseStats.size());
   ClientManager* cm = ClientManager::Instance.get();
   const int n = cm ? static_cast<int>(cm->winPlayerFinishList.playerData.size()) : 0;
-  const int room = static_cast<int>(CurrentRoom().playerNickNames.size());
+  const int room = static_cast<int>(realtime::Client::Default().playerList().size());
   const int atStart = game && game->manager ? game->manager->totalNumofPlayers : 0;
   const float m = Multiplier(n, room, atStart, game && game->isMyGameOver);
   const QuizLoader* loader = QuizLoader::Instance.get();

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <sstream>
 #include <thread>
 
 #include "app/zorvik_service_settings.h"
@@ -320,6 +321,15 @@ TEST_F(AppProcess, HelpSaysWhatEachFlagDoesAndMarksTheTestOnlyOnes) {
     for (const char* testOnly : {"--frames N             (test-only)", "--quit-after SECONDS   (test-only)",
                                  "--screenshot FILE.png  (test-only)"})
       EXPECT_NE(r.output.find(testOnly), std::string::npos) << testOnly;
+    // Every flag stands apart from its text, the long ones too: "  --flag VALUE" then two spaces or the line's end.
+    std::istringstream lines(r.output);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("  --", 0) != 0) continue;
+      const auto value = line.find(" VALUE");
+      if (value == std::string::npos) continue;
+      const std::string after = line.substr(value + 6);
+      EXPECT_TRUE(after.empty() || after.rfind("  ", 0) == 0) << line;
+    }
   }
 }
 

@@ -1,6 +1,8 @@
 // The room chat in the real main scene: a live realtime server and a live chat server in-process; raw chat
 // clients play the other devices' chat.
 #include <chrono>
+#include <utility>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -144,6 +146,38 @@ TEST_F(ChatRoom, EachRoomSeesOnlyItsOwnLinesInOrderWithTheSendersEcho) {
   ASSERT_TRUE(driver.Tap("ChatCanvas/MsgPanel/PanelBody/CloseChatBtn"));
   EXPECT_FALSE(SceneDriver::IsActive("ChatCanvas/MsgPanel"));
   EXPECT_TRUE(SceneDriver::IsActive("ChatCanvas/OpenChatBtn"));
+}
+
+// The open-chat button's colour as drawn: its picture's middle pixel under its tint.
+ui::Color ShownColour(engine::GameObject& button) {
+  auto* img = button.GetComponent<ui::Image>();
+  if (!img || !img->sprite) return {};
+  const auto& t = img->sprite->texture();
+  const auto r = img->sprite->rect();
+  const auto px = t->GetPixel(static_cast<int>(r.x + r.width / 2), static_cast<int>(r.y + r.height / 2));
+  return {img->color.r * px.r / 255.0f, img->color.g * px.g / 255.0f, img->color.b * px.b / 255.0f,
+          img->color.a * px.a / 255.0f};
+}
+
+// A new line pulses the open-chat button and leaves it as it looked before, its label readable.
+TEST_F(ChatRoom, TheNewLinePulseLeavesTheOpenButtonAsItWas) {
+  Register("Ann");
+  ASSERT_TRUE(Host("Den", "3"));
+  ASSERT_TRUE(Until([&] { return InRoomChat(); }, 8.0)) << manager().channelName;
+  engine::GameObject* open = SceneDriver::Find("ChatCanvas/OpenChatBtn");
+  ASSERT_NE(open, nullptr);
+  const ui::Color before = ShownColour(*open);
+  ChatPeer& bob = Join("Bob_b1", "Zorvik_Live_Den");
+  ASSERT_TRUE(bob.client->publishMessage("Zorvik_Live_Den", "hello"));
+  ASSERT_TRUE(Until([&] { return area().find("Bob: hello") != std::string::npos; })) << area();
+  Step(1.5);  // five loops of 0.2 s
+  const ui::Color after = ShownColour(*open);
+  for (auto [a, b] : {std::pair{before.r, after.r}, {before.g, after.g}, {before.b, after.b}, {before.a, after.a}})
+    EXPECT_NEAR(a, b, 0.02f);
+  const ui::Color label = SceneDriver::Find("ChatCanvas/OpenChatBtn/Text")->GetComponent<ui::Text>()->color;
+  EXPECT_GT(std::abs(label.r - after.r) + std::abs(label.g - after.g) + std::abs(label.b - after.b), 0.5f)
+      << "the label stands out from the button";
+  EXPECT_EQ(open->GetComponent<ui::RectTransform>()->localScale.x, manager().chatBtnMinimizedScaled.x);
 }
 
 TEST_F(ChatRoom, ALostChatReconnectsInTheRoomAndStaysDownOnceTheRoomIsLeft) {

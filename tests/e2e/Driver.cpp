@@ -5,6 +5,8 @@
 #include <any>
 #include <thread>
 
+#include <time.h>
+
 #include "core/BoardPayloads.h"
 #include "core/Bus.h"
 #include "core/MSG_ID.h"
@@ -209,6 +211,33 @@ void Read(Driver& d, const ScriptLine& l) {
   d.log().Emit("text", {{"path", path}, {"text", SceneDriver::TextOf(path)}, {"active", SceneDriver::IsActive(path)}});
 }
 
+// Each shown row of a list: the texts shown in it, in order, and (given a MARK) whether its child of that
+// name shows, such as a medal.
+void ReadRows(Driver& d, const ScriptLine& l) {
+  const std::string& path = Arg(l, 0, "list path");
+  const std::string mark = l.args.size() > 1 ? l.args[1] : "";
+  engine::GameObject* list = SceneDriver::Find(path);
+  if (!list) throw ScriptError("read-rows: no object at " + path);
+  Json rows = Json::array();
+  for (engine::GameObject* row : list->children()) {
+    if (!row->IsAlive() || !row->activeSelf()) continue;
+    Json texts = Json::array();
+    // A text made clear or switched off (the source of a right-to-left copy) is not shown.
+    for (ui::Text* t : row->GetComponentsInChildren<ui::Text>(false))
+      if (t->enabled() && t->color.a > 0) texts.push_back(t->text);
+    Json r = {{"texts", texts}};
+    if (!mark.empty()) {
+      engine::GameObject* m = row->FindChild(mark);
+      if (!m)
+        for (engine::GameObject* c : row->children())
+          if ((m = c->FindChild(mark))) break;
+      r["mark"] = m && m->activeInHierarchy();
+    }
+    rows.push_back(r);
+  }
+  d.log().Emit("rows", {{"path", path}, {"rows", rows}, {"active", list->activeInHierarchy()}});
+}
+
 void ExpectText(Driver&, const ScriptLine& l) {
   const std::string& path = Arg(l, 0, "object path");
   const std::string& want = Arg(l, 1, "text");
@@ -332,6 +361,13 @@ void PlayUntilShown(Driver& d, const ScriptLine& l) {
 
 void Positions(Driver& d, const ScriptLine&) { d.EmitPositions(); }
 
+// The process's CPU time so far, for benchmarks that time a stretch of frames between two of these.
+void Cpu(Driver& d, const ScriptLine&) {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  d.log().Emit("cpu", {{"seconds", static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9}});
+}
+
 // The row of a list that shows a text, by a button of its own: rows are made at run time under one name.
 void TapRow(Driver& d, const ScriptLine& l) {
   const std::string& list = Arg(l, 0, "list path");
@@ -375,6 +411,7 @@ const std::map<std::string, Driver::Action>& Driver::Verbs() {
       {"type", Type},                    // PATH TEXT: focus the field by a tap, then type
       {"key", Key},                      // NAME: Return, Tab, Backspace, Escape, ...
       {"read", Read},                    // PATH: a "text" event
+      {"read-rows", ReadRows},           // LIST [MARK]: a "rows" event (each row's texts, MARK child shown)
       {"expect-text", ExpectText},       // PATH TEXT: fails unless the object shows exactly that
       {"answer", Answer},                // correct|wrong [TIMEOUT]: the question that is up
       {"step", Step},                    // SECONDS of game time
@@ -384,6 +421,7 @@ const std::map<std::string, Driver::Action>& Driver::Verbs() {
       {"play-to-finish", PlayToFinish},  // [correct|wrong] [TIMEOUT]: the own turns until the own game is over
       {"play-until", PlayUntilShown},    // PATH [TIMEOUT]: the own turns (answered right) until PATH shows
       {"positions", Positions},
+      {"cpu", Cpu},                      // a "cpu" event: the process's CPU seconds so far
       {"tap-row", TapRow},               // LIST TEXT CHILD [TIMEOUT]: CHILD of the row of LIST showing TEXT
       {"wait-log", WaitLog},             // TEXT [TIMEOUT]: a log line holding it, since the previous line began
       {"wait-reload", WaitReload},       // [TIMEOUT]: a scene load since the previous line began

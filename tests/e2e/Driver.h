@@ -2,11 +2,11 @@
 // Plays the real main scene from a script, the way a player would (taps through the event system, typing
 // into the focused field), and writes what it saw as JSON lines, one event a line:
 //   {"event":"<kind>","t":<game seconds>,"frame":<n>, ...fields}
-// Kinds: "start", "action" (a script line done), "text" (read), "answer" (correct or not; never which
-// answer), "move" (a PlayerMove this device sent or received: player, to, jump, own), "finish" (this
-// device's own finish: player, name, scores), "finish-list" (the finishing list as the board holds it),
-// "positions" (every pin's block), "scene" (a scene was loaded: name), "error" (line, verb, message) and
-// "end" (ok).
+// Kinds: "start", "action" (a script line done), "text" (read), "rows" (a list read row by row), "answer"
+// (correct or not; never which answer), "move" (a PlayerMove this device sent or received: player, to,
+// jump, own), "finish" (this device's own finish: player, name, scores), "finish-list" (the finishing list
+// as the board holds it), "positions" (every pin's block), "cpu" (the process's CPU seconds), "scene" (a
+// scene was loaded: name), "error" (line, verb, message) and "end" (ok).
 //
 // A new action is one entry in Verbs(): it reads its arguments from the line, drives the scene through
 // the Driver's helpers and throws ScriptError to fail the script.

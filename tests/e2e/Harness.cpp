@@ -15,6 +15,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "http/Request.h"
+
 namespace e2e {
 
 namespace fs = std::filesystem;
@@ -294,6 +296,36 @@ std::map<int, std::vector<std::tuple<int, bool>>> Moves(const Device& device) {
   for (const auto& e : device.Events("move"))
     out[e.value("player", 0)].emplace_back(e.value("to", -1), e.value("jump", false));
   return out;
+}
+
+std::string ReadText(const std::string& path) { return ReadAll(path); }
+
+std::pair<long, std::string> Admin(int port, const std::string& method, const std::string& path,
+                                   const std::string& body) {
+  auto req = method == "POST" ? http::Request::Post("http://127.0.0.1:" + std::to_string(port) + path, body)
+                              : http::Request::Get("http://127.0.0.1:" + std::to_string(port) + path);
+  req->Send();
+  while (!req->IsDone()) {
+    http::Pump();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return {req->responseCode(), req->text()};
+}
+
+std::vector<std::string> WaitForReports(int port, std::size_t count, double seconds) {
+  const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+  std::vector<std::string> bodies;
+  do {
+    bodies.clear();
+    const auto [status, text] = Admin(port, "GET", "/_admin/reports");
+    if (status == 200) {
+      const auto list = nlohmann::json::parse(text);
+      for (const auto& r : list["reports"]) bodies.push_back(r["body"].get<std::string>());
+    }
+    if (bodies.size() >= count) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  } while (Clock::now() < end);
+  return bodies;
 }
 
 }  // namespace e2e

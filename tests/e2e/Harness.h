@@ -22,6 +22,7 @@
 #include <optional>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace e2e {
@@ -146,6 +147,16 @@ class Session {
   std::unique_ptr<Services> services_;
   std::vector<std::unique_ptr<Device>> devices_;
 };
+
+// A whole file, "" when it cannot be read.
+std::string ReadText(const std::string& path);
+
+// Status and body of a call to the content service's test hooks (the services started with --test-hooks).
+std::pair<long, std::string> Admin(int port, const std::string& method, const std::string& path,
+                                   const std::string& body = "");
+
+// The report bodies the content service stored, once there are at least `count` (or `seconds` passed).
+std::vector<std::string> WaitForReports(int port, std::size_t count, double seconds = 20);
 
 // A device's "move" events as (player, block, jump), in the order it saw them, per player.
 std::map<int, std::vector<std::tuple<int, bool>>> Moves(const Device& device);

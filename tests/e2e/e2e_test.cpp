@@ -10,51 +10,18 @@
 #include <thread>
 
 #include "e2e/Harness.h"
-#include "http/Request.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using e2e::Admin;
+using e2e::ReadText;
+using e2e::WaitForReports;
 
 e2e::DeviceOptions Wall() {
   e2e::DeviceOptions o;
   o.clock = "wall";
   return o;
-}
-
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-// Status and body of a call to the content service's test hooks.
-std::pair<long, std::string> Admin(int port, const std::string& method, const std::string& path,
-                                   const std::string& body = "") {
-  auto req = method == "POST" ? http::Request::Post("http://127.0.0.1:" + std::to_string(port) + path, body)
-                              : http::Request::Get("http://127.0.0.1:" + std::to_string(port) + path);
-  req->Send();
-  while (!req->IsDone()) {
-    http::Pump();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return {req->responseCode(), req->text()};
-}
-
-// The bodies the service stored, once there are at least `count` (or `seconds` passed).
-std::vector<std::string> WaitForReports(int port, std::size_t count, double seconds = 20) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  std::vector<std::string> bodies;
-  do {
-    bodies.clear();
-    const auto [status, text] = Admin(port, "GET", "/_admin/reports");
-    if (status == 200) {
-      const auto list = nlohmann::json::parse(text);
-      for (const auto& r : list["reports"]) bodies.push_back(r["body"].get<std::string>());
-    }
-    if (bodies.size() >= count) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  } while (std::chrono::steady_clock::now() < end);
-  return bodies;
 }
 
 // The report files a device keeps for a later re-send.

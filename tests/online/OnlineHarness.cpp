@@ -61,6 +61,7 @@ void OnlineTest::SetUp() {
   c.localPlayer().setNickName("");
   engine::Reset();
   engine::Log::ClearCaptured();
+  BeforeScene();
   RegisterScenes();
   ASSERT_TRUE(engine::SceneManager::BuildSceneNow(kMainSceneName));
   // No content service here: the start-up check would only put its failure popup over the screens.

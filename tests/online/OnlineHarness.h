@@ -33,6 +33,8 @@ class OnlineTest : public ::testing::Test {
  protected:
   void SetUp() override;
   void TearDown() override;
+  // Runs after the engine was reset, before the main scene is built (a window, say).
+  virtual void BeforeScene() {}
 
   // Frames until done() or `wallSeconds` of real time pass.
   bool RunUntil(const std::function<bool()>& done, double wallSeconds = 5.0);

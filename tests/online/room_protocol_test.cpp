@@ -258,5 +258,111 @@ TEST_F(RoomProtocol, AMasterSwitchMidGameLetsTheGameGoOnToItsEnd) {
   EXPECT_TRUE(cm().winPlayerFinishList.IsGameSessionEnded);
 }
 
+TEST_F(RoomProtocol, TheReportWaitsForEveryPlayerStillHereAndKeepsThoseWhoLeft) {
+  Peer& bob = Player("Bob_b1");
+  Peer& cy = Player("Cy_c1");
+  StartGame({&bob, &cy});
+  ServerManager& sm = *ServerManager::Instance;
+  auto record = [](Peer& p, const std::string& name) {
+    p.client->rpc(2, "ReceiveFinalScoreFromClient", Target::All,
+                  R"({"username":")" + name + R"(","userEmail":")" + name + R"(@example.org","scores":10})");
+  };
+  // Bob finishes, sends his record and goes; Cy's record makes as many records as players here, but this
+  // device has not sent its own yet.
+  record(bob, "Bob_b1");
+  ASSERT_TRUE(RunUntil([&] { return sm.AllUsersDataList.size() == 1; }));
+  bob.client->leaveRoom();
+  ASSERT_TRUE(RunUntil([&] { return client().playerList().size() == 2; }));
+  record(cy, "Cy_c1");
+  ASSERT_TRUE(RunUntil([&] { return sm.AllUsersDataList.size() == 2; }));
+  Step(0.5);
+  EXPECT_FALSE(sm.m_IsGameOver) << "not posted without this device's record";
+  EXPECT_EQ(engine::GameObject::Find("PostReportData"), nullptr);
+  PublishBus<MSG_ID::SEND_ADDED_USER_FINAL_DATA>(nullptr, User("Ann", "ann@example.com", 0));
+  ASSERT_TRUE(RunUntil([&] { return sm.m_IsGameOver; }));
+  std::vector<std::string> names;
+  for (const auto& u : sm.AllUsersDataList) names.push_back(u.username.value_or(""));
+  EXPECT_EQ(names, (std::vector<std::string>{"Bob", "Cy", "Ann"}));
+  EXPECT_NE(engine::GameObject::Find("PostReportData"), nullptr);
+}
+
+// Bo hosts and masters a room of three; this device joins second, Cy third; Bo starts the game.
+class MasterSwitchReport : public RoomProtocol {
+ protected:
+  void StartUnderBo() {
+    bo = &Player("Bo_b1");
+    bo->client->createRoom("Zorvik_Live_Bots", {3, true, true});
+    ASSERT_TRUE(RunUntil([&] { return bo->client->inRoom(); }));
+    Register("Ann");
+    LobbyManager2::Instance->ReceiveCallForJoiningSpecificRoom("Zorvik_Live_Bots");
+    ASSERT_TRUE(RunUntil([this] { return client().inRoom(); }, 8.0));
+    cy = &Player("Cy_c1");
+    ASSERT_TRUE(cy->client->joinRoom("Zorvik_Live_Bots"));
+    ASSERT_TRUE(RunUntil([&] { return cy->client->inRoom() && client().playerList().size() == 3; }));
+    bo->client->rpc(1, "LoadBoardGameData", Target::All);
+    ASSERT_TRUE(RunUntil([&] { return cm().m_IsGameStarted; }));
+    Step(1.6);
+    ASSERT_EQ(game().OwnNumber(), 2);
+  }
+  // A bot's final record, sent as every device sends its own.
+  static void SendRecord(Peer& p, const std::string& name, int scores) {
+    p.client->rpc(2, "ReceiveFinalScoreFromClient", Target::All,
+                  R"({"username":")" + name + R"(","userEmail":")" + name + R"(@example.org","scores":)" +
+                      std::to_string(scores) + "}");
+  }
+  static int ReportObjects() {
+    int n = 0;
+    for (auto* post : engine::FindObjectsOfType<PostDataCtrl>()) n += post->name() == "PostReportData";
+    return n;
+  }
+  std::vector<std::string> Collected() {
+    std::vector<std::string> names;
+    for (const auto& u : ServerManager::Instance->AllUsersDataList) names.push_back(u.username.value_or(""));
+    return names;
+  }
+  Peer* bo = nullptr;
+  Peer* cy = nullptr;
+};
+
+TEST_F(MasterSwitchReport, TheNewMasterReportsEveryFinishedPlayerOnce) {
+  StartUnderBo();
+  // Cy and then Bo finish and send their records; Bo, the master, leaves before this device is done.
+  bo->client->rpc(1, "ReceiveFinishPlayerPositionList", Target::All,
+                  R"({"playerData":[{"playerID":3,"playerPos":1,"playerName":"Cy","playerScores":50},)"
+                  R"({"playerID":1,"playerPos":2,"playerName":"Bo","playerScores":40}],"IsGameSessionEnded":false})");
+  SendRecord(*cy, "Cy_c1", 50);
+  SendRecord(*cy, "Cy_c1", 99);  // sent twice: counted once
+  ASSERT_TRUE(RunUntil([&] { return engine::Log::Contains("Second final record from Cy_c1"); }));
+  SendRecord(*bo, "Bo_b1", 40);
+  ASSERT_TRUE(RunUntil([&] { return Collected().size() == 2 && cm().winPlayerFinishList.playerData.size() == 2; }));
+  EXPECT_EQ(ReportObjects(), 0) << "this device has not finished yet";
+  bo->client->leaveRoom();
+  ASSERT_TRUE(RunUntil([this] { return client().isMasterClient(); }, 8.0));
+  // As the master it asks itself, the last player, to finish; its own record completes the report.
+  ASSERT_TRUE(RunUntil([&] { return ReportObjects() == 1; }, 8.0));
+  EXPECT_TRUE(game().isMyGameOver);
+  EXPECT_EQ(Collected(), (std::vector<std::string>{"Cy", "Bo", "Ann"}));
+  EXPECT_EQ(ServerManager::Instance->AllUsersDataList[0].scores, 50.0f);
+  Step(1.0);
+  EXPECT_EQ(ReportObjects(), 1);
+}
+
+TEST_F(MasterSwitchReport, AReportTheOldMasterPostedIsNotPostedAgain) {
+  StartUnderBo();
+  SendRecord(*cy, "Cy_c1", 50);
+  SendRecord(*bo, "Bo_b1", 40);
+  ASSERT_TRUE(RunUntil([&] { return Collected().size() == 2; }));
+  // This device's own record completes the set while Bo is master: Bo posts, this device only notes it.
+  PublishBus<MSG_ID::SEND_ADDED_USER_FINAL_DATA>(nullptr, User("Ann", "ann@example.com", 0));
+  ASSERT_TRUE(RunUntil([&] { return Collected().size() == 3; }));
+  EXPECT_TRUE(ServerManager::Instance->m_IsGameOver);
+  EXPECT_EQ(ReportObjects(), 0) << "only the master posts";
+  ASSERT_TRUE(RunUntil([&] { return Count(*bo, "ReceiveFinalScoreFromClient") == 3; })) << "every device hears every record";
+  bo->client->leaveRoom();
+  ASSERT_TRUE(RunUntil([this] { return client().isMasterClient(); }, 8.0));
+  Step(2.5);
+  EXPECT_EQ(ReportObjects(), 0) << "the game's report was the old master's";
+}
+
 }  // namespace
 }  // namespace zorvik::onlinetest

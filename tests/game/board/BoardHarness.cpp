@@ -2,7 +2,9 @@
 
 #include <cmath>
 
-#include "RoomDouble.h"
+#include <chrono>
+#include <thread>
+
 #include "engine/Paths.h"
 #include "support/TempFolder.h"
 #include "core/Bus.h"
@@ -73,8 +75,21 @@ void BoardTest::SetUp() {
   engine::Reset();
   engine::Log::ClearCaptured();
   g_bus = &bus;
-  roomDouble = RoomDouble::Create(&room);
-  BuildQuizComponents(*roomDouble->gameObject(), 3, 100);
+  server = std::make_unique<rttest::TestServer>();
+  auto& c = client();
+  if (c.isConnected()) c.disconnect();
+  c.pump();
+  c.settings().port = server->port();
+  c.settings().appId = "board-test";
+  c.settings().clientTimeoutMs = 3000;
+  c.gameVersion = "1";
+  holder = engine::GameObject::Create("RoomHolder");
+  holder->DontDestroyOnLoad();
+  BuildQuizComponents(*holder, 3, 100);
+  // The bots answer the service while frames run.
+  hooks_.push_back(engine::AddFrameHook(engine::Phase::ServicePump, [this] {
+    for (auto& b : bots) b->Pump();
+  }));
   hooks_.push_back(engine::AddFrameHook(engine::Phase::LateUpdate, [this] {
     Game* g = Game::instance.get();
     if (!g) return;
@@ -106,7 +121,14 @@ void BoardTest::TearDown() {
   for (auto& p : placements) p.clear();
   bus.clear();
   dieFreed.clear();
+  if (server) server->Resume();
+  bots.clear();
+  nicks.clear();
+  auto& c = client();
+  if (c.isConnected()) c.disconnect();
+  c.pump();
   engine::Reset();
+  server.reset();
   g_bus = nullptr;
   engine::Resources::ClearOverrides();
   engine::Paths::SetDataDir("");
@@ -116,18 +138,57 @@ void BoardTest::TearDown() {
 
 zorvik::User& BoardTest::OwnUser() { return *QuizMngr::Instance->userInGameDetails; }
 
-void BoardTest::StartGame(int players, int ownNumber, bool master) {
-  room.inRoom = true;
-  room.isMasterClient = master;
-  room.playerNickNames.assign(kNames, kNames + players);
-  room.localNickName = kNames[ownNumber - 1];
+bool BoardTest::PumpUntil(const std::function<bool()>& done) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    client().pump();
+    for (auto& b : bots) b->Pump();
+    std::this_thread::sleep_for(std::chrono::microseconds(300));
+  }
+  return true;
+}
+
+rttest::Bot& BoardTest::BotOf(int number) {
+  for (auto& b : bots)
+    if (b->name == nicks.at(static_cast<std::size_t>(number - 1))) return *b;
+  throw std::runtime_error("no bot plays player " + std::to_string(number));
+}
+
+void BoardTest::EnterRoom(int players, int ownNumber, std::vector<std::string> names) {
+  const std::string room = "BoardRoom";
+  if (names.empty()) names.assign(kNames, kNames + players);
+  nicks = std::move(names);
+  auto& c = client();
+  c.localPlayer().setNickName(nicks[ownNumber - 1]);
+  ASSERT_TRUE(c.connectUsingSettings());
+  ASSERT_TRUE(PumpUntil([&] { return c.isConnectedAndReady(); })) << "this device connects";
+  for (int k = 1; k <= players; ++k) {
+    realtime::Client* who = &c;
+    if (k != ownNumber) {
+      bots.push_back(std::make_unique<rttest::Bot>(nicks[k - 1], server->port(), "board-test"));
+      who = bots.back()->client.get();
+      ASSERT_TRUE(who->connectUsingSettings());
+      ASSERT_TRUE(PumpUntil([&] { return who->isConnectedAndReady(); })) << nicks[k - 1] << " connects";
+    }
+    realtime::RoomOptions options;
+    options.maxPlayers = 4;
+    ASSERT_TRUE(k == 1 ? who->createRoom(room, options) : who->joinRoom(room));
+    ASSERT_TRUE(PumpUntil([&] { return who->inRoom(); })) << nicks[k - 1] << " enters";
+  }
+  ASSERT_TRUE(PumpUntil([&] { return static_cast<int>(c.playerList().size()) == players; }));
+  ASSERT_EQ(c.isMasterClient(), ownNumber == 1);
+}
+
+void BoardTest::StartGame(int players, int ownNumber) {
+  ASSERT_NO_FATAL_FAILURE(EnterRoom(players, ownNumber));
   OwnUser() = User(NameBeforeUnderscore(kNames[ownNumber - 1]), "a@b.c", 0);
   engine::SceneManager::RegisterScene("BoardFixture", [] {
     BuildBoardScreen(30, &kJumps);
     engine::GameObject::Create("BusProbe")->AddComponent<BusProbe>();
   });
   engine::SceneManager::BuildSceneNow("BoardFixture");
-  cm().InGamePlayersList = room.playerNickNames;
+  for (const auto& p : client().playerList()) cm().InGamePlayersList.push_back(p.nickName);
   cm().SetupBoardGameData(std::any(players));
   Run(2.0);
   game().ShowHideRules(false);

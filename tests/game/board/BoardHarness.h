@@ -1,9 +1,12 @@
 #pragma once
 // A small board (30 blocks, a ladder 4->14, a snake head 28->12) built by the board screen's own builder,
-// with a room double, the real quiz components filled in (not started: the tests answer for the quiz), and recorders for the bus and for every pin's block.
+// in a real room of a live in-process realtime server (bot clients are the other players), with the real
+// quiz components filled in (not started: the tests answer for the quiz), and recorders for the bus and for
+// every pin's block.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,8 +20,8 @@
 #include "game/board/Manager.h"
 #include "game/board/Player.h"
 #include "game/board/Win.h"
-#include "RoomDouble.h"
-#include "online/RoomSeams.h"
+#include "platform/net/realtime/Bots.h"
+#include "services/realtime/TestServer.h"
 
 namespace boardtest {
 
@@ -47,8 +50,17 @@ public:
   // A data folder of the test's own: the store's files in the user's folder must not replace the fixture's texts.
   std::filesystem::path dataDir_;
 
-  // Builds the small board and sets a game up for `players` players; this device is player `own`.
-  void StartGame(int players, int own, bool master = true);
+  // Fills a room of `players` in join order, this device the `own`-th (the creator, player 1, is the master),
+  // builds the small board and sets a game up for the room.
+  void StartGame(int players, int own);
+  // Only the room: the players (named `names`, else the fixture's four) join in order and this device is the
+  // `own`-th.
+  void EnterRoom(int players, int own, std::vector<std::string> names = {});
+  // Pumps this device's client and the bots (no frames run) until done() or a few seconds pass.
+  bool PumpUntil(const std::function<bool()>& done);
+  // The bot playing player `number`.
+  rttest::Bot& BotOf(int number);
+  realtime::Client& client() { return realtime::Client::Default(); }
   void Run(double seconds) { engine::RunFor(seconds, kDt); }
   double Now() const { return engine::Time::timeAsDouble(); }
 
@@ -74,8 +86,10 @@ public:
   // The own player record, held by the quiz manager.
   zorvik::User& OwnUser();
 
-  zorvik::RoomState room;
-  RoomDouble* roomDouble = nullptr;  // also the owner test seams bind to
+  std::unique_ptr<rttest::TestServer> server;
+  std::vector<std::unique_ptr<rttest::Bot>> bots;
+  std::vector<std::string> nicks;  // the room's players in join order
+  engine::GameObject* holder = nullptr;  // kept across loads; also the owner test seams bind to
   std::vector<BusRecord> bus;
   std::vector<std::vector<Placement>> placements{5};
   // Times at which the die became free.

@@ -194,11 +194,12 @@ TEST_F(BoardTest, LeaderboardOrdersByScoreAndMedalsGoByNumber) {
 TEST_F(BoardTest, SetUpForOneToFourPlayers) {
   for (int n = 1; n <= 4; ++n) {
     for (bool master : {true, false}) {
+      if (!master && n == 1) continue;  // alone in a room is its master
       SCOPED_TRACE(std::to_string(n) + (master ? " master" : " other"));
       TearDown();
       SetUp();
-      const int ownNumber = n;  // the last to join
-      StartGame(n, ownNumber, master);
+      const int ownNumber = master ? 1 : n;  // the creator, or the last to join
+      StartGame(n, ownNumber);
       ASSERT_EQ(game().pinPlayerData.size(), static_cast<std::size_t>(n));
       ASSERT_EQ(win().winVerifierList.size(), static_cast<std::size_t>(n));
       EXPECT_EQ(own(), ownNumber);
@@ -218,7 +219,7 @@ TEST_F(BoardTest, SetUpForOneToFourPlayers) {
         EXPECT_EQ(obj->tag(), "PlayerPin");
         const PinPlayers& rec = game().pinPlayerData[k - 1];
         EXPECT_EQ(rec.pinToMove.get(), obj->GetChild(0));
-        EXPECT_EQ(rec.playerName, room.playerNickNames[k - 1]);
+        EXPECT_EQ(rec.playerName, nicks[k - 1]);
         EXPECT_EQ(rec.pinColor, cm().pinColorCodeList[k - 1]);
         EXPECT_EQ(obj->GetChild(0)->GetComponent<PinButtonDetails>()->ringInsideFillerImg->color, rec.pinColor);
         EXPECT_EQ(obj->GetChild(0)->FindChild("highlighter")->GetComponent<ui::Image>()->color, rec.pinColor);
@@ -230,7 +231,7 @@ TEST_F(BoardTest, SetUpForOneToFourPlayers) {
       EXPECT_EQ(game().Record(ownNumber - 1)->pinToMove->GetComponent<ui::Button>()->onClick.GetListenerCount(), 1);
       EXPECT_TRUE(cm().myPinSpawnPosObj->activeSelf()) << "the spawn marker shows while the own pin is home";
       EXPECT_EQ(manager().playerTurnID, ownNumber);
-      EXPECT_EQ(game().playerNameTextbox->text, NameBeforeUnderscore(room.playerNickNames[ownNumber - 1]));
+      EXPECT_EQ(game().playerNameTextbox->text, NameBeforeUnderscore(nicks[ownNumber - 1]));
       EXPECT_EQ(manager().turnStatusText->text, "Your turn");
     }
   }
@@ -243,10 +244,7 @@ TEST_F(BoardTest, SetUpForOneToFourPlayers) {
 }
 
 TEST_F(BoardTest, MasterSendsItsColourList) {
-  room.isMasterClient = true;
-  room.inRoom = true;
-  room.playerNickNames = {"Ann_41ab", "Bob_77cd"};
-  room.localNickName = "Ann_41ab";
+  EnterRoom(2, 1);
   OwnUser() = User("Ann", "a@b.c", 0);
   engine::SceneManager::RegisterScene("B", [] { BuildBoardScreen(30, nullptr); });
   engine::SceneManager::BuildSceneNow("B");
@@ -259,7 +257,7 @@ TEST_F(BoardTest, MasterSendsItsColourList) {
     }
   };
   auto* probe = engine::GameObject::Create("Probe")->AddComponent<Probe>();
-  cm().InGamePlayersList = room.playerNickNames;
+  cm().InGamePlayersList = nicks;
   cm().SetupBoardGameData(std::any(2));
   Run(1.0);
   auto sent = json::Read<ColorData>(probe->text);
@@ -286,13 +284,11 @@ TEST(BoardNumbering, OwnNumberComesFromTheFullNickname) {
 }
 
 TEST_F(BoardTest, EqualTypedNamesGetTheirOwnPins) {
-  room.inRoom = true;
-  room.playerNickNames = {"Ann_41ab", "Ann_77cd"};
-  room.localNickName = "Ann_77cd";
+  EnterRoom(2, 2, {"Ann_41ab", "Ann_77cd"});
   OwnUser() = User("Ann", "a@b.c", 0);
   engine::SceneManager::RegisterScene("B", [] { BuildBoardScreen(30, nullptr); });
   engine::SceneManager::BuildSceneNow("B");
-  cm().InGamePlayersList = room.playerNickNames;
+  cm().InGamePlayersList = nicks;
   cm().SetupBoardGameData(std::any(2));
   Run(2.0);
   EXPECT_EQ(own(), 2);
@@ -355,7 +351,8 @@ TEST_F(BoardTest, RecordsFromOtherDevicesAreRangeChecked) {
 
 TEST_F(BoardTest, PresenceCheckRemovesALeaverAndEndsAGameLeftAlone) {
   StartGame(3, 1);
-  room.playerNickNames = {"Ann_41ab", "Cy_12ef"};
+  ASSERT_TRUE(BotOf(2).client->leaveRoom());
+  ASSERT_TRUE(PumpUntil([&] { return client().playerList().size() == 2; }));
   Run(2.1);
   EXPECT_TRUE(engine::Log::Contains("Couldn't Find Player : Bob_77cd\tID : 2"));
   EXPECT_TRUE(game().Record(1)->didLeftGame);
@@ -383,7 +380,8 @@ TEST_F(BoardTest, PresenceCheckRemovesALeaverAndEndsAGameLeftAlone) {
   EXPECT_EQ(view->core().Invoke("ReceiveOpponentAnsweringQuestionStatus", {}, info), 1u);
   EXPECT_EQ(manager().turnStatusText->text, "Cy is answering");
 
-  room.playerNickNames = {"Ann_41ab"};
+  ASSERT_TRUE(BotOf(3).client->leaveRoom());
+  ASSERT_TRUE(PumpUntil([&] { return client().playerList().size() == 1; }));
   Run(2.1);
   auto over = Bus(MSG_ID::CC_SEND_GAMEOVER_MESSAGE);
   ASSERT_EQ(over.size(), 1u);
@@ -396,9 +394,11 @@ TEST_F(BoardTest, PresenceCheckRemovesALeaverAndEndsAGameLeftAlone) {
 TEST_F(BoardTest, LeavingWaitsForTheRoomAFewSecondsAtMost) {
   StartGame(1, 1);
   std::vector<std::string> calls;
-  seams::VoiceChatManager::UninitializeVoiceClient.Bind(roomDouble, [&] { calls.push_back("voice off"); });
-  seams::VoiceChatManager::DestroyVoiceInstance.Bind(roomDouble, [&] { calls.push_back("voice instance"); });
-  roomDouble->onLeave = [&] { calls.push_back("leave"); };  // the room never lets go
+  // The voice goes while the room is still held; then the leave is asked.
+  auto state = [this] { return std::string(realtime::ToString(client().clientState())); };
+  seams::VoiceChatManager::UninitializeVoiceClient.Bind(holder, [&] { calls.push_back("voice off " + state()); });
+  seams::VoiceChatManager::DestroyVoiceInstance.Bind(holder, [&] { calls.push_back("voice instance " + state()); });
+  server->Pause();  // the service stalls: the room never lets go
   engine::GameObject::Create("ChatManager")->AddComponent<ChatManager>();
   bool reloaded = false;
   engine::SceneManager::RegisterScene("BoardFixture", [&] { reloaded = true; });
@@ -408,7 +408,8 @@ TEST_F(BoardTest, LeavingWaitsForTheRoomAFewSecondsAtMost) {
   ASSERT_EQ(left.size(), 2u);
   EXPECT_EQ(left[0].json, "{\"plID\":1,\"plName\":\"Ann\",\"plEmail\":\"a@b.c\"}");
   Run(1.1);
-  EXPECT_EQ(calls, (std::vector<std::string>{"voice off", "voice instance", "leave"}));
+  EXPECT_EQ(calls, (std::vector<std::string>{"voice off Joined", "voice instance Joined"}));
+  EXPECT_EQ(state(), "Leaving");
   Run(3.0);
   EXPECT_FALSE(reloaded) << "still waiting for the room";
   EXPECT_FALSE(engine::Log::Contains("Chat is not connected, nothing to disconnect"));

@@ -1,5 +1,6 @@
-// The real main scene, headless on the manual clock: a one-player game from the set-up to the leaderboard,
-// driven through taps; the quiz's part is played by publishing what it would.
+// The real main scene, headless on the manual clock, against a live in-process realtime server: a
+// one-player game from hosting its room to the leaderboard, driven through taps; where the main scene has no
+// quiz, the quiz's part is played by publishing what it would.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -12,15 +13,13 @@
 #include "game/board/Game.h"
 #include "game/board/Manager.h"
 #include "game/board/Player.h"
-#include "game/board/RoomDouble.h"
 #include "game/loaders/QuizLoader.h"
 #include "game/quiz/QuizMngr.h"
 #include "json/Json.h"
 #include "render/Renderer.h"
 #include "rx/MessageBroker.h"
-#include "content/AutoUpdateFromApiCtrl.h"
-#include "scene/MainScene.h"
 #include "support/SceneDriver.h"
+#include "tests/online/OnlineHarness.h"
 #include "ui/EventSystem.h"
 #include "ui/Screen.h"
 #include "ui/Button.h"
@@ -48,13 +47,12 @@ class BusEar : public engine::Component {
   }
 };
 
-class BoardSceneTest : public ::testing::Test {
+class BoardSceneTest : public onlinetest::OnlineTest {
  protected:
-  void SetUp() override {
+  void BeforeScene() override {
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
-    engine::Log::SetEcho(std::getenv("ZORVIK_BOARD_ECHO") != nullptr);  // set it to watch the game log
-    engine::Reset();
+    if (std::getenv("ZORVIK_BOARD_ECHO")) engine::Log::SetEcho(true);  // set it to watch the game log
     // ZORVIK_BOARD_WINDOW=1 (with a display, e.g. under Xvfb) draws the game in a real window; the shots
     // below are then read back from it.
     if (std::getenv("ZORVIK_BOARD_WINDOW")) {
@@ -63,26 +61,24 @@ class BoardSceneTest : public ::testing::Test {
       ASSERT_TRUE(window) << error;
       window->Install();
     }
-    engine::Log::ClearCaptured();
-    room.inRoom = true;
-    room.isMasterClient = true;
-    room.playerNickNames = {"Ann_41ab"};
-    room.localNickName = "Ann_41ab";
-    boardtest::RoomDouble::Create(&room);
-    RegisterScenes();
-    ASSERT_TRUE(engine::SceneManager::BuildSceneNow(kMainSceneName));
-    // No content service here: the start-up check would put its failure popup over the screens.
-    engine::Destroy(engine::FindObjectOfType<AutoUpdateFromApiCtrl>());
+  }
+  void SetUp() override {
+    OnlineTest::SetUp();
     ASSERT_TRUE(QuizMngr::Instance);
-    *QuizMngr::Instance->userInGameDetails = User("Ann", "ann@example.org", 0);
-    if (!ui::EventSystem::current()) engine::GameObject::Create("EventSystem")->AddComponent<ui::EventSystem>();
     engine::GameObject::Create("BusEar")->AddComponent<BusEar>()->heard = &heard;
-    driver.Step(1.5);  // the question bank is read about a second after the start
+    Register("Ann", "ann@example.org");
   }
   void TearDown() override {
+    OnlineTest::TearDown();
     window.reset();
     engine::Resources::ClearOverrides();
-    engine::Reset();
+  }
+  // Hosts a room of one and starts it from the waiting room, as a player does.
+  void HostAndStart() {
+    ASSERT_TRUE(Host("Solo", "1"));
+    ASSERT_TRUE(driver.StepUntil([] { return support::SceneDriver::IsActive("WaitingRoomCanvas/PlayersListScreen/StartGameBtn"); }, 5));
+    ASSERT_TRUE(driver.Tap("WaitingRoomCanvas/PlayersListScreen/StartGameBtn"));
+    ASSERT_TRUE(driver.StepUntil([] { return support::SceneDriver::IsActive("MyKestoCanvas/Board_Holder/Pins_Player1"); }, 5));
   }
 
   Game& game() { return *Game::instance.get(); }
@@ -148,19 +144,14 @@ class BoardSceneTest : public ::testing::Test {
     return true;
   }
 
-  RoomState room;
   Heard heard;
-  support::SceneDriver driver{1.0 / 60.0};
   std::unique_ptr<render::Renderer> window;
 };
 
 TEST_F(BoardSceneTest, OnePlayerGameFromSetUpToLeaderboard) {
   EXPECT_FALSE(support::SceneDriver::IsActive("MyKestoCanvas")) << "the board starts switched off";
-  auto* cm = support::SceneDriver::Require("ClientManager").GetComponent<ClientManager>();
-  cm->InGamePlayersList = room.playerNickNames;
-  cm->SetupBoardGameData(std::any(1));
-  driver.Step(1.5);
-  ASSERT_TRUE(support::SceneDriver::IsActive("MyKestoCanvas/Board_Holder/Pins_Player1"));
+  HostAndStart();
+  driver.Step(0.5);
   EXPECT_TRUE(support::SceneDriver::IsActive("MyKestoCanvas/RulesPanel"));
   ASSERT_TRUE(driver.Tap("MyKestoCanvas/RulesPanel/Panel/CloseBtn"));
   EXPECT_EQ(support::SceneDriver::TextOf("MyKestoCanvas/SidePanel/PlayerNameTxt"), "Ann");
@@ -206,18 +197,12 @@ TEST_F(BoardSceneTest, OnePlayerGameFromSetUpToLeaderboard) {
   EXPECT_EQ(Count(MSG_ID::SEND_ADDED_USER_FINAL_DATA), 1);
   EXPECT_FALSE(support::SceneDriver::IsActive("MyKestoCanvas/SidePanel/DiceButton"));
 
-  // The master's finishing list (this device is the master and the only player).
-  FinishPlayerData list;
-  PlayerPosData me;
-  me.playerID = heard.gameOver->winnnerID;
-  me.playerPos = 1;
-  me.playerName = heard.gameOver->winnerName;
-  me.playerScores = heard.gameOver->scores;
-  list.playerData.push_back(me);
-  list.IsGameSessionEnded = true;
-  cm->ReceiveFinishPlayerPositionList(json::Write(list));
-  driver.Step(1.5);
-  ASSERT_TRUE(support::SceneDriver::IsActive("MyKestoCanvas/EndSessionPanel"));
+  // This device is the master and the only player: its own finishing list ends the game.
+  ASSERT_TRUE(driver.StepUntil([] { return support::SceneDriver::IsActive("MyKestoCanvas/EndSessionPanel"); }, 5));
+  auto* cm = support::SceneDriver::Require("ClientManager").GetComponent<ClientManager>();
+  ASSERT_EQ(cm->winPlayerFinishList.playerData.size(), 1u);
+  EXPECT_EQ(cm->winPlayerFinishList.playerData[0].playerName, "Ann");
+  EXPECT_TRUE(cm->winPlayerFinishList.IsGameSessionEnded);
   EXPECT_TRUE(support::SceneDriver::IsActive("MyKestoCanvas/SidePanel/MyMedal"));
   auto& grid = support::SceneDriver::Require("MyKestoCanvas/EndSessionPanel/Panel/Scroll/LeaderboardGrid");
   ASSERT_EQ(grid.childCount(), 1);
@@ -230,8 +215,9 @@ TEST_F(BoardSceneTest, OnePlayerGameFromSetUpToLeaderboard) {
 
   // Back to the start: the room is left and the main scene is built anew, board switched off.
   ASSERT_TRUE(driver.Tap("MyKestoCanvas/EndSessionPanel/Panel/BackBtn"));
+  ASSERT_TRUE(driver.StepUntil([] { return engine::Log::Contains("Loading Registration Scene"); }, 6));
   driver.Step(0.3);
-  EXPECT_TRUE(engine::Log::Contains("Loading Registration Scene"));
+  EXPECT_FALSE(client().inRoom()) << "the room was left";
   EXPECT_FALSE(Game::instance) << "the reload rebuilt the board";
   EXPECT_FALSE(support::SceneDriver::IsActive("MyKestoCanvas"));
 }
@@ -262,10 +248,8 @@ TEST_F(BoardSceneTest, EveryDrawnCategoryAsksItsOwnQuestionWhenCodesHaveGaps) {
   ASSERT_EQ(quiz->categoryList.size(), 4u);
   quiz->SetCatgrySavingDataList();
 
-  auto* cm = support::SceneDriver::Require("ClientManager").GetComponent<ClientManager>();
-  cm->InGamePlayersList = room.playerNickNames;
-  cm->SetupBoardGameData(std::any(1));
-  driver.Step(1.5);
+  HostAndStart();
+  driver.Step(0.5);
 
   const std::vector<std::string> codes = {"1", "2", "4", "5"};
   for (int pick = 0; pick < 4; ++pick) {

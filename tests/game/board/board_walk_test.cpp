@@ -248,6 +248,32 @@ TEST_F(BoardTest, DieLockAndEarnedMoves) {
   EXPECT_NEAR(dieFreed[0] - roll, 2.1, 0.03);
 }
 
+// A walk that ends before its last step (here stopped, as an exception in a step or its object switched off
+// would end it) gives its count back and hands the turn on: the die is free again 0.5 s later.
+TEST_F(BoardTest, AWalkEndedEarlyStillFreesTheDie) {
+  StartGame(1, 1);
+  struct Case {
+    const char* what;
+    double stopAfter;  // seconds after the tap: 1 -> 4 takes 0.45 s, the climb to 14 another 1.0 s
+  };
+  for (const Case c : {Case{"during the walk", 0.2}, Case{"during the ladder climb", 0.8}}) {
+    SCOPED_TRACE(c.what);
+    SetPosition(1, 1);
+    Roll(3);
+    AnswerCorrect();
+    TapOwnPin();
+    Run(c.stopAfter);
+    ASSERT_EQ(game().localWalksRunning, 1);
+    ASSERT_FALSE(game().canBounceDice);
+    dieFreed.clear();
+    game().StopAllRoutines();
+    EXPECT_EQ(game().localWalksRunning, 0);
+    Run(0.6);
+    ASSERT_EQ(dieFreed.size(), 1u) << "the die comes back";
+    EXPECT_TRUE(engine::Log::Contains("Own pin walk ended early; the turn goes on"));
+  }
+}
+
 // A jump block of neither kind shows no jump walk, yet the jump distance still counts and the die comes back.
 TEST_F(BoardTest, JumpOfNoKnownKindMovesWithoutAWalk) {
   StartGame(1, 1);

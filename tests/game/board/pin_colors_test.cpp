@@ -84,7 +84,7 @@ TEST_F(BoardTest, TheMastersSetUpDrawsGoodPinColors) {
     SCOPED_TRACE(round);
     TearDown();
     SetUp();
-    StartGame(4, 1, true);
+    StartGame(4, 1);
     ExpectGoodPinColors(cm().pinColorCodeList, 4);
     EXPECT_EQ(game().diceHolderInnerCircleObj->GetComponent<ui::Image>()->color, cm().pinColorCodeList[0]);
   }

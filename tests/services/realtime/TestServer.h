@@ -2,6 +2,7 @@
 // A live realtime server on an ephemeral loopback port, its loop on a thread of its own.
 #include <boost/asio.hpp>
 
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -32,6 +33,7 @@ class TestServer {
     thread_ = std::thread([this] { io_.run(); });
   }
   ~TestServer() {
+    Resume();
     server_->Stop();
     guard_.reset();
     io_.stop();
@@ -41,11 +43,32 @@ class TestServer {
   services::RealtimeServer& server() { return *server_; }
   uint16_t port() const { return server_->port(); }
 
+  // Holds the server's loop until Resume(): it reads and answers nothing meanwhile (a service that stalls).
+  void Pause() {
+    std::unique_lock lock(pauseMutex_);
+    if (paused_) return;
+    paused_ = true;
+    boost::asio::post(io_, [this] {
+      std::unique_lock held(pauseMutex_);
+      pauseCv_.wait(held, [this] { return !paused_; });
+    });
+  }
+  void Resume() {
+    {
+      std::lock_guard lock(pauseMutex_);
+      paused_ = false;
+    }
+    pauseCv_.notify_all();
+  }
+
  private:
   boost::asio::io_context io_;
   boost::asio::executor_work_guard<boost::asio::io_context::executor_type> guard_;
   std::unique_ptr<services::RealtimeServer> server_;
   std::thread thread_;
+  std::mutex pauseMutex_;
+  std::condition_variable pauseCv_;
+  bool paused_ = false;
 };
 
 // Captures the daemon log while alive.
