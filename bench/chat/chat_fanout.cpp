@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
   services::ChatServerOptions o;
   o.log = [](const std::string&) {};
   services::ChatServer server(o);
-  server.start();
+  server.Start();
   std::printf("chat fan-out: rooms of %d, 5 messages/s per member, %.0f s per step\n", kMembers, seconds);
   std::printf("%6s %10s %12s %9s %18s %9s %9s\n", "rooms", "pub/s", "delivered/s", "loop CPU", "delivered per CPU s", "p50 ms", "p99 ms");
   int user = 0;
@@ -138,6 +138,6 @@ int main(int argc, char** argv) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));  // let the closes settle
     if (p99 > 5.0 || cpu / wall > 0.95) break;
   }
-  server.stop();
+  server.Stop();
   return 0;
 }

@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
   services::VoiceServerOptions so;
   so.log = [](const std::string&) {};
   services::VoiceServer server(so);
-  server.start();
+  server.Start();
 
   OnsetDetector mouth, ear;
   VoiceClientOptions ao;
@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
   }
   b.uninitialize();
   a.uninitialize();
-  server.stop();
+  server.Stop();
   std::filesystem::remove_all(dir);
 
   // Pair each mouth onset with the first ear onset after it.

@@ -1,10 +1,14 @@
 // Voice relay throughput: a raw-protocol load driver against the voice service's loop.
 // Rooms of 4, every member sending 50 frames/s of fixed 80-byte payloads (no codec). Rooms are
 // added until the p99 relay delay passes 5 ms or the loop thread saturates. Reports frames relayed
-// out per CPU second of the loop thread, the delay and the bytes per frame on the wire.
+// out per CPU second of the loop thread, the delay and the bytes per frame on the wire. The server's loop
+// runs on one core, the load threads on the others.
+//
+//   voice_relay [seconds-per-step 3] [max-rooms 2000] [min-rooms 0] [server-cpu 0]
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sched.h>
 #include <sys/epoll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -21,6 +25,7 @@
 
 #include "net/voice/VoiceRules.h"
 #include "support/LoopbackSocket.h"
+#include "support/Process.h"
 #include "services/voice/VoiceServer.h"
 
 using Clock = std::chrono::steady_clock;
@@ -95,7 +100,8 @@ Result RunStep(services::VoiceServer& server, int rooms, double seconds, int thr
         if (now < end) {
           for (auto* c : mine) {
             while (c->nextSend <= now) {
-              int64_t ts = c->nextSend;
+              // Stamped when it leaves, so a load thread that woke late does not count as relay delay.
+              int64_t ts = NowNs();
               std::memcpy(payload, &ts, sizeof ts);
               std::string line = "{\"t\":\"a\",\"c\":\"" + c->room + "\",\"s\":" + std::to_string(c->seq++) + ",\"d\":\"" +
                                  voicenet::Base64Encode(payload, sizeof payload) + "\"}\n";
@@ -162,11 +168,19 @@ int main(int argc, char** argv) {
   double seconds = argc > 1 ? std::atof(argv[1]) : 3.0;
   int maxRooms = argc > 2 ? std::atoi(argv[2]) : 2000;
   int minRooms = argc > 3 ? std::atoi(argv[3]) : 0;
+  const int serverCpu = argc > 4 ? std::atoi(argv[4]) : 0;
   services::VoiceServerOptions o;
   o.log = [](const std::string&) {};
   services::VoiceServer server(o);
-  server.start();
-  std::printf("voice relay: rooms of 4, 50 frames/s per member, 80-byte payloads, %.0f s per step\n", seconds);
+  // The loop thread inherits the core it starts on; the load threads get every other core.
+  cpu_set_t all;
+  ::sched_getaffinity(0, sizeof all, &all);
+  bench::PinTo(serverCpu);
+  server.Start();
+  ::sched_setaffinity(0, sizeof all, &all);
+  bench::AvoidCpu(serverCpu);
+  std::printf("voice relay: rooms of 4, 50 frames/s per member, 80-byte payloads, %.0f s per step, server on cpu %d\n",
+              seconds, serverCpu);
   std::printf("%6s %12s %12s %9s %16s %9s %9s %10s\n", "rooms", "sent/s", "out/s", "loop CPU", "out per CPU s", "p50 ms",
               "p99 ms", "B/frame");
   for (int rooms = 10; rooms <= maxRooms; rooms *= 2) {
@@ -176,6 +190,6 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     if ((r.p99 > 5.0 && rooms >= minRooms) || r.loopCpu > 0.95) break;
   }
-  server.stop();
+  server.Stop();
   return 0;
 }

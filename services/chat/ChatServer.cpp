@@ -358,16 +358,16 @@ struct ChatServer::Impl {
 
 ChatServer::ChatServer(ChatServerOptions options) : impl_(std::make_unique<Impl>()) { impl_->opt = std::move(options); }
 
-ChatServer::~ChatServer() { stop(); }
+ChatServer::~ChatServer() { Stop(); }
 
-void ChatServer::start() {
+void ChatServer::Start() {
   auto& d = *impl_;
   d.runner.start(
       LineConfigFrom("chat", d.opt, chatnet::kMaxLineBytes), [&d](std::shared_ptr<LineConnection> l) { d.adopt(std::move(l)); }, [&d] { d.checkIdle(); },
       [&d](const std::vector<std::string>& words) { return Dump(d.command(words)); });
 }
 
-void ChatServer::stop() {
+void ChatServer::Stop() {
   auto& d = *impl_;
   if (!d.runner.running()) return;
   d.runner.stop([&d] { d.shutdown(); }, [&d] {
@@ -381,7 +381,6 @@ void ChatServer::stop() {
 }
 
 uint16_t ChatServer::port() const { return impl_->runner.port(); }
-uint16_t ChatServer::adminPort() const { return impl_->runner.adminPort(); }
 double ChatServer::loopCpuSeconds() const { return impl_->runner.cpuSeconds(); }
 std::string ChatServer::admin(const std::string& command) { return impl_->runner.admin(command); }
 

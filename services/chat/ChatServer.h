@@ -17,8 +17,6 @@ struct ChatServerOptions {
   double publishRate = 10.0;                     // sustained publishes per second per session
   double publishBurst = 20.0;
   size_t maxQueuedBytes = 1 << 20;  // per session; a slower reader is dropped
-  bool adminEnabled = false;  // a loopback admin port for the test hooks
-  uint16_t adminPort = 0;     // 0 = any free port
   std::function<void(const std::string&)> log;  // default: stderr
 };
 
@@ -30,14 +28,14 @@ class ChatServer {
   ChatServer& operator=(const ChatServer&) = delete;
 
   // Binds and starts the loop thread. Throws std::runtime_error when the address cannot be bound.
-  void start();
+  void Start();
   // Kicks every session with "Shutdown", closes, joins the loop thread. Safe twice.
-  void stop();
+  void Stop();
   uint16_t port() const;
-  uint16_t adminPort() const;  // 0 when disabled
   double loopCpuSeconds() const;  // CPU time of the service's loop thread
 
-  // Test and admin hooks ("chat kill <userId>", "chat dump", ...). Answers one JSON line.
+  // Test and admin hooks ("chat kill <userId>", "chat dump", ...; the daemon's admin port hands its
+  // "chat ..." lines here). Answers one JSON line.
   // Must not be called from the loop thread.
   std::string admin(const std::string& command);
 

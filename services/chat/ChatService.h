@@ -1,5 +1,5 @@
 #pragma once
-// The chat service in the daemon: --chat-port (the realtime port + 1), --chat-app-id, --chat-admin ...
+// The chat service in the daemon: --chat-port (the realtime port + 1), --chat-app-id, --chat-timeout-ms
 #include "services/chat/ChatServer.h"
 #include "services/chat/LineDaemonService.h"
 

@@ -25,10 +25,6 @@ class LineDaemonService : public Service {
     flags.AddPort(name_ + "-port", &options_.port, portHelp_);
     flags.AddString(name_ + "-app-id", &options_.appId, "the one app id the " + name_ + " service accepts");
     flags.AddInt(name_ + "-timeout-ms", &timeoutMs_, 100, 600000, "close a " + name_ + " session silent this long");
-    flags.AddBool(name_ + "-admin", &options_.adminEnabled,
-                  "open a separate " + name_ + " admin port on loopback (the same hooks answer as \"" + name_ +
-                      " ...\" on the daemon's admin port)");
-    flags.AddPort(name_ + "-admin-port", &options_.adminPort, name_ + " admin port, 0 = any free port");
   }
 
   bool Start(DaemonContext& context, std::string& error) override {
@@ -37,24 +33,16 @@ class LineDaemonService : public Service {
     options_.idleTimeout = std::chrono::milliseconds(timeoutMs_);
     options_.log = [](const std::string& line) { LogInfo(line); };
     server_ = std::make_unique<Server>(options_);
-    try {
-      server_->start();
-    } catch (const std::exception& e) {
-      error = e.what();
-      server_.reset();
-      return false;
-    }
+    if (!StartServer(server_, error)) return false;
     // "<name> ..." lines on the daemon's admin port come here, answered as on our own admin port.
     context.admin.Register(name_, [this](const std::string& line) { return server_->admin(line); });
     context.ports[name_] = server_->port();
-    if (options_.adminEnabled) context.ports[name_ + "-admin"] = server_->adminPort();
-    LogInfo(name_ + ": listening on " + options_.host + ":" + std::to_string(server_->port()) +
-            (options_.adminEnabled ? ", admin on 127.0.0.1:" + std::to_string(server_->adminPort()) : std::string()));
+    LogInfo(name_ + ": listening on " + options_.host + ":" + std::to_string(server_->port()));
     return true;
   }
 
   void Stop() override {
-    if (server_) server_->stop();
+    if (server_) server_->Stop();
   }
 
   Server* server() { return server_.get(); }

@@ -62,13 +62,7 @@ bool ContentDaemonService::Start(DaemonContext& context, std::string& error) {
     if (!parent.empty()) fs::create_directories(parent, ec);
   }
   service_ = std::make_unique<ContentService>(o);
-  try {
-    service_->Start();
-  } catch (const std::exception& e) {
-    error = e.what();
-    service_.reset();
-    return false;
-  }
+  if (!StartServer(service_, error)) return false;
   if (o.bind == "0.0.0.0" || o.bind == "::") {
     LogWarning("content service listens on all interfaces and has no authentication");
   }

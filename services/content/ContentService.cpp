@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -63,7 +64,6 @@ constexpr size_t kMaxHeader = 16 * 1024;
 constexpr int kMaxRequestsPerConnection = 100;
 constexpr size_t kMaxConnections = 8192;
 constexpr int kListenBacklog = 1024;
-constexpr int kLoopThreads = 2;
 constexpr auto kIdleTimeout = std::chrono::seconds(5);
 constexpr auto kRequestDeadline = std::chrono::seconds(5);  // the whole request, first byte to last
 constexpr auto kWriteTimeout = std::chrono::seconds(5);     // without progress
@@ -153,6 +153,22 @@ struct Reply {
   std::shared_ptr<FileBody> file;
   std::vector<std::pair<std::string, std::string>> headers;
 };
+
+// A text in an anonymous memory file: sent by sendfile like a file on disk, never copied per request.
+// Null when the system gives no such file.
+std::shared_ptr<FileBody> MemoryFile(const std::string& text) {
+  auto body = std::make_shared<FileBody>();
+  body->fd = ::memfd_create("zorvik-content", MFD_CLOEXEC);
+  if (body->fd < 0) return nullptr;
+  for (size_t done = 0; done < text.size();) {
+    const ssize_t n = ::write(body->fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return nullptr;
+    done += size_t(n);
+  }
+  body->length = text.size();
+  return body;
+}
 
 Reply Error(int status, const std::string& text) {
   Reply r;
@@ -296,7 +312,7 @@ class ContentService::Impl {
     bool operator==(const ListVersion&) const = default;
   };
   std::optional<ListVersion> listVersion_;
-  std::vector<std::pair<std::string, std::string>> listByBase_;
+  std::vector<std::pair<std::string, std::shared_ptr<FileBody>>> listByBase_;
 };
 
 namespace {
@@ -504,9 +520,16 @@ class Session : public std::enable_shared_from_this<Session> {
     header_ += "\r\n";
     fileLeft_ = (r.file && !head) ? limit : 0;
     fileOffset_ = r.file ? r.file->offset : 0;
-    std::vector<net::const_buffer> out{net::buffer(header_)};
-    if (!r.file && !head && limit > 0) out.push_back(net::buffer(r.body.data(), limit));
     Arm(kWriteTimeout);
+    size_t headerSent = 0;
+    if (fileLeft_ > 0) {
+      // The header waits in the socket for the file's first bytes, so both leave in one packet.
+      const ssize_t n = ::send(socket_.native_handle(), header_.data(), header_.size(), MSG_MORE | MSG_DONTWAIT | MSG_NOSIGNAL);
+      if (n > 0) headerSent = size_t(n);
+      if (headerSent == header_.size()) return SendFile();
+    }
+    std::vector<net::const_buffer> out{net::buffer(header_) + headerSent};
+    if (!r.file && !head && limit > 0) out.push_back(net::buffer(r.body.data(), limit));
     net::async_write(socket_, out, [self = shared_from_this()](const boost::system::error_code& ec, size_t) {
       if (ec) return self->Finish(false);
       self->SendFile();
@@ -623,7 +646,8 @@ int ContentService::Impl::Start() {
   const auto address = net::ip::make_address(opt.bind == "localhost" ? "127.0.0.1" : opt.bind, aec);
   if (aec) throw std::runtime_error("content service cannot listen on " + opt.bind + ": not an IP address");
   store.Open(opt.reportsPath);
-  io_ = std::make_unique<net::io_context>(kLoopThreads);
+  const int loopThreads = std::clamp(opt.loopThreads, 1, 64);
+  io_ = std::make_unique<net::io_context>(loopThreads);
   acceptor_ = std::make_unique<tcp::acceptor>(*io_);
   const tcp::endpoint endpoint(address, static_cast<uint16_t>(opt.port));
   acceptor_->open(endpoint.protocol(), aec);
@@ -641,7 +665,7 @@ int ContentService::Impl::Start() {
   port = acceptor_->local_endpoint().port();
   stopping = false;
   Accept();
-  for (int i = 0; i < kLoopThreads; ++i) threads_.emplace_back([this] {
+  for (int i = 0; i < loopThreads; ++i) threads_.emplace_back([this] {
     BlockPipeSignal();
     io_->run();
   });
@@ -854,7 +878,7 @@ Reply ContentService::Impl::ServeList(const HttpRequest& req) {
     if (listVersion_ == version) {
       for (const auto& [b, body] : listByBase_) {
         if (b == base) {
-          r.body = body;
+          r.file = body;
           return r;
         }
       }
@@ -874,7 +898,8 @@ Reply ContentService::Impl::ServeList(const HttpRequest& req) {
       listByBase_.clear();
     }
     constexpr size_t kMaxBases = 64;  // Host headers are the client's to choose
-    if (listByBase_.size() < kMaxBases) listByBase_.emplace_back(base, r.body);
+    if (listByBase_.size() < kMaxBases)
+      if (auto body = MemoryFile(r.body)) listByBase_.emplace_back(base, std::move(body));
   }
   return r;
 }
@@ -896,15 +921,14 @@ void ContentService::Impl::WarnIfListBroken(const std::string& text, const fs::p
 
 Reply ContentService::Impl::ServeStatic(const std::string& folder, const std::string& rest,
                                         const HttpRequest& req) {
-  const auto target = ResolveUnderMount(fs::path(opt.folder) / folder, rest);
-  if (!target) return Error(404, "not found");
+  fs::path target;
   auto body = std::make_shared<FileBody>();
-  body->fd = ::open(target->c_str(), O_RDONLY | O_CLOEXEC);
+  body->fd = OpenUnderMount(fs::path(opt.folder) / folder, rest, target);
   struct stat st {};
-  if (body->fd < 0 || ::fstat(body->fd, &st) != 0 || !S_ISREG(st.st_mode)) return Error(404, "not found");
+  if (body->fd < 0 || ::fstat(body->fd, &st) != 0) return Error(404, "not found");
   const auto size = static_cast<size_t>(st.st_size);
   Reply r;
-  r.type = TypeForPath(*target);
+  r.type = TypeForPath(target);
   r.file = body;
   body->length = size;
   r.headers.emplace_back("Accept-Ranges", "bytes");

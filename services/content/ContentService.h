@@ -1,6 +1,7 @@
 #pragma once
 // The web content service: serves a content folder (campaign list, media, terms, voice-over bundles) and stores
-// posted game reports. Runs its own event loop (two threads) so it never blocks the daemon's other services.
+// posted game reports. Runs its own event loop (two threads by default) so it never blocks the daemon's other
+// services.
 
 #include <cstdint>
 #include <functional>
@@ -24,6 +25,7 @@ struct ContentOptions {
   std::string reportsPath = ":memory:";
   bool hooks = false;                  // serve /_admin/ (loopback binds only)
   bool accessLog = true;               // one line per request
+  int loopThreads = 2;                 // threads serving the event loop
   std::function<void(const std::string&)> log;  // access lines and warnings; unset = stderr
 };
 

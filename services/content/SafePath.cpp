@@ -1,5 +1,13 @@
 #include "services/content/SafePath.h"
 
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include <system_error>
 
 namespace services {
@@ -32,6 +40,36 @@ std::optional<std::filesystem::path> ResolveUnderMount(const std::filesystem::pa
   if (target.native().compare(0, rootText.size(), rootText) != 0) return std::nullopt;
   if (!fs::is_regular_file(target, ec) || ec) return std::nullopt;
   return target;
+}
+
+int OpenUnderMount(const std::filesystem::path& mountDir, const std::string& rest, std::filesystem::path& target) {
+  if (!IsSafeRelativePath(rest)) return -1;
+  const auto regular = [](int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) return fd;
+    ::close(fd);
+    return -1;
+  };
+  const int dir = ::open(mountDir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    open_how how{};
+    how.flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+    const int fd = static_cast<int>(::syscall(SYS_openat2, dir, rest.c_str(), &how, sizeof how));
+    ::close(dir);
+    if (fd >= 0) {
+      target = mountDir / rest;
+      return regular(fd);
+    }
+    // ELOOP: a link below the mount; ENOSYS: an older kernel. Both take the full resolution.
+    if (errno != ELOOP && errno != ENOSYS && errno != EXDEV) return -1;
+  }
+  const auto resolved = ResolveUnderMount(mountDir, rest);
+  if (!resolved) return -1;
+  const int fd = ::open(resolved->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return -1;
+  target = *resolved;
+  return regular(fd);
 }
 
 }  // namespace services

@@ -13,6 +13,11 @@ namespace services {
 std::optional<std::filesystem::path> ResolveUnderMount(const std::filesystem::path& mountDir,
                                                        const std::string& rest);
 
+// The same refusals, and opens the file read-only: its descriptor, or -1. `target` gets the file's path
+// (its name gives the type). A path with no link below the mount takes one kernel walk that cannot leave
+// the mount; any other takes the full resolution above. Never blocks on a FIFO.
+int OpenUnderMount(const std::filesystem::path& mountDir, const std::string& rest, std::filesystem::path& target);
+
 // True when every "/"-separated segment is acceptable by the rules above.
 bool IsSafeRelativePath(const std::string& rest);
 

@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <exception>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "services/daemon/AdminCommands.h"
@@ -32,5 +34,19 @@ class Service {
   // Called on the event loop thread when the daemon stops.
   virtual void Stop() = 0;
 };
+
+// Every server starts the same way: Start() binds and starts its loop, or throws with a reason fit for the
+// operator. On failure the server is dropped and the reason goes to `error`.
+template <class Server>
+bool StartServer(std::unique_ptr<Server>& server, std::string& error) {
+  try {
+    server->Start();
+    return true;
+  } catch (const std::exception& e) {
+    error = e.what();
+    server.reset();
+    return false;
+  }
+}
 
 }  // namespace services

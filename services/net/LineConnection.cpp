@@ -1,5 +1,11 @@
 #include "services/net/LineConnection.h"
 
+#include <sys/socket.h>
+#include <sys/uio.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include <nlohmann/json.hpp>
 
 namespace services {
@@ -28,12 +34,44 @@ constexpr size_t kMaxGather = 512;
 // A split line's copy above this is given back once the line is done.
 constexpr size_t kKeepPending = 16u << 10;
 
-// One read buffer per loop thread: reads wait for readiness first, then fill this, so only connections
-// with data in hand touch it.
+// Drains a socket whose own small buffer came back full: bigger reads, straight from the kernel.
 std::vector<char>& ThreadReadBuffer() {
   thread_local std::vector<char> buffer(64 * 1024);
   return buffer;
 }
+
+// The connections given lines during this loop turn. One flush is posted behind the handlers already
+// due, so every line they queue for a peer leaves in that peer's one write.
+class FlushList : public boost::asio::execution_context::service {
+ public:
+  using key_type = FlushList;
+  static inline boost::asio::execution_context::id id;
+  explicit FlushList(boost::asio::execution_context& ctx) : service(ctx) {}
+
+  template <class Executor>
+  void add(std::shared_ptr<LineConnection> c, const Executor& ex) {
+    dirty_.push_back(std::move(c));
+    if (posted_) return;
+    posted_ = true;
+    boost::asio::post(ex, [this] { run(); });
+  }
+
+ private:
+  void run() {
+    posted_ = false;
+    batch_.swap(dirty_);
+    for (auto& c : batch_) c->flush();
+    batch_.clear();
+  }
+  void shutdown() override {
+    dirty_.clear();
+    batch_.clear();
+  }
+
+  std::vector<std::shared_ptr<LineConnection>> dirty_;
+  std::vector<std::shared_ptr<LineConnection>> batch_;
+  bool posted_ = false;
+};
 
 }  // namespace
 
@@ -53,36 +91,41 @@ void LineConnection::start(LineHandler onLine, CloseHandler onClose) {
   readMore();
 }
 
+// A read op with a buffer of its own: the reactor reads as soon as the socket is readable, and re-arming
+// it costs no system call (a bare readiness wait would re-register the socket every time).
 void LineConnection::readMore() {
   if (!open_ || silent_ || reading_) return;
   reading_ = true;
-  socket_.async_wait(boost::asio::ip::tcp::socket::wait_read,
-                     [self = shared_from_this()](const boost::system::error_code& ec) {
-                       self->reading_ = false;
-                       self->onReadable(ec);
-                     });
+  socket_.async_read_some(boost::asio::buffer(chunk_),
+                          [self = shared_from_this()](const boost::system::error_code& ec, size_t n) {
+                            self->reading_ = false;
+                            self->onRead(ec, n);
+                          });
 }
 
-void LineConnection::onReadable(const boost::system::error_code& ec) {
+void LineConnection::onRead(const boost::system::error_code& ec, size_t n) {
   if (!open_) return;
   if (ec) {
-    finish("socket error: " + ec.message());
+    finish(ec == boost::asio::error::eof ? "closed by peer" : "socket error: " + ec.message());
     return;
   }
   if (silent_) return;
-  auto& buffer = ThreadReadBuffer();
-  boost::system::error_code rec;
-  const size_t n = socket_.read_some(boost::asio::buffer(buffer), rec);
-  if (rec == boost::asio::error::would_block || rec == boost::asio::error::try_again) {
-    readMore();
-    return;
-  }
-  if (rec) {
-    finish(rec == boost::asio::error::eof ? "closed by peer" : "socket error: " + rec.message());
-    return;
-  }
   lastReceived_ = Clock::now();
-  consume(buffer.data(), n);
+  consume(chunk_.data(), n);
+  // A full chunk: there may be more waiting.
+  while (n == chunk_.size() && open_ && !closing_ && !silent_) {
+    auto& buffer = ThreadReadBuffer();
+    boost::system::error_code rec;
+    n = socket_.read_some(boost::asio::buffer(buffer), rec);
+    if (rec == boost::asio::error::would_block || rec == boost::asio::error::try_again) break;
+    if (rec) {
+      finish(rec == boost::asio::error::eof ? "closed by peer" : "socket error: " + rec.message());
+      return;
+    }
+    consume(buffer.data(), n);
+    if (n < buffer.size()) break;
+    n = chunk_.size();  // the big buffer came back full too: read on
+  }
   if (open_ && !closing_) readMore();
 }
 
@@ -157,17 +200,14 @@ void LineConnection::send(Line line) {
     close("slow reader (outgoing queue over limit)");
     return;
   }
-  scheduleWrite();
+  requestFlush();
 }
 
-// Writes after the handlers already due have run, so lines queued by them leave in one write.
-void LineConnection::scheduleWrite() {
-  if (writing_ || writeScheduled_) return;
-  writeScheduled_ = true;
-  boost::asio::post(socket_.get_executor(), [self = shared_from_this()] {
-    self->writeScheduled_ = false;
-    self->writeMore();
-  });
+void LineConnection::requestFlush() {
+  if (dirty_ || waitingWrite_) return;
+  dirty_ = true;
+  boost::asio::use_service<FlushList>(boost::asio::query(socket_.get_executor(), boost::asio::execution::context))
+      .add(shared_from_this(), socket_.get_executor());
 }
 
 void LineConnection::release(size_t bytes) {
@@ -179,10 +219,12 @@ int LineConnection::sendDroppable(Line line, uint64_t key, size_t maxPerKey) {
   if (!open_ || closing_ || silent_) return 0;
   int dropped = 0;
   size_t count = 0;
-  for (size_t i = inFlight_; i < queue_.size(); ++i)
+  // A line already partly written must go out whole.
+  const size_t first = frontWritten_ > 0 ? 1 : 0;
+  for (size_t i = first; i < queue_.size(); ++i)
     if (queue_[i].key == key) ++count;
   if (count >= maxPerKey) {
-    for (size_t i = inFlight_; i < queue_.size(); ++i) {
+    for (size_t i = first; i < queue_.size(); ++i) {
       if (queue_[i].key == key) {
         release(queue_[i].line->size());
         queue_.erase(queue_.begin() + static_cast<std::ptrdiff_t>(i));
@@ -194,46 +236,84 @@ int LineConnection::sendDroppable(Line line, uint64_t key, size_t maxPerKey) {
   budgetedBytes_ += line->size();
   OutputBudget::Process().Add(line->size());
   queue_.push_back({std::move(line), key});
-  scheduleWrite();
+  requestFlush();
   return dropped;
 }
 
-void LineConnection::writeMore() {
-  if (!open_ || silent_ || writing_) return;
-  if (queue_.empty()) {
-    if (closing_) finish("");
-    return;
+void LineConnection::pop() {
+  const size_t size = queue_.front().line->size();
+  if (queue_.front().key == 0) queuedBytes_ -= size;
+  release(size);
+  queue_.pop_front();
+  frontWritten_ = 0;
+}
+
+// Writes what is queued, up to kMaxGather lines a call, until the queue is empty or the socket is full.
+void LineConnection::flush() {
+  dirty_ = false;
+  if (!open_ || silent_ || waitingWrite_) return;
+  auto& counters = LineCounters::Process();
+  iovec iov[kMaxGather];
+  while (!queue_.empty()) {
+    size_t n = 0;
+    size_t want = 0;
+    for (; n < queue_.size() && n < kMaxGather; ++n) {
+      const std::string& text = *queue_[n].line;
+      const size_t skip = n == 0 ? frontWritten_ : 0;
+      iov[n].iov_base = const_cast<char*>(text.data() + skip);
+      iov[n].iov_len = text.size() - skip;
+      want += iov[n].iov_len;
+    }
+    msghdr msg{};
+    msg.msg_iov = iov;
+    msg.msg_iovlen = n;
+    ++counters.writeCalls;
+    const ssize_t wrote = ::sendmsg(socket_.native_handle(), &msg, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (wrote < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        waitWritable();
+        return;
+      }
+      finish(std::string("socket error: ") + std::strerror(errno));
+      return;
+    }
+    size_t left = size_t(wrote);
+    bytesWritten_ += left;
+    counters.bytesOut += left;
+    while (left > 0) {
+      const size_t rest = queue_.front().line->size() - frontWritten_;
+      if (left < rest) {
+        frontWritten_ += left;
+        break;
+      }
+      left -= rest;
+      ++counters.linesOut;
+      pop();
+    }
+    if (size_t(wrote) < want) {
+      waitWritable();
+      return;
+    }
   }
-  gather_.clear();
-  size_t n = 0;
-  for (; n < queue_.size() && n < kMaxGather; ++n) gather_.push_back(boost::asio::buffer(*queue_[n].line));
-  inFlight_ = n;
-  writing_ = true;
-  ++LineCounters::Process().writeCalls;
-  boost::asio::async_write(socket_, gather_, [self = shared_from_this()](const boost::system::error_code& ec, size_t bytes) {
-    self->writing_ = false;
+  if (closing_) finish("");
+}
+
+void LineConnection::waitWritable() {
+  waitingWrite_ = true;
+  socket_.async_wait(boost::asio::ip::tcp::socket::wait_write, [self = shared_from_this()](const boost::system::error_code& ec) {
+    self->waitingWrite_ = false;
     if (!self->open_) return;
     if (ec) {
       self->finish("socket error: " + ec.message());
       return;
     }
-    self->bytesWritten_ += bytes;
-    auto& counters = LineCounters::Process();
-    counters.bytesOut += bytes;
-    counters.linesOut += self->inFlight_;
-    for (size_t i = 0; i < self->inFlight_; ++i) {
-      const size_t size = self->queue_.front().line->size();
-      if (self->queue_.front().key == 0) self->queuedBytes_ -= size;
-      self->release(size);
-      self->queue_.pop_front();
-    }
-    self->inFlight_ = 0;
-    self->writeMore();
+    self->flush();
   });
 }
 
 bool LineConnection::tryWriteNow(std::string_view bytes) {
-  if (!open_ || silent_ || writing_ || !queue_.empty()) return false;
+  if (!open_ || silent_ || waitingWrite_ || !queue_.empty()) return false;
   boost::system::error_code ec;
   const size_t n = socket_.write_some(boost::asio::buffer(bytes.data(), bytes.size()), ec);
   return !ec && n == bytes.size();
@@ -243,27 +323,29 @@ void LineConnection::closeAfterFlush(const std::string& reason) {
   if (!open_ || closing_) return;
   closing_ = true;
   closeReason_ = reason;
-  if (!writing_ && !writeScheduled_ && queue_.empty()) finish(reason);
+  if (queue_.empty() && !waitingWrite_) {
+    finish(reason);
+    return;
+  }
+  requestFlush();
 }
 
 void LineConnection::close(const std::string& reason) { finish(reason); }
 
 void LineConnection::goSilent() {
   silent_ = true;
-  // Entries being written stay alive until the write completes.
-  while (queue_.size() > inFlight_) {
-    release(queue_.back().line->size());
-    if (queue_.back().key == 0) queuedBytes_ -= queue_.back().line->size();
-    queue_.pop_back();
-  }
+  while (!queue_.empty()) pop();
 }
 
 void LineConnection::finish(const std::string& reason) {
   if (!open_) return;
   open_ = false;
   ++LineCounters::Process().closed;
-  // Queued lines are dropped with the socket; lines in a write still running are freed when it ends.
+  // Queued lines are dropped with the socket.
   release(budgetedBytes_);
+  queue_.clear();
+  queuedBytes_ = 0;
+  frontWritten_ = 0;
   boost::system::error_code ec;
   socket_.shutdown(boost::asio::ip::tcp::socket::shutdown_both, ec);
   socket_.close(ec);

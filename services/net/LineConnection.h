@@ -1,13 +1,17 @@
 #pragma once
 // The services' line core: one TCP peer speaking newline-delimited lines, driven by a single io_context
-// thread. Reads go through one buffer per loop thread (an idle connection holds none; only a line split
-// across reads is kept, and that copy grows only for big lines); writes gather every queued line into one
-// call per loop turn; the outgoing queue is capped per connection and, through OutputBudget, per process.
+// thread. A read lands in a small buffer of the connection's own (a full one is drained through one
+// buffer per loop thread; only a line split across reads is kept, and that copy grows only for big
+// lines). Writes are deferred to the end of the loop turn: every connection given lines during the turn
+// is flushed once, with one gathered write for all it has queued, straight on the socket; only a peer
+// that stops taking bytes waits for writability. The outgoing queue is capped per connection and,
+// through OutputBudget, per process.
 // A standard header first: asio picks its allocator from libstdc++'s config macros, and every
 // translation unit must see the same choice.
 #include <cstddef>
 #include <boost/asio.hpp>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -94,6 +98,8 @@ class LineConnection : public std::enable_shared_from_this<LineConnection> {
   void goSilent();
 
   bool isOpen() const { return open_ && !closing_; }
+  // Called by the loop's flush at the end of a turn.
+  void flush();
   bool silent() const { return silent_; }
   const std::string& peer() const { return peer_; }
   Clock::time_point lastReceived() const { return lastReceived_; }
@@ -105,13 +111,15 @@ class LineConnection : public std::enable_shared_from_this<LineConnection> {
     Line line;
     uint64_t key;  // 0 = undroppable
   };
+  static constexpr size_t kReadChunk = 512;  // most lines fit; a full chunk is drained in bigger reads
   void readMore();
-  void onReadable(const boost::system::error_code& ec);
+  void onRead(const boost::system::error_code& ec, size_t n);
   void consume(const char* data, size_t n);
   bool handleLine(std::string_view line);
   void release(size_t bytes);
-  void writeMore();
-  void scheduleWrite();
+  void requestFlush();
+  void waitWritable();
+  void pop();
   void finish(const std::string& reason);
 
   boost::asio::ip::tcp::socket socket_;
@@ -121,8 +129,7 @@ class LineConnection : public std::enable_shared_from_this<LineConnection> {
   CloseHandler onClose_;
   std::string pending_;  // the start of a line split across reads
   std::deque<Out> queue_;
-  size_t inFlight_ = 0;  // entries at the queue's front being written
-  std::vector<boost::asio::const_buffer> gather_;
+  size_t frontWritten_ = 0;  // bytes of the queue's front already written
   size_t queuedBytes_ = 0;    // undroppable lines
   size_t budgetedBytes_ = 0;  // every queued line, as counted in OutputBudget
   uint64_t bytesWritten_ = 0;
@@ -130,9 +137,10 @@ class LineConnection : public std::enable_shared_from_this<LineConnection> {
   bool open_ = true;
   bool closing_ = false;  // closeAfterFlush called
   bool silent_ = false;
-  bool writing_ = false;
-  bool writeScheduled_ = false;
+  bool dirty_ = false;         // in the loop's flush list
+  bool waitingWrite_ = false;  // the socket was full: waiting for writability
   bool reading_ = false;
+  std::array<char, kReadChunk> chunk_;
   Clock::time_point lastReceived_ = Clock::now();
 };
 
@@ -146,6 +154,10 @@ namespace services {
 // An io_context served by one thread, plus a blocking "run this on the loop" for admin calls.
 class LoopThread {
  public:
+  LoopThread() = default;
+  ~LoopThread() { stop(); }
+  LoopThread(const LoopThread&) = delete;
+  LoopThread& operator=(const LoopThread&) = delete;
   boost::asio::io_context& io() { return io_; }
   void start();
   void stop();

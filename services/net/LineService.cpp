@@ -12,8 +12,6 @@ void LineServiceRunner::start(LineServiceConfig config, LineListener::AcceptHand
   command_ = std::move(command);
   listener_.listen(config_.name, config_.host, config_.port, config_.limits, std::move(accept));
   ticker_.start(std::chrono::milliseconds(100), std::move(tick));
-  if (config_.adminEnabled)
-    adminPort_.listen(config_.name, config_.adminPort, [this](const std::string& line) { return admin(line); });
   loop_.start();
 }
 
@@ -22,7 +20,6 @@ void LineServiceRunner::stop(const std::function<void()>& shutdown, const std::f
   loop_.run([&] {
     listener_.close();
     ticker_.cancel();
-    adminPort_.close();
     shutdown();
   });
   for (int i = 0; i < 50; ++i) {

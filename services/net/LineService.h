@@ -1,6 +1,6 @@
 #pragma once
 // What the chat and voice services share around their own logic: a loop thread, the listener,
-// a 100-ms tick, the loopback admin port, and an orderly stop.
+// a 100-ms tick, admin commands answered on the loop, and an orderly stop.
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -16,11 +16,9 @@ struct LineServiceConfig {
   std::string host;
   uint16_t port = 0;
   LineConnection::Limits limits;
-  bool adminEnabled = false;
-  uint16_t adminPort = 0;
 };
 
-// The config of a server whose options carry host, port, maxQueuedBytes, adminEnabled and adminPort.
+// The config of a server whose options carry host, port and maxQueuedBytes.
 template <class Options>
 LineServiceConfig LineConfigFrom(std::string name, const Options& options, size_t maxLine) {
   LineServiceConfig cfg;
@@ -29,8 +27,6 @@ LineServiceConfig LineConfigFrom(std::string name, const Options& options, size_
   cfg.port = options.port;
   cfg.limits.maxLine = maxLine;
   cfg.limits.maxQueued = options.maxQueuedBytes;
-  cfg.adminEnabled = options.adminEnabled;
-  cfg.adminPort = options.adminPort;
   return cfg;
 }
 
@@ -57,13 +53,11 @@ class LineServiceRunner {
   // Runs `shutdown` on the loop, gives queued lines up to 0.5 s to leave while `pending()` says so,
   // then stops the loop thread. Safe twice.
   void stop(const std::function<void()>& shutdown, const std::function<bool()>& pending);
-  // "<name> <command> ..." (the prefix is optional). One JSON line. Not from the loop thread
-  // unless through the admin port.
+  // "<name> <command> ..." (the prefix is optional). One JSON line. Not from the loop thread.
   std::string admin(const std::string& command);
 
   bool running() const { return loop_.running(); }
   uint16_t port() const { return listener_.port(); }
-  uint16_t adminPort() const { return config_.adminEnabled ? adminPort_.port() : 0; }
   double cpuSeconds() const { return loop_.cpuSeconds(); }
 
  private:
@@ -71,7 +65,6 @@ class LineServiceRunner {
   LoopThread loop_;
   LineListener listener_{loop_.io()};
   Ticker ticker_{loop_.io()};
-  AdminPort adminPort_{loop_.io()};
   Command command_;
 };
 

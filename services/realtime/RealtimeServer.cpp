@@ -190,9 +190,10 @@ struct Partition {
 };
 
 struct RealtimeServer::Impl : std::enable_shared_from_this<RealtimeServer::Impl> {
-  Impl(boost::asio::io_context& io, RealtimeConfig cfg)
-      : io(io), config(std::move(cfg)), acceptor(io), tickTimer(io), rng(std::random_device{}()) {}
+  Impl(LoopThread& loop, RealtimeConfig cfg)
+      : loop(loop), io(loop.io()), config(std::move(cfg)), acceptor(io), tickTimer(io), rng(std::random_device{}()) {}
 
+  LoopThread& loop;
   boost::asio::io_context& io;
   RealtimeConfig config;
   tcp::acceptor acceptor;
@@ -208,7 +209,7 @@ struct RealtimeServer::Impl : std::enable_shared_from_this<RealtimeServer::Impl>
 
   template <class F>
   auto OnLoop(F f) -> decltype(f()) {
-    if (io.get_executor().running_in_this_thread() || io.stopped()) return f();
+    if (loop.onLoopThread() || !loop.running()) return f();
     std::packaged_task<decltype(f())()> task(std::move(f));
     auto result = task.get_future();
     boost::asio::post(io, [&task] { task(); });
@@ -694,7 +695,9 @@ struct RealtimeServer::Impl : std::enable_shared_from_this<RealtimeServer::Impl>
       if (master && !(master == &c && ranLocally)) Send(master, line);
       return;
     }
-    for (const ConnPtr& m : Members(r, &c)) Send(m.get(), line);
+    // Sending never closes a session on the spot (the core's close is posted), so the players stay put.
+    for (const auto& [seq, m] : r.players)
+      if (m != &c) Send(m, line);
   }
 
   void Stream(Conn& c, const json& j) {
@@ -838,41 +841,45 @@ struct RealtimeServer::Impl : std::enable_shared_from_this<RealtimeServer::Impl>
   }
 };
 
-RealtimeServer::RealtimeServer(boost::asio::io_context& io, RealtimeConfig config)
-    : impl_(std::make_shared<Impl>(io, std::move(config))) {}
+RealtimeServer::RealtimeServer(RealtimeConfig config)
+    : loop_(std::make_unique<LoopThread>()), impl_(std::make_shared<Impl>(*loop_, std::move(config))) {}
 
-RealtimeServer::~RealtimeServer() { Stop(); }
+RealtimeServer::~RealtimeServer() {
+  Stop();
+  // Handlers still queued hold the Impl; they go with the loop.
+  impl_.reset();
+  loop_.reset();
+}
 
-bool RealtimeServer::Start(std::string& error) {
+void RealtimeServer::Start() {
   auto& impl = *impl_;
-  auto listen = [&](tcp::acceptor& acc, const std::string& address, uint16_t port, uint16_t& bound) {
-    boost::system::error_code ec;
-    auto addr = boost::asio::ip::make_address(address, ec);
-    if (ec) {
-      error = "bad address '" + address + "'";
-      return false;
-    }
-    tcp::endpoint ep(addr, port);
-    acc.open(ep.protocol(), ec);
-    if (!ec) acc.set_option(tcp::acceptor::reuse_address(true), ec);
-    if (!ec) acc.bind(ep, ec);
-    if (!ec) acc.listen(boost::asio::socket_base::max_listen_connections, ec);
-    if (ec) {
-      error = "cannot listen on " + address + ":" + std::to_string(port) + ": " + ec.message();
-      return false;
-    }
-    bound = acc.local_endpoint().port();
-    return true;
-  };
-  if (!listen(impl.acceptor, impl.config.address, impl.config.port, port_)) return false;
+  const auto fail = [&](const std::string& why) { throw std::runtime_error("realtime: " + why); };
+  boost::system::error_code ec;
+  auto addr = boost::asio::ip::make_address(impl.config.address, ec);
+  if (ec) fail("bad address '" + impl.config.address + "'");
+  tcp::endpoint ep(addr, impl.config.port);
+  impl.acceptor.open(ep.protocol(), ec);
+  if (!ec) impl.acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
+  if (!ec) impl.acceptor.bind(ep, ec);
+  if (!ec) impl.acceptor.listen(boost::asio::socket_base::max_listen_connections, ec);
+  if (ec) {
+    boost::system::error_code ignored;
+    impl.acceptor.close(ignored);
+    fail("cannot listen on " + impl.config.address + ":" + std::to_string(impl.config.port) + ": " + ec.message());
+  }
+  port_ = impl.acceptor.local_endpoint().port();
   impl.onShutdown = [this] {
     if (onShutdown) onShutdown();
   };
   impl.Accept();
   impl.Tick();
+  loop_->start();
   LogInfo("realtime: listening on " + impl.config.address + ":" + std::to_string(port_));
-  return true;
 }
+
+double RealtimeServer::loopCpuSeconds() const { return loop_->cpuSeconds(); }
+
+void RealtimeServer::Post(std::function<void()> fn) { boost::asio::post(loop_->io(), std::move(fn)); }
 
 bool RealtimeServer::Kick(const std::string& userId, const std::string& cause) {
   return impl_->OnLoop([&] {
@@ -908,10 +915,12 @@ void RealtimeServer::Shutdown() {
 }
 
 void RealtimeServer::Stop(bool notifyClients) {
+  if (!impl_) return;
   impl_->OnLoop([&] {
     impl_->onShutdown = nullptr;
     impl_->DoStop(notifyClients);
   });
+  loop_->stop();
 }
 
 }  // namespace services

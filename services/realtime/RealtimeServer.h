@@ -1,9 +1,8 @@
 #pragma once
 // The realtime room server: partitions by app id and game version, a lobby with room lists,
 // rooms with join sequence numbers and a master client, relayed remote calls and state streams.
-// Everything runs on one event loop, so every ordering guarantee follows from input order.
-#include <boost/asio/io_context.hpp>
-
+// Everything runs on one event loop, a thread of the server's own, so every ordering guarantee follows from
+// input order.
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -13,6 +12,8 @@
 #include <vector>
 
 namespace services {
+
+class LoopThread;
 
 struct RealtimeConfig {
   std::string address = "127.0.0.1";
@@ -28,14 +29,18 @@ struct RealtimeConfig {
 
 class RealtimeServer {
  public:
-  RealtimeServer(boost::asio::io_context& io, RealtimeConfig config);
+  explicit RealtimeServer(RealtimeConfig config);
   ~RealtimeServer();
   RealtimeServer(const RealtimeServer&) = delete;
   RealtimeServer& operator=(const RealtimeServer&) = delete;
 
-  // Binds and starts accepting. Call before the loop runs or on its thread.
-  bool Start(std::string& error);
+  // Binds, then serves on its loop thread. Throws std::runtime_error ("realtime: cannot listen on ...").
+  void Start();
   uint16_t port() const { return port_; }
+  // CPU seconds the loop thread has used (benchmarks report work per core with it).
+  double loopCpuSeconds() const;
+  // Runs fn on the loop, after what is already queued (tests hold the loop with it).
+  void Post(std::function<void()> fn);
 
   // Admin hooks. Safe from any thread while the loop runs (they wait for the loop).
   // One admin line (kick <userId> [cause], drop <userId>, latency <ms>, dump, shutdown): its one-line answer,
@@ -49,14 +54,17 @@ class RealtimeServer {
   // Tells every client (DisconnectByServerReasons), closes everything and calls onShutdown.
   void Shutdown();
   // Closes every socket at once, as if the process died; with notifyClients an idle client is
-  // first told DisconnectByServerReasons (the daemon's stop on a signal).
+  // first told DisconnectByServerReasons (the daemon's stop on a signal). Then ends the loop thread.
+  // Safe twice; not from the loop thread itself.
   void Stop(bool notifyClients = false);
 
+  // Called on the loop thread once a Shutdown is done.
   std::function<void()> onShutdown;
 
   struct Impl;
 
  private:
+  std::unique_ptr<LoopThread> loop_;
   std::shared_ptr<Impl> impl_;
   uint16_t port_ = 0;
 };

@@ -19,9 +19,9 @@ bool RealtimeService::Start(DaemonContext& context, std::string& error) {
   std::stringstream ids(appIds_);
   for (std::string id; std::getline(ids, id, ',');)
     if (!id.empty()) config_.appIds.push_back(id);
-  server_ = std::make_unique<RealtimeServer>(context.io, config_);
+  server_ = std::make_unique<RealtimeServer>(config_);
   server_->onShutdown = context.requestStop;
-  if (!server_->Start(error)) return false;
+  if (!StartServer(server_, error)) return false;
   context.ports["realtime"] = server_->port();
   // On the daemon's admin port; any other unknown line gets the realtime list of commands.
   RealtimeServer* server = server_.get();

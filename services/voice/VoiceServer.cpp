@@ -459,16 +459,16 @@ struct VoiceServer::Impl {
 
 VoiceServer::VoiceServer(VoiceServerOptions options) : impl_(std::make_unique<Impl>()) { impl_->opt = std::move(options); }
 
-VoiceServer::~VoiceServer() { stop(); }
+VoiceServer::~VoiceServer() { Stop(); }
 
-void VoiceServer::start() {
+void VoiceServer::Start() {
   auto& d = *impl_;
   d.runner.start(
       LineConfigFrom("voice", d.opt, chatnet::kMaxLineBytes), [&d](std::shared_ptr<LineConnection> l) { d.adopt(std::move(l)); }, [&d] { d.checkIdle(); },
       [&d](const std::vector<std::string>& words) { return Dump(d.command(words)); });
 }
 
-void VoiceServer::stop() {
+void VoiceServer::Stop() {
   auto& d = *impl_;
   if (!d.runner.running()) return;
   d.runner.stop([&d] { d.shutdown(); }, [&d] {
@@ -483,7 +483,6 @@ void VoiceServer::stop() {
 }
 
 uint16_t VoiceServer::port() const { return impl_->runner.port(); }
-uint16_t VoiceServer::adminPort() const { return impl_->runner.adminPort(); }
 double VoiceServer::loopCpuSeconds() const { return impl_->runner.cpuSeconds(); }
 std::string VoiceServer::admin(const std::string& command) { return impl_->runner.admin(command); }
 

@@ -19,8 +19,6 @@ struct VoiceServerOptions {
   double audioBurst = 20.0;
   size_t maxQueuedBytes = 1 << 20;   // undroppable lines per session; beyond: closed
   size_t maxQueuedFramesPerSpeaker = 10;
-  bool adminEnabled = false;  // a loopback admin port for the test hooks
-  uint16_t adminPort = 0;     // 0 = any free port
   std::function<void(const std::string&)> log;  // default: stderr
 };
 
@@ -31,13 +29,13 @@ class VoiceServer {
   VoiceServer(const VoiceServer&) = delete;
   VoiceServer& operator=(const VoiceServer&) = delete;
 
-  void start();  // throws std::runtime_error when it cannot listen
-  void stop();   // kicks every session with "Shutdown"; safe twice
+  void Start();  // throws std::runtime_error when it cannot listen
+  void Stop();   // kicks every session with "Shutdown"; safe twice
   uint16_t port() const;
-  uint16_t adminPort() const;  // 0 when disabled
   double loopCpuSeconds() const;  // CPU time of the service's loop thread
 
-  // "voice kill <account>", "voice dump", ... One JSON line. Not from the loop thread.
+  // "voice kill <account>", "voice dump", ... (the daemon's admin port hands its "voice ..." lines here).
+  // One JSON line. Not from the loop thread.
   std::string admin(const std::string& command);
 
   struct Impl;

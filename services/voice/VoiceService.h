@@ -1,5 +1,5 @@
 #pragma once
-// The voice service in the daemon: --voice-port (the realtime port + 2), --voice-app-id, --voice-admin ...
+// The voice service in the daemon: --voice-port (the realtime port + 2), --voice-app-id, --voice-timeout-ms
 #include "services/chat/LineDaemonService.h"
 #include "services/voice/VoiceServer.h"
 

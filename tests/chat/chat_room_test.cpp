@@ -44,7 +44,7 @@ class ChatRoom : public OnlineTest {
     services::ChatServerOptions o;
     o.log = [](const std::string&) {};
     chat = std::make_unique<services::ChatServer>(o);
-    chat->start();
+    chat->Start();
     auto& cfg = chatnet::Settings();
     saved = cfg;
     cfg.host = "127.0.0.1";
@@ -56,7 +56,7 @@ class ChatRoom : public OnlineTest {
   void TearDown() override {
     peersChat.clear();
     OnlineTest::TearDown();
-    chat->stop();
+    chat->Stop();
     chatnet::Settings() = saved;
   }
 

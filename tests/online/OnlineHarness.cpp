@@ -24,7 +24,7 @@ Peer::Peer(const std::string& nick, int port) {
   s.appId = "online-test";
   s.clientTimeoutMs = 3000;
   client = std::make_unique<realtime::Client>(s);
-  client->gameVersion = "1";
+  client->gameVersion = std::string("1");  // a bare literal here trips a false -Wrestrict in GCC 12
   client->localPlayer().setNickName(nick);
   recorder.client = client.get();
   client->AddCallbackTarget(&recorder);

@@ -1,7 +1,6 @@
 // Voice-over bundles: the address rule, the download with its "en" fallback against a loopback server, the
 // stored file, the load into the scene, and the clip chosen per streak state.
 #include <gtest/gtest.h>
-#include <httplib.h>
 #include <zip.h>
 
 #include <atomic>
@@ -13,6 +12,7 @@
 #include "engine/Preferences.h"
 #include "game/quiz/QuizTestEnv.h"
 #include "game/quiz/VoicesCtrl.h"
+#include "support/http/TestHttpServer.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ TEST(VoicesAddress, RelativeReferenceResolvedAgainstTheLink) {
 class BundleServer {
  public:
   explicit BundleServer(std::map<std::string, std::string> bundles) : bundles_(std::move(bundles)) {
-    svr_.Get(R"(/media/voices/([^/]+)/voices)", [this](const httplib::Request& req, httplib::Response& res) {
+    svr_.Get(R"(/media/voices/([^/]+)/voices)", [this](const support::HttpRequestIn& req, support::HttpReply& res) {
       {
         std::lock_guard<std::mutex> lock(mu_);
         paths_.push_back(req.path);
@@ -51,21 +51,15 @@ class BundleServer {
       auto it = bundles_.find(req.matches[1]);
       if (it == bundles_.end()) {
         res.status = 404;
-        res.set_content("ERROR not found", "text/plain");
+        res.body = "ERROR not found";
         return;
       }
-      res.set_content(it->second, "application/zip");
+      res.type = "application/zip";
+      res.body = it->second;
     });
-    svr_.set_keep_alive_max_count(1);
-    port_ = svr_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { svr_.listen_after_bind(); });
-    while (!svr_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    svr_.Start();
   }
-  ~BundleServer() {
-    svr_.stop();
-    thread_.join();
-  }
-  std::string Link() const { return "http://127.0.0.1:" + std::to_string(port_) + "/media/voices/"; }
+  std::string Link() const { return svr_.Url("/media/voices/"); }
   std::vector<std::string> Paths() {
     std::lock_guard<std::mutex> lock(mu_);
     return paths_;
@@ -73,9 +67,7 @@ class BundleServer {
 
  private:
   std::map<std::string, std::string> bundles_;
-  httplib::Server svr_;
-  std::thread thread_;
-  int port_ = 0;
+  support::TestHttpServer svr_;
   std::mutex mu_;
   std::vector<std::string> paths_;
 };

@@ -1,6 +1,5 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <httplib.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -12,6 +11,7 @@
 #include "engine/Engine.h"
 #include "http/Request.h"
 #include "media/ImageCodec.h"
+#include "support/http/TestHttpServer.h"
 
 namespace {
 
@@ -23,54 +23,38 @@ const std::string kText = std::string("\xEF\xBB\xBFline one\r\nline two\rthree \
 class Server {
  public:
   Server() {
-    svr_.Get("/text", [](const httplib::Request&, httplib::Response& res) {
-      res.set_content(kText, "text/plain; charset=iso-8859-1");
-    });
-    svr_.Get("/bytes", [this](const httplib::Request&, httplib::Response& res) {
-      res.set_content(Binary(), "application/octet-stream");
-    });
-    svr_.Get("/missing", [](const httplib::Request&, httplib::Response& res) {
-      res.status = 404;
-      res.set_content("no such thing", "text/plain");
-    });
-    svr_.Get("/fail", [](const httplib::Request&, httplib::Response& res) {
-      res.status = 500;
-      res.set_content("boom", "text/plain");
-    });
-    svr_.Get("/picture", [](const httplib::Request&, httplib::Response& res) {
-      media::Texture2D t(2, 1);
-      t.SetPixel(0, 0, {255, 0, 0, 255});
-      t.SetPixel(1, 0, {0, 0, 255, 128});
-      const auto png = media::EncodePng(t);
-      res.set_content(std::string(png.begin(), png.end()), "image/png");
-    });
-    svr_.Get("/stall", [this](const httplib::Request&, httplib::Response& res) {
+    using support::HttpReply;
+    using support::HttpRequestIn;
+    const auto reply = [](int status, std::string type, std::string body) {
+      return [=](const HttpRequestIn&, HttpReply& res) {
+        res.status = status;
+        res.type = type;
+        res.body = body;
+      };
+    };
+    svr_.Get("/text", reply(200, "text/plain; charset=iso-8859-1", kText));
+    svr_.Get("/bytes", reply(200, "application/octet-stream", Binary()));
+    svr_.Get("/missing", reply(404, "text/plain", "no such thing"));
+    svr_.Get("/fail", reply(500, "text/plain", "boom"));
+    media::Texture2D t(2, 1);
+    t.SetPixel(0, 0, {255, 0, 0, 255});
+    t.SetPixel(1, 0, {0, 0, 255, 128});
+    const auto png = media::EncodePng(t);
+    svr_.Get("/picture", reply(200, "image/png", std::string(png.begin(), png.end())));
+    svr_.Get("/stall", [this](const HttpRequestIn&, HttpReply& res) {
       // Headers and a first chunk, then silence until the client gives up (or the server stops).
-      res.set_chunked_content_provider("text/plain", [this](size_t offset, httplib::DataSink& sink) {
-        if (offset == 0) {
-          sink.write("x", 1);
-          return true;
-        }
-        for (int i = 0; i < 300 && !stop_; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        return false;
-      });
+      res.chunked = [this](const std::function<bool(const std::string&)>& write) {
+        if (!write("x")) return;
+        for (int i = 0; i < 300 && !svr_.stopping(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      };
     });
-    svr_.Post("/echo", [](const httplib::Request& req, httplib::Response& res) {
-      res.set_content(req.get_header_value("X-Token") + "|" + req.get_header_value("Content-Type") + "|" + req.body +
-                          (req.has_header("Injected") ? "|injected" : ""),
-                      "text/plain");
+    svr_.Post("/echo", [](const HttpRequestIn& req, HttpReply& res) {
+      res.body = req.Header("X-Token") + "|" + req.Header("Content-Type") + "|" + req.body +
+                 (req.HasHeader("Injected") ? "|injected" : "");
     });
-    svr_.set_keep_alive_max_count(1);  // close after each reply, so stopping never waits on idle sockets
-    port_ = svr_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { svr_.listen_after_bind(); });
-    while (!svr_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    svr_.Start();
   }
-  ~Server() {
-    stop_ = true;
-    svr_.stop();
-    thread_.join();
-  }
-  std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+  std::string Url(const std::string& path) const { return svr_.Url(path); }
   static std::string Binary() {
     std::string b;
     for (int i = 0; i < 70000; ++i) b.push_back(static_cast<char>((i * 7 + i / 256) & 0xff));
@@ -78,10 +62,7 @@ class Server {
   }
 
  private:
-  httplib::Server svr_;
-  int port_ = 0;
-  std::thread thread_;
-  std::atomic<bool> stop_{false};
+  support::TestHttpServer svr_;
 };
 
 // Runs frames on the manual clock, with a little real time between them for the sockets, until the

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <httplib.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -10,6 +9,7 @@
 #include "engine/Engine.h"
 #include "media/VideoDecoder.h"
 #include "media/VideoPlayer.h"
+#include "support/http/TestHttpServer.h"
 
 namespace {
 
@@ -105,12 +105,13 @@ TEST_F(VideoTest, TimeScaleSpeedsPlaybackUp) {
 TEST_F(VideoTest, PlaysFromAnAddress) {
   std::ifstream in(kTiny, std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  httplib::Server svr;
-  svr.set_keep_alive_max_count(1);
-  svr.Get("/v.mp4", [&](const httplib::Request&, httplib::Response& res) { res.set_content(bytes, "video/mp4"); });
-  const int port = svr.bind_to_any_port("127.0.0.1");
-  std::thread t([&] { svr.listen_after_bind(); });
-  while (!svr.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  support::TestHttpServer svr;
+  svr.Get("/v.mp4", [&](const support::HttpRequestIn&, support::HttpReply& res) {
+    res.type = "video/mp4";
+    res.body = bytes;
+  });
+  svr.Start();
+  const int port = svr.port();
 
   auto* player = engine::GameObject::Create("Video")->AddComponent<media::VideoPlayer>();
   const bool opened = player->Open("http://127.0.0.1:" + std::to_string(port) + "/v.mp4");
@@ -119,8 +120,7 @@ TEST_F(VideoTest, PlaysFromAnAddress) {
     EXPECT_TRUE(engine::RunUntil([&] { return player->hasFinished(); }, 3.0, 0.02));
   }
   EXPECT_FALSE(player->Open("http://127.0.0.1:" + std::to_string(port) + "/missing.mp4"));
-  svr.stop();
-  t.join();
+  svr.Stop();
 }
 
 TEST_F(VideoTest, MissingOrBrokenFilesAreReportedNotFatal) {

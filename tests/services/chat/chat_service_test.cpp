@@ -63,14 +63,14 @@ class ChatFixture : public ::testing::Test {
       serverLog.push_back(s);
     };
     server = std::make_unique<services::ChatServer>(o);
-    server->start();
+    server->Start();
     auto& cfg = chatnet::Settings();
     cfg.host = "127.0.0.1";
     cfg.port = server->port();
     cfg.timeout = 1000ms;
     cfg.pingInterval = 200ms;
   }
-  void TearDown() override { server->stop(); }
+  void TearDown() override { server->Stop(); }
 
   // Pumps the given clients until pred holds or the time runs out.
   template <class Pred>

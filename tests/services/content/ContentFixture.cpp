@@ -66,13 +66,6 @@ Served::Served(services::ContentOptions o) : service(std::make_unique<services::
 
 Served::~Served() { service->Stop(); }
 
-httplib::Client Served::Client() const {
-  httplib::Client c("127.0.0.1", port);
-  c.set_connection_timeout(2, 0);
-  c.set_read_timeout(5, 0);
-  return c;
-}
-
 }  // namespace contenttest
 
 #include <arpa/inet.h>

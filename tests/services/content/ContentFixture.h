@@ -5,8 +5,6 @@
 #include <memory>
 #include <string>
 
-#include <httplib.h>
-
 #include "services/content/ContentService.h"
 
 namespace contenttest {
@@ -21,7 +19,6 @@ std::filesystem::path MakeSmallFolder();
 struct Served {
   explicit Served(services::ContentOptions o);
   ~Served();
-  httplib::Client Client() const;
   std::unique_ptr<services::ContentService> service;
   int port = 0;
 };

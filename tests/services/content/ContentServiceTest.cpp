@@ -2,6 +2,7 @@
 // base rewrite, start-up failures and durability across a kill.
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,6 +27,9 @@ namespace {
 
 TEST(ContentEndpoints, RequestTable) {
   const fs::path dir = MakeSmallFolder();
+  fs::create_symlink("logo.png", dir / "media/alias.png");  // a link that stays inside the mount
+  fs::create_symlink("q", dir / "media/qq");
+  ASSERT_EQ(::mkfifo((dir / "media/pipe.png").c_str(), 0600), 0);
   Served s(OptionsFor(dir));
   const std::string logo = ReadFile(dir / "media/logo.png");
   const std::string list = SubstituteBase(ReadFile(dir / "campaigns.json"), "http://127.0.0.1");
@@ -49,6 +53,8 @@ TEST(ContentEndpoints, RequestTable) {
       {get("/api/v1/campaigns?gameId=99999999999999999999"), 404, "text/plain", "ERROR unknown game"},
       {get("/media/logo.png"), 200, "image/png", logo},
       {get("/media/logo.png?f=.jpg"), 200, "image/png", logo},
+      {get("/media/alias.png"), 200, "image/png", logo},
+      {get("/media/qq/photo"), 200, "application/octet-stream", ReadFile(dir / "media/q/photo")},
       {get("/media/q/photo?f=.png"), 200, "application/octet-stream", ReadFile(dir / "media/q/photo")},
       {get("/media/voices/en/voices"), 200, "application/zip", ReadFile(dir / "media/voices/en/voices")},
       {get("/termsandConditions/en.txt"), 200, "text/plain; charset=utf-8", "Terms\nline two"},
@@ -70,6 +76,8 @@ TEST(ContentEndpoints, RequestTable) {
       {get("/media/logo.png%00"), 404, "text/plain", "ERROR not found"},
       {get("/media//logo.png"), 404, "text/plain", "ERROR not found"},
       {get("/media/q"), 404, "text/plain", "ERROR not found"},
+      {get("/media/pipe.png"), 404, "text/plain", "ERROR not found"},  // answered, not stuck opening it
+      {get("/media/qq"), 404, "text/plain", "ERROR not found"},
       {get("/media/"), 404, "text/plain", "ERROR not found"},
       {get("/campaigns.json"), 404, "text/plain", "ERROR not found"},
       {get("/secret.txt"), 404, "text/plain", "ERROR not found"},

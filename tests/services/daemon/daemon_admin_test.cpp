@@ -136,7 +136,7 @@ class LiveDaemon : public ::testing::Test {
     daemon_.Add(std::move(voice));
     std::string out;
     ASSERT_EQ(daemon_.Prepare({"--address", kServiceAddress, "--realtime-port", "0", "--admin", "--chat-port",
-                               "0", "--chat-admin", "--voice-port", "0", "--voice-admin"},
+                               "0", "--voice-port", "0"},
                               out),
               0)
         << out;
@@ -180,7 +180,6 @@ TEST_F(LiveDaemon, OneAdminPortAnswersRealtimeChatAndVoiceCommands) {
   struct Row {
     std::string command;
     std::function<void(const std::string& reply)> check;
-    uint16_t ownPort;  // the service's own admin port must answer the same, 0 = not asked there
   };
   const auto ok = [](const std::string& r) { EXPECT_EQ(Parse(r)["ok"], true); };
   const auto refused = [](const std::string& r) { EXPECT_EQ(Parse(r)["ok"], false); };
@@ -191,29 +190,28 @@ TEST_F(LiveDaemon, OneAdminPortAnswersRealtimeChatAndVoiceCommands) {
     EXPECT_EQ(d["sessions"][0]["userId"], "Ann_1");
     EXPECT_EQ(d["channels"][0]["name"], kRoom);
   };
-  const uint16_t chatPort = chat_->server()->adminPort(), voicePort = voice_->server()->adminPort();
   const Row rows[] = {
-      {"dump", [](const std::string& r) { EXPECT_EQ(Parse(r)["partitions"][0]["clients"], 1); }, 0},
-      {"latency 0", [](const std::string& r) { EXPECT_EQ(r, "ok"); }, 0},
-      {"kick nobody", [](const std::string& r) { EXPECT_EQ(r, "error: no such user"); }, 0},
-      {"chat dump", chatDump, chatPort},
-      {"  chat dump", chatDump, chatPort},
-      {"chat kick nobody", refused, chatPort},
-      {"chat", refused, chatPort},
-      {"chat hold " + kRoom, ok, 0},
-      {"chat inject " + kRoom + " Bot_0 " + longText, ok, 0},
-      {"chat release " + kRoom, [](const std::string& r) { EXPECT_EQ(Parse(r)["released"], 1); }, 0},
+      {"dump", [](const std::string& r) { EXPECT_EQ(Parse(r)["partitions"][0]["clients"], 1); }},
+      {"latency 0", [](const std::string& r) { EXPECT_EQ(r, "ok"); }},
+      {"kick nobody", [](const std::string& r) { EXPECT_EQ(r, "error: no such user"); }},
+      {"chat dump", chatDump},
+      {"  chat dump", chatDump},
+      {"chat kick nobody", refused},
+      {"chat", refused},
+      {"chat hold " + kRoom, ok},
+      {"chat inject " + kRoom + " Bot_0 " + longText, ok},
+      {"chat release " + kRoom, [](const std::string& r) { EXPECT_EQ(Parse(r)["released"], 1); }},
       {"voice dump",
-       [](const std::string& r) { EXPECT_EQ(Parse(r)["sessions"][0]["displayName"], "Vee"); }, voicePort},
-      {"voice refuse 0", ok, voicePort},
-      {"voice nonsense", refused, voicePort},
-      {"chatter dump", realtimeError, 0},
-      {"CHAT dump", realtimeError, 0},
-      {"content dump", realtimeError, 0},
-      {"", realtimeError, 0},
-      {"kick " + rtUser, [](const std::string& r) { EXPECT_EQ(r, "ok"); }, 0},
-      {"chat kick Ann_1", ok, 0},
-      {"voice kick " + account, ok, 0},
+       [](const std::string& r) { EXPECT_EQ(Parse(r)["sessions"][0]["displayName"], "Vee"); }},
+      {"voice refuse 0", ok},
+      {"voice nonsense", refused},
+      {"chatter dump", realtimeError},
+      {"CHAT dump", realtimeError},
+      {"content dump", realtimeError},
+      {"", realtimeError},
+      {"kick " + rtUser, [](const std::string& r) { EXPECT_EQ(r, "ok"); }},
+      {"chat kick Ann_1", ok},
+      {"voice kick " + account, ok},
   };
   LineSocket admin("127.0.0.1", adminPort());
   ASSERT_TRUE(admin.connected());
@@ -221,10 +219,6 @@ TEST_F(LiveDaemon, OneAdminPortAnswersRealtimeChatAndVoiceCommands) {
     SCOPED_TRACE("'" + row.command.substr(0, 60) + "'");
     std::string reply = admin.Ask(row.command);
     row.check(reply);
-    if (row.ownPort) {
-      LineSocket own("127.0.0.1", row.ownPort);
-      EXPECT_EQ(own.Ask(row.command), reply);
-    }
   }
 
   // The commands took effect in their services.
@@ -252,11 +246,17 @@ TEST_F(LiveDaemon, AdminPortsListenOnLoopbackOnly) {
   // host (here 127.0.0.2) does not reach them, as a wildcard bind would.
   EXPECT_TRUE(LineSocket(kServiceAddress, realtime_->server()->port()).connected());
   EXPECT_TRUE(LineSocket(kServiceAddress, chat_->server()->port()).connected());
-  for (uint16_t port : {adminPort(), chat_->server()->adminPort(), voice_->server()->adminPort()}) {
-    SCOPED_TRACE(port);
-    ASSERT_NE(port, 0);
-    EXPECT_TRUE(LineSocket("127.0.0.1", port).connected());
-    EXPECT_FALSE(LineSocket(kServiceAddress, port).connected());
+  ASSERT_NE(adminPort(), 0);
+  EXPECT_TRUE(LineSocket("127.0.0.1", adminPort()).connected());
+  EXPECT_FALSE(LineSocket(kServiceAddress, adminPort()).connected());
+  // The daemon's port is the only one: the services' own admin flags are gone.
+  for (const char* flag : {"--chat-admin", "--voice-admin"}) {
+    services::Daemon other;
+    other.Add(std::make_unique<services::ChatService>());
+    other.Add(std::make_unique<services::VoiceService>());
+    std::string out;
+    EXPECT_EQ(other.Prepare({flag}, out), 2);
+    EXPECT_NE(out.find(std::string("unknown flag ") + flag), std::string::npos) << out;
   }
 }
 

@@ -1,7 +1,5 @@
 #pragma once
-// A live realtime server on an ephemeral loopback port, its loop on a thread of its own.
-#include <boost/asio.hpp>
-
+// A live realtime server on an ephemeral loopback port (it serves on a loop thread of its own).
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -26,19 +24,13 @@ inline services::RealtimeConfig FastConfig() {
 
 class TestServer {
  public:
-  explicit TestServer(services::RealtimeConfig config = FastConfig()) : guard_(io_.get_executor()) {
-    server_ = std::make_unique<services::RealtimeServer>(io_, config);
-    std::string error;
-    if (!server_->Start(error)) throw std::runtime_error(error);
-    thread_ = std::thread([this] { io_.run(); });
+  explicit TestServer(services::RealtimeConfig config = FastConfig())
+      : server_(std::make_unique<services::RealtimeServer>(std::move(config))) {
+    server_->Start();
   }
   ~TestServer() {
     Resume();
     server_->Stop();
-    guard_.reset();
-    io_.stop();
-    thread_.join();
-    server_.reset();
   }
   services::RealtimeServer& server() { return *server_; }
   uint16_t port() const { return server_->port(); }
@@ -48,7 +40,7 @@ class TestServer {
     std::unique_lock lock(pauseMutex_);
     if (paused_) return;
     paused_ = true;
-    boost::asio::post(io_, [this] {
+    server_->Post([this] {
       std::unique_lock held(pauseMutex_);
       pauseCv_.wait(held, [this] { return !paused_; });
     });
@@ -62,10 +54,7 @@ class TestServer {
   }
 
  private:
-  boost::asio::io_context io_;
-  boost::asio::executor_work_guard<boost::asio::io_context::executor_type> guard_;
   std::unique_ptr<services::RealtimeServer> server_;
-  std::thread thread_;
   std::mutex pauseMutex_;
   std::condition_variable pauseCv_;
   bool paused_ = false;

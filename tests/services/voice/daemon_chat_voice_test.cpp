@@ -23,28 +23,6 @@ using nlohmann::json;
 
 namespace {
 
-std::string AdminCall(uint16_t port, const std::string& command) {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(port);
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) return "";
-  std::string line = command + "\n", got;
-  ::send(fd, line.data(), line.size(), MSG_NOSIGNAL);
-  auto end = std::chrono::steady_clock::now() + 2s;
-  while (got.find('\n') == std::string::npos && std::chrono::steady_clock::now() < end) {
-    pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, 20) <= 0) continue;
-    char buf[4096];
-    ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-    if (n <= 0) break;
-    got.append(buf, size_t(n));
-  }
-  ::close(fd);
-  return got.substr(0, got.find('\n'));
-}
-
 struct Listener : chatnet::ChatListener {
   std::vector<std::string> lines;
   void onGetMessages(const std::string&, const std::vector<std::string>& s, const std::vector<std::string>& m) override {
@@ -62,7 +40,7 @@ TEST(DaemonChatVoice, TwoClientsChatAndTalkThroughTheDaemon) {
   daemon.Add(std::move(chat));
   daemon.Add(std::move(voice));
   std::string out;
-  ASSERT_EQ(daemon.Prepare({"--chat-port", "0", "--voice-port", "0", "--chat-admin", "--voice-admin"}, out), 0) << out;
+  ASSERT_EQ(daemon.Prepare({"--chat-port", "0", "--voice-port", "0"}, out), 0) << out;
   // Both services run on their own loop threads; the daemon's loop is only needed to stop them.
 
   // Chat: two users on one room channel.
@@ -83,7 +61,7 @@ TEST(DaemonChatVoice, TwoClientsChatAndTalkThroughTheDaemon) {
   ASSERT_TRUE(pump([&] { return a->canChat() && b->canChat(); }));
   a->subscribe({"Kesto_demo_Alpha"});
   b->subscribe({"Kesto_demo_Alpha"});
-  ASSERT_TRUE(pump([&] { return json::parse(AdminCall(chatSvc->server()->adminPort(), "chat dump"))["channels"][0]["subscribers"].size() == 2; }));
+  ASSERT_TRUE(pump([&] { return json::parse(chatSvc->server()->admin("chat dump"))["channels"][0]["subscribers"].size() == 2; }));
   ASSERT_TRUE(a->publishMessage("Kesto_demo_Alpha", "hello"));
   ASSERT_TRUE(pump([&] { return la.lines.size() == 1 && lb.lines.size() == 1; }));
   EXPECT_EQ(lb.lines[0], "Ann_1: hello");
@@ -116,10 +94,10 @@ TEST(DaemonChatVoice, TwoClientsChatAndTalkThroughTheDaemon) {
   va.sendTextMessage("hi Bob", voicenet::ChannelId("Kesto_demo_Alpha"));
   ASSERT_TRUE(vpump([&] { return heard.size() == 1; }));
   EXPECT_EQ(heard[0], "Ann: hi Bob");
-  json d = json::parse(AdminCall(voiceSvc->server()->adminPort(), "voice dump"));
+  json d = json::parse(voiceSvc->server()->admin("voice dump"));
   ASSERT_EQ(d["channels"].size(), 1u);
   EXPECT_EQ(d["channels"][0]["participants"].size(), 2u);
-  EXPECT_EQ(json::parse(AdminCall(voiceSvc->server()->adminPort(), "voice nonsense"))["ok"], false);
+  EXPECT_EQ(json::parse(voiceSvc->server()->admin("voice nonsense"))["ok"], false);
 
   vb.uninitialize();
   va.uninitialize();

@@ -65,10 +65,10 @@ class VoiceFixture : public ::testing::Test {
       gLog.push_back(s);
     };
     server = std::make_unique<services::VoiceServer>(o);
-    server->start();
+    server->Start();
   }
   void TearDown() override {
-    server->stop();
+    server->Stop();
     chatnet::SetLogSink(nullptr);
   }
   VoiceClientOptions options() {

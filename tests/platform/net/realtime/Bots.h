@@ -86,7 +86,7 @@ struct Bot {
     s.appId = std::move(appId);
     s.clientTimeoutMs = 1000;
     client = std::make_unique<realtime::Client>(s);
-    client->gameVersion = "1";
+    client->gameVersion = std::string("1");  // a bare literal here trips a false -Wrestrict in GCC 12
     client->localPlayer().setNickName(this->name);
     rec.client = client.get();
     client->AddCallbackTarget(&rec);

@@ -187,10 +187,10 @@ class AudioFixture : public ::testing::Test {
     services::VoiceServerOptions o;
     o.log = [](const std::string&) {};
     server = std::make_unique<services::VoiceServer>(o);
-    server->start();
+    server->Start();
   }
   void TearDown() override {
-    server->stop();
+    server->Stop();
     std::filesystem::remove_all(dir);
   }
   VoiceClientOptions options() {

@@ -22,11 +22,11 @@ class ManagerTest : public ::testing::Test {
     services::VoiceServerOptions o;
     o.log = [](const std::string&) {};
     server = std::make_unique<services::VoiceServer>(o);
-    server->start();
+    server->Start();
   }
   void TearDown() override {
     engine::Reset();
-    server->stop();
+    server->Stop();
   }
   VoiceServiceManager* makeManager(const std::string& name) {
     auto* go = engine::GameObject::Create(name);
