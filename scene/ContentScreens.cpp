@@ -15,6 +15,7 @@
 #include "engine/GameObject.h"
 #include "presentation/SubMenuButtonMover.h"
 #include "presentation/UIAnimController.h"
+#include "scene/ContentMedia.h"
 #include "scene/DeviceLayer.h"
 #include "scene/QuizScreen.h"
 #include "scene/QuizSprites.h"
@@ -131,6 +132,7 @@ void BuildSettingsMenu(GameObject* canvas, UpdateAPIManager* manager) {
   for (GameObject* root : engine::SceneRoots())
     if (root->name() == "RegistrationCanvas") {
       auto* logo = GameObject::Create("CampaignLogo", root);
+      logo->SetSiblingIndex(1);  // under the screen's popups
       Place(logo, {1, 1}, {1, 1}, {-(qs::kMargin + 160), -(qs::kMargin + 80)}, {320, 160});
       auto* img = logo->AddComponent<ui::Image>();
       img->sprite = media::Sprite::FromTexture(std::make_shared<media::Texture2D>(1, 1));
@@ -234,6 +236,7 @@ void BuildContentScreens() {
 
   // Below every other content screen, so a popup or the restart screen covers the menu.
   BuildSettingsMenu(canvas, manager);
+  BuildContentMedia(manager);
 
   // The check's screen: "connecting" while the list is asked for, the download popup while a run goes.
   auto* checkScreen = Scrim("AutoUpdateCanvas", canvas);
@@ -337,6 +340,10 @@ void BuildContentScreens() {
   manager->apiAlertSignGO = alert;
   manager->campaignErrorMsgTxt = alertMsg;
   manager->extraDownloadScreenGO = extra;
+}
+
+GameObject* ContentPanel(const std::string& name, GameObject* parent, int width, int height) {
+  return Panel(name, parent, width, height);
 }
 
 }  // namespace zorvik
