@@ -41,7 +41,6 @@ void BuildLobbyScreens() {
   BuildConnectionPopup();
   BuildWaitingForConnection();
   BuildRoomConnectionLostPopup();
-  BuildHeadsetNotePopup();
   BuildNoInternetPanel();
 }
 

@@ -10,6 +10,7 @@
 #include "net/voice/VoiceServiceManager.h"
 #include "online/LobbyManager2.h"
 #include "scene/BoardStyle.h"
+#include "scene/QuizScreen.h"
 #include "scene/Widgets.h"
 #include "ui/Layout.h"
 
@@ -66,9 +67,11 @@ GameObject* SidePanel(const std::string& name, GameObject* parent, const std::st
 void BuildHeadsetNote(GameObject* canvas) {
   GameObject* body = nullptr;
   GameObject* popup = Popup("HeadsetNotePopup", canvas, {900, 420}, &body);
-  Label("NoteTxt", body, {0, 50}, {820, 220}, st::kBody, st::kTextPrimary,
-        "Use a headset for voice chat: without one, the others hear themselves through your speaker.");
+  BindUIText("headsetNoteTxt",
+             Label("NoteTxt", body, {0, 50}, {820, 220}, st::kBody, st::kTextPrimary,
+                   "Use a headset for voice chat: without one, the others hear themselves through your speaker."));
   auto* ok = MakeButton("OkBtn", body, {0, -140}, 240, "OK", true);
+  BindUIText("okBtnTxt", ok);
   engine::Ref<GameObject> ref = popup;
   ok->onClick.AddListener(popup, [ref] {
     if (ref) ref->SetActive(false);
