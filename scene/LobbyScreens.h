@@ -23,11 +23,11 @@ void BuildSplashScreen(engine::GameObject* registrationCanvas);
 void BuildHostJoinScreen();
 void BuildWaitingRoomScreen();
 void BuildConnectionPopup();
-// The lobby's notes: no internet, room connection lost, waiting for the connection (the headset note is
-// the voice panel's).
+// The lobby's notes: no internet, room connection lost, waiting for the connection, the headset note.
 void BuildNoInternetPanel();
 void BuildRoomConnectionLostPopup();
 void BuildWaitingForConnection();
+void BuildHeadsetNotePopup();
 
 // A message and a button, each with the interface-text slot that takes it.
 struct MessageTexts {

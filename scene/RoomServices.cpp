@@ -41,6 +41,7 @@ void BuildLobbyScreens() {
   BuildConnectionPopup();
   BuildWaitingForConnection();
   BuildRoomConnectionLostPopup();
+  BuildHeadsetNotePopup();
   BuildNoInternetPanel();
 }
 

@@ -123,7 +123,6 @@ SLOTS = [
     ("roomConnectionLostTxt", "The connection to the room was lost."),
     ("waitingForConnectionTxt", "Connecting to the game service..."),
     ("headsetNoteTxt", "Use a headset for voice chat: without one, the others hear themselves through your speaker."),
-    ("okBtnTxt", "OK"),
 ]
 
 HEADER = """\

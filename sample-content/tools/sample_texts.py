@@ -229,7 +229,6 @@ UI_TEXTS = {
         "ar": "استخدم سماعة رأس للدردشة الصوتية: بدونها يسمع الآخرون أنفسهم عبر مكبر الصوت لديك.",
         "ro": "Folosește căști pentru chatul vocal: fără ele, ceilalți se aud pe ei înșiși prin difuzorul tău.",
         "bg": "Използвайте слушалки за гласовия чат: без тях другите се чуват през вашия високоговорител."},
-    "okBtnTxt": {"en": "OK", "ar": "حسنًا", "ro": "OK", "bg": "OK"},
     # Looked up by other screens; not slots of the current scene.
     "GameLeftTxt": {
         "en": "A player has left the game.", "ar": "غادر أحد اللاعبين اللعبة.",

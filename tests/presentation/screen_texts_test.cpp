@@ -87,8 +87,8 @@ const std::vector<Shown> kShown = {
     {"NoInternetCanvas/NoInternetPanel/Holder/Body/CloseBtn", "closeBtnTxt"},
     {"RoomConnectionLostPopupCanvas/RoomConnectionLostPopup/Panel/Text", "roomConnectionLostTxt"},
     {"WaitingForConnectionCanvas/WaitingForConnection/Text", "waitingForConnectionTxt"},
-    {"VoiceCanvas/HeadsetNotePopup/Panel/NoteTxt", "headsetNoteTxt"},
-    {"VoiceCanvas/HeadsetNotePopup/Panel/OkBtn", "okBtnTxt"},
+    {"HeadsetNotePopupCanvas/HeadsetNotePopup/Panel/Text", "headsetNoteTxt"},
+    {"HeadsetNotePopupCanvas/HeadsetNotePopup/Panel/CloseBtn", "gotItBtnTxt"},
 };
 
 // Shown only in the settings menu's content view.
