@@ -1,5 +1,7 @@
 #include "chat/ChatManager.h"
 
+#include "chat/NotifyPulse.h"
+
 #include "content/ContentStore.h"
 #include "engine/GameObject.h"
 #include "engine/Log.h"
@@ -42,6 +44,7 @@ void ChatManager::Awake() {
     return;
   }
   Instance = this;
+  if (auto* img = openChatBtn ? openChatBtn->GetComponent<ui::Image>() : nullptr) openChatBtnColor_ = img->color;
 }
 
 void ChatManager::Start() {
@@ -221,20 +224,7 @@ void ChatManager::onStatusUpdate(const std::string& userId, int status, bool /*g
 
 void ChatManager::Notify() {
   if (audioSource && notifySound) audioSource->PlayOneShot(notifySound);
-  if (!openChatBtn) return;
-  if (auto* rt = openChatBtn->GetComponent<ui::RectTransform>()) {
-    const ui::Vector3 rest = chatBtnMinimizedScaled;
-    engine::Ref<ui::RectTransform> target = rt;
-    tween::ScaleTo(rt, ui::Vector3{1.1f, 1.1f, 1.1f}, 0.2f)->SetLoops(5, tween::LoopType::Restart).OnComplete([target, rest] {
-      if (target) target->localScale = rest;
-    });
-  }
-  if (auto* img = openChatBtn->GetComponent<ui::Image>()) {
-    engine::Ref<ui::Image> target = img;
-    tween::ColorTo(img, ui::Color{0.97f, 0.78f, 0.78f, 1}, 0.2f)->SetLoops(5, tween::LoopType::Restart).OnComplete([target] {
-      if (target) target->color = ui::Color{1, 1, 1, 1};
-    });
-  }
+  PulseNotifyButton(openChatBtn.get(), ui::Vector3{1.1f, 1.1f, 1.1f}, chatBtnMinimizedScaled, openChatBtnColor_);
 }
 
 }  // namespace zorvik

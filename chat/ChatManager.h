@@ -74,6 +74,7 @@ class ChatManager : public engine::Component, public chatnet::ChatListener {
   engine::Routine TryToReconnectChat();
   void Notify();
   void Append(const std::string& s);
+  ui::Color openChatBtnColor_{1, 1, 1, 1};
 };
 
 }  // namespace zorvik

@@ -7,7 +7,6 @@
 #include <map>
 #include <set>
 
-#include "content/ContentSeams.h"
 #include "content/GDRPScreenCtrl.h"
 #include "content/LobbySide.h"
 #include "content/UpdateAPIManager.h"

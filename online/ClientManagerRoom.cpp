@@ -116,7 +116,18 @@ void ClientManager::OnDisable() {
 void ClientManager::SendIFinishedGame(const WinPlayerData& data) {
   Log::Error("Inside -> SendIFinishedGame");
   Log::Error("Sending message of finishing game to master client to wait for the position of the player");
+  sentFinish_ = data;
   if (serverRoomView) serverRoomView->rpc("ReceivePlayerGameFinishData", Target::MasterClient, ToWire<MSG_ID::CC_SEND_GAMEOVER_MESSAGE>(data));
+}
+
+void ClientManager::ResendFinishIfUnplaced() {
+  if (!sentFinish_ || !m_IsGameStarted) return;
+  for (const auto& e : winPlayerFinishList.playerData)
+    if (e.playerID == sentFinish_->winnnerID) return;
+  Log::Error("Own finish not placed by the old master, sent to the new one");
+  if (serverRoomView)
+    serverRoomView->rpc("ReceivePlayerGameFinishData", Target::MasterClient,
+                        ToWire<MSG_ID::CC_SEND_GAMEOVER_MESSAGE>(*sentFinish_));
 }
 
 void ClientManager::SendFinalUserDataToServer(const User& user) {

@@ -1,5 +1,6 @@
 // LobbyManager2: the master client's start, the leave back to the form, restart and quit.
 #include "chat/ChatManager.h"
+#include "chat/VoiceChatManager.h"
 #include "core/Bus.h"
 #include "engine/FrameLoop.h"
 #include "engine/Log.h"
@@ -55,11 +56,16 @@ engine::Routine LobbyManager2::LeaveRoomAndLobby_RedirectToRegistration() {
 }
 
 void LobbyManager2::DisconnectVoiceChat() {
-  // The voice chat is not in this build: there is no login to end.
+  VoiceChatManager* voice = VoiceChatManager::Instance.get();
+  if (!voice) return;
+  auto* service = voicenet::VoiceServiceManager::Instance();
+  if (service && service->loginState() == voicenet::LoginState::LoggedIn) voice->LogoutOfVoiceService();
+  else voice->OnUserLoggedOutLobby();
 }
 
 void LobbyManager2::CheckActiveVoiceOnRegistrationForDisabling() {
-  // Nothing to log out while the voice chat is not in this build.
+  auto* service = voicenet::VoiceServiceManager::Instance();
+  if (service && service->loginState() == voicenet::LoginState::LoggedIn && !client().inRoom()) DisconnectVoiceChat();
 }
 
 void LobbyManager2::RestartScene() {

@@ -135,6 +135,7 @@ void LobbyManager2::OnMasterClientSwitched(const realtime::Player& newMaster) {
   Guarded("OnMasterClientSwitched", [&] {
     Log::Error("Master client switched");
     Log::Error("New master client: " + newMaster.nickName);
+    if (ClientManager* cm = ClientManager::Instance.get()) cm->ResendFinishIfUnplaced();
     if (ServerManager* sm = ServerManager::Instance.get()) sm->RecheckGameEndOnMaster();
   });
 }

@@ -7,6 +7,8 @@
 #include "core/Bus.h"
 #include "core/User.h"
 #include "chat/ChatManager.h"
+#include "chat/VoiceChatManager.h"
+#include "chat/VoiceLanNetworkManager.h"
 #include "content/GDRPScreenCtrl.h"
 #include "content/UpdateAPIManager.h"
 #include "core/UserRegistrationData.h"
@@ -197,6 +199,9 @@ void ConnectRoomChatSafely() {
 
 engine::Routine LeaveThenReloadOrQuit(realtime::Client& c, bool isQuitting, bool asyncLoad, float leaveTimeout) {
   Log::Error("---------------------------------- Trying to Leave the room ----------------------------------");
+  // Voice goes first and silently: no voice event may reach a scene that is going away.
+  VoiceChatManager::UninitializeVoiceClient();
+  VoiceLanNetworkManager::DestroyVoiceInstance();
   if (c.inRoom()) c.leaveRoom();
   if (c.inLobby()) c.leaveLobby();
   // A leave the service never confirms must not keep the player from the restart.

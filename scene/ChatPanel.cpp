@@ -5,6 +5,7 @@
 #include "media/Audio.h"
 #include "scene/BoardStyle.h"
 #include "scene/QuizSprites.h"
+#include "scene/VoicePanel.h"
 #include "scene/Widgets.h"
 #include "ui/Canvas.h"
 #include "ui/InputField.h"
@@ -82,6 +83,7 @@ void BuildChatPanel() {
   });
 
   panel->SetActive(false);
+  BuildVoicePanel();
 }
 
 }  // namespace zorvik

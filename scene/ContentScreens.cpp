@@ -14,6 +14,7 @@
 #include "engine/GameObject.h"
 #include "presentation/SubMenuButtonMover.h"
 #include "presentation/UIAnimController.h"
+#include "scene/ContentMedia.h"
 #include "scene/DeviceLayer.h"
 #include "scene/QuizScreen.h"
 #include "scene/QuizSprites.h"
@@ -45,7 +46,7 @@ GameObject* Panel(const std::string& name, GameObject* parent, int width, int he
 ui::Button* SlotButton(const std::string& name, GameObject* parent, ui::Vector2 pos, float width, bool primary,
                        const std::string& caption, std::string_view slot) {
   auto* button = MakeButton(name, parent, pos, width, caption, primary);
-  if (!slot.empty()) BindUIText(slot, button->gameObject()->FindChild("Text")->GetComponent<ui::Text>());
+  if (!slot.empty()) BindUIText(slot, button);
   return button;
 }
 
@@ -119,6 +120,7 @@ void BuildSettingsMenu(GameObject* canvas, UpdateAPIManager* manager) {
   for (GameObject* root : engine::SceneRoots())
     if (root->name() == "RegistrationCanvas") {
       auto* logo = GameObject::Create("CampaignLogo", root);
+      logo->SetSiblingIndex(1);  // under the screen's popups
       Place(logo, {1, 1}, {1, 1}, {-(qs::kMargin + 160), -(qs::kMargin + 80)}, {320, 160});
       auto* img = logo->AddComponent<ui::Image>();
       img->sprite = media::Sprite::FromTexture(std::make_shared<media::Texture2D>(1, 1));
@@ -139,13 +141,15 @@ void BuildSettingsMenu(GameObject* canvas, UpdateAPIManager* manager) {
   struct SubButton {
     const char* name;
     const char* caption;
+    const char* slot;
     std::function<void()> click;
   };
   auto* panel = Panel("UpdateMenu", canvas, 1300, 760);
   const std::vector<SubButton> subButtons = {
-      {"UpdateMenuBtn", "Update content", [manager] { manager->ClickOpenUpdateMenu(); }},
-      {"ContentMenuBtn", "Change content", [manager] { manager->ClickOpenContentChangeMenu(); }},
-      {"QuitBtn", "Quit", [manager] { manager->QuitApplication(); }},
+      {"UpdateMenuBtn", "Update content", "updateContentBtnTxt", [manager] { manager->ClickOpenUpdateMenu(); }},
+      {"ContentMenuBtn", "Change content", "changeContentBtnTxt",
+       [manager] { manager->ClickOpenContentChangeMenu(); }},
+      {"QuitBtn", "Quit", "quitBtnTxt", [manager] { manager->QuitApplication(); }},
   };
   const float width = 420;
   // The buttons wait clipped off the left edge of this strip and slide into it.
@@ -157,8 +161,7 @@ void BuildSettingsMenu(GameObject* canvas, UpdateAPIManager* manager) {
     const float y = -(280 + static_cast<float>(i) * (qs::kButtonHeight + 24));
     Place(button->gameObject(), {0, 1}, {0, 1}, {-width, y}, {width, qs::kButtonHeight});
     button->onClick.AddListener(manager, subButtons[i].click);
-    if (std::string(subButtons[i].name) == "QuitBtn")
-      BindUIText("quitBtnTxt", button->gameObject()->FindChild("Text")->GetComponent<ui::Text>());
+    BindUIText(subButtons[i].slot, button);
     auto* mover = button->gameObject()->AddComponent<SubMenuButtonMover>();
     mover->SubMenuHideUIPos = {-width, y};
     mover->SubMenuViewUIPos = {qs::kMargin + width / 2, y};
@@ -176,7 +179,8 @@ void BuildSettingsMenu(GameObject* canvas, UpdateAPIManager* manager) {
                                        qs::kTextSecondary, "Campaign"));
   campaign->onValueChanged.AddListener(manager, [manager](int) { manager->CampaignSelectionChange(); });
   language->onValueChanged.AddListener(manager, [manager](int) { manager->LanguageSelectionChange(); });
-  auto* update = SlotButton("APIUpdateBtn", panel, {0, 40}, 620, true, "Download newest content", "");
+  auto* update = SlotButton("APIUpdateBtn", panel, {0, 40}, 620, true, "Download newest content",
+                            "downloadNewestBtnTxt");
   update->onClick.AddListener(manager, [] {
     if (auto* p = UpdateDataParser::Instance.get()) p->ShowHideDownloadConfirmation(true);
   });
@@ -218,14 +222,17 @@ void BuildContentScreens() {
 
   // Below every other content screen, so a popup or the restart screen covers the menu.
   BuildSettingsMenu(canvas, manager);
+  BuildContentMedia(manager);
 
   // The check's screen: "connecting" while the list is asked for, the download popup while a run goes.
   auto* checkScreen = Scrim("AutoUpdateCanvas", canvas);
   auto* connecting = Label("ConnectingMsg", checkScreen, {0, 0}, {1200, 80}, qs::kHeading, qs::kTextPrimary,
                            "Connecting to server...");
+  BindUIText("connectingToServerTxt", connecting);
   auto* popup = Panel("AutoUpdatePopup", checkScreen, 1100, 420);
   popup->AddComponent<UIAnimController>();
-  Label("Title", popup, {0, 130}, {1000, 70}, qs::kHeading, qs::kTextHighlight, "Downloading new content");
+  BindUIText("downloadingContentTitleTxt", Label("Title", popup, {0, 130}, {1000, 70}, qs::kHeading,
+                                                 qs::kTextHighlight, "Downloading new content"));
   auto* track = GameObject::Create("ProgressTrack", popup);
   Place(track, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {900, 48});
   track->AddComponent<ui::Image>()->sprite = quiz_sprites::RoundedPanel(qs::kPanel, 900, 48);
@@ -237,8 +244,8 @@ void BuildContentScreens() {
   fillImg->fillMethod = ui::Image::FillMethod::Horizontal;
   fillImg->fillAmount = 0;
   fillImg->raycastTarget = false;
-  Label("Hint", popup, {0, -110}, {1000, 60}, qs::kSmall, qs::kTextSecondary,
-        "The game restarts once the content is in place.");
+  BindUIText("downloadRestartHintTxt", Label("Hint", popup, {0, -110}, {1000, 60}, qs::kSmall, qs::kTextSecondary,
+                                             "The game restarts once the content is in place."));
   popup->SetActive(false);
   connecting->gameObject()->SetActive(false);
   checkScreen->SetActive(false);
@@ -271,10 +278,11 @@ void BuildContentScreens() {
   // Asks before a run started by hand; the parser lives across reloads, so the buttons reach it at click time.
   auto* confirm = Scrim("DownloadConfirmation", canvas);
   auto* confirmPanel = Panel("DownloadConfirmationPanel", confirm, 1100, 420);
-  Label("ConfirmMsg", confirmPanel, {0, 70}, {1000, 200}, qs::kBody, qs::kTextPrimary,
-        "Download the newest content now? The game restarts when it is in place.");
-  auto* yesBtn = MakeButton("YesBtn", confirmPanel, {-220, -120}, 360, "Download", true);
-  auto* noBtn = MakeButton("NoBtn", confirmPanel, {220, -120}, 360, "Not now", false);
+  BindUIText("downloadConfirmTxt",
+             Label("ConfirmMsg", confirmPanel, {0, 70}, {1000, 200}, qs::kBody, qs::kTextPrimary,
+                   "Download the newest content now? The game restarts when it is in place."));
+  auto* yesBtn = SlotButton("YesBtn", confirmPanel, {-220, -120}, 360, true, "Download", "downloadBtnTxt");
+  auto* noBtn = SlotButton("NoBtn", confirmPanel, {220, -120}, 360, false, "Not now", "notNowBtnTxt");
   yesBtn->onClick.AddListener(manager, [] {
     if (auto* p = UpdateDataParser::Instance.get()) p->DownloadConfirmationInputResult(true);
   });
@@ -285,7 +293,8 @@ void BuildContentScreens() {
   manager->downloadConfirmationScreenGO = confirm;
 
   auto* extra = Scrim("ExtraDownloadScreen", canvas);
-  Label("ExtraDownloadMsg", extra, {0, 0}, {1200, 80}, qs::kHeading, qs::kTextPrimary, "Preparing content...");
+  BindUIText("preparingContentTxt", Label("ExtraDownloadMsg", extra, {0, 0}, {1200, 80}, qs::kHeading,
+                                          qs::kTextPrimary, "Preparing content..."));
   device_layer::FadeInPage(extra);
   extra->SetActive(false);
 
@@ -317,6 +326,10 @@ void BuildContentScreens() {
   manager->apiAlertSignGO = alert;
   manager->campaignErrorMsgTxt = alertMsg;
   manager->extraDownloadScreenGO = extra;
+}
+
+GameObject* ContentPanel(const std::string& name, GameObject* parent, int width, int height) {
+  return Panel(name, parent, width, height);
 }
 
 }  // namespace zorvik

@@ -19,6 +19,7 @@
 #include "media/AudioClip.h"
 #include "media/ImageCodec.h"
 #include "media/VideoPlayer.h"
+#include "content/CheckUpdateVideo.h"
 #include "presentation/CheckWebGLQuizUI.h"
 #include "presentation/UIAnimController.h"
 #include "scene/QuizSprites.h"
@@ -121,9 +122,12 @@ void BuildQuestionArea(QuizCanvasParts& p) {
 
   p.video = GameObject::Create("QuizVideoView", box);
   Place(p.video, {0, 0.5f}, {0, 0.5f}, {pic / 2, 0}, {pic - 24, pic - 24});
-  p.video->AddComponent<ui::RawImage>()->raycastTarget = false;
+  auto* screen = p.video->AddComponent<ui::RawImage>();
+  screen->raycastTarget = false;
   auto* playerGo = GameObject::Create("QuizVideoPlayer", p.video);
   p.player = playerGo->AddComponent<media::VideoPlayer>();
+  screen->texture = p.player->texture();
+  playerGo->AddComponent<CheckUpdateVideo>();
   p.video->SetActive(false);
 
   auto* q = GameObject::Create("QuestionText", box);

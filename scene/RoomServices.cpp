@@ -39,6 +39,10 @@ void BuildLobbyScreens() {
   BuildHostJoinScreen();
   BuildWaitingRoomScreen();
   BuildConnectionPopup();
+  BuildWaitingForConnection();
+  BuildRoomConnectionLostPopup();
+  BuildHeadsetNotePopup();
+  BuildNoInternetPanel();
 }
 
 }  // namespace zorvik

@@ -82,6 +82,9 @@ class ClientManager : public realtime::NetworkBehaviour {
   const User& m_Player() const { return *m_Player_; }
 
   void SendIFinishedGame(const WinPlayerData& data);
+  // After a master switch: a finish the old master never placed (it left with the record unread) goes to
+  // the new master again.
+  void ResendFinishIfUnplaced();
   void SendFinalUserDataToServer(const User& user);
   void SendServerToLoadBoardGame();
   void AskMasterClientTimerStatus();
@@ -105,6 +108,7 @@ class ClientManager : public realtime::NetworkBehaviour {
                            const std::string& typedName);
 
  private:
+  std::optional<WinPlayerData> sentFinish_;  // this device's own finish record, once sent
   bool setUp_ = false;
   engine::GameObject* MakePinObject(int number);
   void RegisterRoomCalls();

@@ -12,7 +12,8 @@
 #include "engine/SceneManager.h"
 #include "engine/Templates.h"
 #include "chat/ChatManager.h"
-#include "chat/ChatSeams.h"
+#include "chat/VoiceChatManager.h"
+#include "chat/VoiceLanNetworkManager.h"
 #include "game/board/BoardPieces.h"
 #include "game/board/ClientManager.h"
 #include "game/board/Manager.h"
@@ -656,8 +657,8 @@ void Game::QuitApplicationBtnClick() {
 
 engine::Routine Game::DisconnectAndLoad(bool isQuitting) {
   Log::Error("---------------------------------- Trying to leave the room ----------------------------------");
-  seams::VoiceChatManager::UninitializeVoiceClient.Call();
-  seams::VoiceChatManager::DestroyVoiceInstance.Call();
+  VoiceChatManager::UninitializeVoiceClient();
+  VoiceLanNetworkManager::DestroyVoiceInstance();
   auto& client = realtime::Client::Default();
   if (client.inRoom()) client.leaveRoom(true);
   if (client.inLobby()) client.leaveLobby();

@@ -8,7 +8,6 @@
 
 #include "engine/Log.h"
 #include "engine/Resources.h"
-#include "content/ContentSeams.h"
 #include "content/ContentStore.h"
 #include "content/UpdateAPIManager.h"
 #include "content/UpdateDataParser.h"

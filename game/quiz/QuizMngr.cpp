@@ -4,9 +4,10 @@
 #include <charconv>
 #include <exception>
 #include <filesystem>
+#include <stdexcept>
 #include <utility>
 
-#include "content/ContentSeams.h"
+#include "content/CheckUpdateVideo.h"
 #include "core/Bus.h"
 #include "engine/Log.h"
 #include "game/loaders/QuizLoader.h"
@@ -298,7 +299,10 @@ void QuizMngr::CheckQuestionImageVideo() {
     } else if (std::filesystem::exists(videoPath, ec)) {
       Log::Error("Video Avaialable");
       videoPlays = true;
-      seams::CheckUpdateVideo::PlayQuizVideo.Call(_quizMediaPlayer ? _quizMediaPlayer->gameObject() : nullptr, videoPath);
+      media::VideoPlayer* player = _quizMediaPlayer.get();
+      auto* video = player ? player->gameObject()->GetComponent<CheckUpdateVideo>() : nullptr;
+      if (!video) throw std::runtime_error("no video player in the quiz");
+      video->PlayQuizVideo(videoPath);
       if (auto* view = quizVideoViewer.get()) view->SetActive(true);
     } else {
       if (auto* view = quizVideoViewer.get()) view->SetActive(false);

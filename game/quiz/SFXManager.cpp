@@ -2,7 +2,7 @@
 
 #include "engine/Log.h"
 #include "engine/Preferences.h"
-#include "chat/ChatSeams.h"
+#include "chat/VoiceChatManager.h"
 
 namespace zorvik {
 
@@ -19,12 +19,12 @@ void SFXManager::Awake() {
 }
 
 void SFXManager::OnEnable() {
-  voiceChatHandler_ = seams::VoiceChatManager::changeBackgroundMusicState.Subscribe(
+  voiceChatHandler_ = VoiceChatManager::changeBackgroundMusicState.Subscribe(
       this, [this](bool state) { ChangeBackgroundMusicOnOff(state); });
 }
 
 void SFXManager::OnDisable() {
-  if (voiceChatHandler_) seams::VoiceChatManager::changeBackgroundMusicState.Unsubscribe(voiceChatHandler_);
+  if (voiceChatHandler_) VoiceChatManager::changeBackgroundMusicState.Unsubscribe(voiceChatHandler_);
   voiceChatHandler_ = 0;
 }
 

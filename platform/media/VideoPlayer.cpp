@@ -88,6 +88,10 @@ VideoPlayer::~VideoPlayer() { ReleaseSound(this); }
 
 void VideoPlayer::Fail(const std::string& why) {
   error_ = why;
+  // A broken video shows black, neither the last frame of the one before nor what lies behind the view.
+  std::vector<std::uint8_t> black(2 * 2 * 4, 0);
+  for (std::size_t i = 3; i < black.size(); i += 4) black[i] = 255;
+  texture_->Reinitialize(2, 2, std::move(black));
   engine::Log::Error("Video " + source_ + ": " + why);
   decoder_.reset();
   playing_ = false;
@@ -150,7 +154,10 @@ int VideoPlayer::height() const { return decoder_ ? decoder_->height() : 0; }
 bool VideoPlayer::hasAudio() const { return decoder_ && decoder_->hasAudio(); }
 
 void VideoPlayer::Play() {
-  if (!decoder_) return;
+  if (!decoder_) {
+    if (!url.empty()) Open(url, true);
+    return;
+  }
   if (finished_) Rewind();
   finished_ = false;
   playing_ = true;
@@ -194,6 +201,8 @@ void VideoPlayer::Update() {
     if (onFinished) onFinished(*this);
   }
 }
+
+void VideoPlayer::OnDisable() { ReleaseSound(this); }
 
 void VideoPlayer::OnDestroy() { Close(); }
 

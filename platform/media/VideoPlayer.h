@@ -23,6 +23,9 @@ class VideoPlayer : public engine::Component {
   bool Open(const std::string& source, bool autoPlay = true);
   void Close();
 
+  // The source set in the scene: the first Play() of a closed player opens it (and loads the decoder only then).
+  std::string url;
+
   void Play();   // from the start again once it has finished
   void Pause();
   void Rewind(); // back to the first frame, paused
@@ -52,6 +55,7 @@ class VideoPlayer : public engine::Component {
   std::function<void(VideoPlayer&, const std::string&)> onError;
 
   void Update() override;
+  void OnDisable() override;  // a hidden player stands still and is not heard
   void OnDestroy() override;
 
  private:

@@ -8,3 +8,4 @@ python3 make_uitext.py
 bash make_category_sprites.sh
 bash make_sounds.sh
 bash make_test_voices.sh
+bash make_tutorial_video.sh

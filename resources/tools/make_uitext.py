@@ -106,6 +106,23 @@ SLOTS = [
      "Land exactly on the last block to finish. The fewer finished before you, the more your quiz score counts."),
     ("gotItBtnTxt", "Got it"),
     ("playAgainBtnTxt", "Play again"),
+    # --- Settings sub-menu and the content screens' fixed labels.
+    ("updateContentBtnTxt", "Update content"),
+    ("changeContentBtnTxt", "Change content"),
+    ("downloadNewestBtnTxt", "Download newest content"),
+    ("connectingToServerTxt", "Connecting to server..."),
+    ("downloadingContentTitleTxt", "Downloading new content"),
+    ("downloadRestartHintTxt", "The game restarts once the content is in place."),
+    ("downloadConfirmTxt", "Download the newest content now? The game restarts when it is in place."),
+    ("downloadBtnTxt", "Download"),
+    ("notNowBtnTxt", "Not now"),
+    ("preparingContentTxt", "Preparing content..."),
+    # --- Lobby popups: no internet, room connection lost, waiting for the connection, headset note.
+    ("noInternetTitleTxt", "No internet connection"),
+    ("noInternetTxt", "Please check your internet connection and try again."),
+    ("roomConnectionLostTxt", "The connection to the room was lost."),
+    ("waitingForConnectionTxt", "Connecting to the game service..."),
+    ("headsetNoteTxt", "For the best voice chat, please use a headset."),
 ]
 
 HEADER = """\

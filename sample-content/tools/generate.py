@@ -172,10 +172,27 @@ def png(path, *args):
     run("convert", *args, *PNG_OPTS, path)
 
 
+def text_width(text, pointsize):
+    out = subprocess.run(["convert", "-font", FONT, "-pointsize", str(pointsize), f"label:{text}", "-format", "%w",
+                          "info:"], check=True, capture_output=True, text=True).stdout
+    return int(out.strip())
+
+
+def fitting_pointsize(text, pointsize, width):
+    """The largest size up to `pointsize` at which `text` fits in `width` pixels."""
+    while pointsize > 8 and text_width(text, pointsize) > width:
+        pointsize -= 1
+    return pointsize
+
+
 def titled(path, size, colour, title, pointsize):
+    # A long title (another language's words are often longer) shrinks to keep a margin on both sides.
+    width = int(size.split("x")[0])
+    shown = visual(title)
+    pointsize = fitting_pointsize(shown, pointsize, width - width // 8)
     png(path, "-size", size, f"xc:{colour}", "-fill", "#ffffff22", "-draw", "circle 60,60 60,150",
         "-font", FONT, "-pointsize", str(pointsize), "-fill", "white", "-gravity", "center",
-        "-annotate", "+0+0", visual(title))
+        "-annotate", "+0+0", shown)
 
 
 SHAPES = [

@@ -182,6 +182,52 @@ UI_TEXTS = {
               "повече тежи резултатът ти от викторината."},
     "gotItBtnTxt": {"en": "Got it", "ar": "فهمت", "ro": "Am înțeles", "bg": "Разбрах"},
     "playAgainBtnTxt": {"en": "Play again", "ar": "العب مجددًا", "ro": "Joacă din nou", "bg": "Играй отново"},
+    "updateContentBtnTxt": {
+        "en": "Update content", "ar": "تحديث المحتوى", "ro": "Actualizează conținutul",
+        "bg": "Обнови съдържанието"},
+    "changeContentBtnTxt": {
+        "en": "Change content", "ar": "تغيير المحتوى", "ro": "Schimbă conținutul", "bg": "Смени съдържанието"},
+    "downloadNewestBtnTxt": {
+        "en": "Download newest content", "ar": "تنزيل أحدث محتوى", "ro": "Descarcă cel mai nou conținut",
+        "bg": "Изтегли най-новото съдържание"},
+    "connectingToServerTxt": {
+        "en": "Connecting to server...", "ar": "جارٍ الاتصال بالخادم...", "ro": "Se conectează la server...",
+        "bg": "Свързване със сървъра..."},
+    "downloadingContentTitleTxt": {
+        "en": "Downloading new content", "ar": "جارٍ تنزيل محتوى جديد", "ro": "Se descarcă conținut nou",
+        "bg": "Изтегляне на ново съдържание"},
+    "downloadRestartHintTxt": {
+        "en": "The game restarts once the content is in place.", "ar": "تُعاد اللعبة بعد اكتمال المحتوى.",
+        "ro": "Jocul repornește după ce conținutul este pregătit.",
+        "bg": "Играта се рестартира, щом съдържанието е готово."},
+    "downloadConfirmTxt": {
+        "en": "Download the newest content now? The game restarts when it is in place.",
+        "ar": "هل تريد تنزيل أحدث محتوى الآن؟ تُعاد اللعبة بعد اكتماله.",
+        "ro": "Descarci acum cel mai nou conținut? Jocul repornește după ce este pregătit.",
+        "bg": "Да изтеглим ли най-новото съдържание сега? Играта се рестартира, щом е готово."},
+    "downloadBtnTxt": {"en": "Download", "ar": "تنزيل", "ro": "Descarcă", "bg": "Изтегли"},
+    "notNowBtnTxt": {"en": "Not now", "ar": "ليس الآن", "ro": "Nu acum", "bg": "Не сега"},
+    "preparingContentTxt": {
+        "en": "Preparing content...", "ar": "جارٍ تجهيز المحتوى...", "ro": "Se pregătește conținutul...",
+        "bg": "Подготовка на съдържанието..."},
+    "noInternetTitleTxt": {
+        "en": "No internet connection", "ar": "لا يوجد اتصال بالإنترنت", "ro": "Nu există conexiune la internet",
+        "bg": "Няма връзка с интернет"},
+    "noInternetTxt": {
+        "en": "Please check your internet connection and try again.",
+        "ar": "يرجى التحقق من اتصالك بالإنترنت والمحاولة مرة أخرى.",
+        "ro": "Verifică-ți conexiunea la internet și încearcă din nou.",
+        "bg": "Моля, проверете връзката си с интернет и опитайте отново."},
+    "roomConnectionLostTxt": {
+        "en": "The connection to the room was lost.", "ar": "انقطع الاتصال بالغرفة.",
+        "ro": "Conexiunea cu camera s-a pierdut.", "bg": "Връзката със стаята беше прекъсната."},
+    "waitingForConnectionTxt": {
+        "en": "Connecting to the game service...", "ar": "جارٍ الاتصال بخدمة اللعبة...",
+        "ro": "Se conectează la serviciul de joc...", "bg": "Свързване с услугата на играта..."},
+    "headsetNoteTxt": {
+        "en": "For the best voice chat, please use a headset.", "ar": "للحصول على أفضل دردشة صوتية، استخدم سماعة رأس.",
+        "ro": "Pentru cel mai bun chat vocal, folosește căști.",
+        "bg": "За най-добър гласов чат, моля, използвайте слушалки."},
     # Looked up by other screens; not slots of the current scene.
     "GameLeftTxt": {
         "en": "A player has left the game.", "ar": "غادر أحد اللاعبين اللعبة.",

@@ -24,6 +24,7 @@
 #include "http/Request.h"
 #include "scene/MainScene.h"
 #include "support/FreshData.h"
+#include "support/SceneDriver.h"
 
 namespace content_test {
 
@@ -80,6 +81,16 @@ class ContentEnv : public ::testing::Test {
   void BuildMainScene() {
     zorvik::RegisterScenes();
     ASSERT_TRUE(engine::SceneManager::BuildSceneNow(zorvik::kMainSceneName));
+  }
+
+  // Serves `folder`, lets the main scene download it up to the restart screen, then clears the scene as a
+  // restart does; the next BuildMainScene reads the stored content.
+  void DownloadAndRestart(const fs::path& folder) {
+    Serve(folder);
+    BuildMainScene();
+    ASSERT_TRUE(RunUntil([] { return support::SceneDriver::IsActive("ContentCanvas/RestartScreen"); }, 1e6, 120));
+    engine::Reset();
+    engine::Preferences::Reload();
   }
 
   // Frames of 1/60 s until `done` (or `gameSeconds` of game time or `wallSeconds` pass); returns done().

@@ -27,11 +27,8 @@ class SettingsMenu : public ContentEnv {
  protected:
   void SetUp() override {
     ContentEnv::SetUp();
-    Serve(kFixtures / "tiny");
-    BuildMainScene();
-    ASSERT_TRUE(RunUntil([] { return Driver::IsActive("ContentCanvas/RestartScreen"); }, 1e6, 60));
-    engine::Reset();
-    engine::Preferences::Reload();
+    DownloadAndRestart(kFixtures / "tiny");
+    if (HasFatalFailure()) return;
   }
   UpdateAPIManager* Start() {
     BuildMainScene();

@@ -104,6 +104,7 @@ TEST_F(StoredLoad, NoNetworkForTheRunStillConnects) {
   ASSERT_TRUE(RunUntil([&] { return ConnectsAsked() > 0; }, 5));
   device::SetReachabilityOverride(false);
   EXPECT_TRUE(engine::Log::Contains("Check Your Internet Connection"));
+  EXPECT_TRUE(Driver::IsActive("NoInternetCanvas/NoInternetPanel"));
   EXPECT_FALSE(Driver::IsActive("ContentCanvas/AutoUpdateCanvas"));
   EXPECT_FALSE(UpdateDataParser::Instance->RunInProgress());
   EXPECT_EQ(ListRequests(), 1);

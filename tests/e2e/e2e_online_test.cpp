@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "e2e/Harness.h"
+#include "net/voice/Audio.h"
+#include "support/VoiceSignal.h"
 
 namespace {
 
@@ -223,6 +225,58 @@ TEST(E2EOnline, FourDevicesPlayAWholeGameWithEverythingOn) {
   std::map<std::string, int> users;
   for (const auto& u : report["users"]) ++users[Shown(u["userName"].get<std::string>())];
   for (const char* name : {"Ann", "Bob", "Cyd"}) EXPECT_EQ(users[name], 1) << rows[0];
+}
+
+// The voice menu's switch pressed, and the headset note that comes with the first press closed.
+std::string PressSwitch(const std::string& name) {
+  return "wait-object VoiceCanvas/VoiceChat/ChatMenu/" + name + " 30\n"
+         "tap VoiceCanvas/VoiceChat/ChatMenu/" + name + "\n"
+         "wait-object VoiceCanvas/HeadsetNotePopup/Panel/OkBtn 5\n"
+         "step 1\n"
+         "tap VoiceCanvas/HeadsetNotePopup/Panel/OkBtn\n";
+}
+
+// Two players in a room of a campaign with voice: they write to each other in the room chat while they wait,
+// Bob listens and Ann talks (a WAV file as her microphone), then they play the game to the leaderboard.
+TEST(E2EOnline, TwoPlayersChatAndTalkInTheirRoomThenPlay) {
+  e2e::Session session;
+  session.StartServices({"--test-hooks"});
+  const std::string mic = session.folder() + "/ann-mic.wav", heard = session.folder() + "/bob-speaker.wav";
+  const std::vector<int16_t> input = support::voice_signal::MakeFixture();
+  ASSERT_TRUE(voicenet::SaveWav(mic, input));
+  // The sample content's first campaign, the one a first start selects, offers voice chat.
+  const std::string start = "wait-object WaitingRoomCanvas/PlayersListScreen/StartGameBtn 10\n"
+                            "tap WaitingRoomCanvas/PlayersListScreen/StartGameBtn\n";
+  // Bob listens first; Ann answers his line, then talks until the signal is through.
+  const std::string annScript = Register("Ann") + kHost +
+                                "wait-text WaitingRoomCanvas/PlayersListScreen/PlayersScroll/PlayerNamesGrid Bob 60\n" +
+                                kOpenChat + "wait-text " + kChatLines + " \"Bob: hello-ann\" 40\n" + Say("Ann", "hi-bob") +
+                                PressSwitch("MicBtn") + "step 32\n" + start + Play();
+  const std::string bobScript = Register("Bob") + kJoin + PressSwitch("SpeakerBtn") + kOpenChat +
+                                Say("Bob", "hello-ann") + Play();
+  // At eight times the pace the waiting room's countdown outlasts the talk.
+  auto annOptions = Paced(8), bobOptions = Paced(8);
+  annOptions.extraArgs = {"--voice-mic-wav", mic};
+  bobOptions.extraArgs = {"--voice-speaker-wav", heard};
+  auto& ann = session.AddDevice("ann", annScript, annOptions);
+  auto& bob = session.AddDevice("bob", bobScript, bobOptions);
+  ASSERT_TRUE(session.WaitAll(240)) << session.Report();
+  for (e2e::Device* d : {&ann, &bob}) {
+    SCOPED_TRACE(d->name());
+    ASSERT_TRUE(d->Ok()) << session.Report();
+    const auto lists = d->Events("finish-list");
+    ASSERT_FALSE(lists.empty());
+    EXPECT_EQ(lists.back()["list"]["playerData"].size(), 2u);
+    const std::string lines = LastRead(*d, kChatLines);
+    EXPECT_NE(lines.find("Bob: hello-ann"), std::string::npos) << lines;
+    EXPECT_NE(lines.find("Ann: hi-bob"), std::string::npos) << lines;
+  }
+  // Bob's speaker played Ann's microphone.
+  const auto recording = voicenet::LoadWav(heard);
+  ASSERT_TRUE(recording.has_value()) << "Bob's speaker was recorded";
+  std::string why;
+  EXPECT_TRUE(support::voice_signal::SignalArrivedWhole(support::voice_signal::MatchSignal(input, *recording), &why))
+      << why;
 }
 
 }  // namespace

@@ -347,6 +347,28 @@ TEST_F(MasterSwitchReport, TheNewMasterReportsEveryFinishedPlayerOnce) {
   EXPECT_EQ(ReportObjects(), 1);
 }
 
+TEST_F(MasterSwitchReport, AFinishTheOldMasterNeverPlacedGoesToTheNewOne) {
+  StartUnderBo();
+  // This device finishes as the board does; Bo, the master, leaves without placing it.
+  game().isMyGameOver = true;
+  WinPlayerData win;
+  win.winnnerID = 2;
+  win.winnerName = "Ann";
+  win.scores = 120;
+  PublishBus<MSG_ID::CC_SEND_GAMEOVER_MESSAGE>(nullptr, win);
+  ASSERT_TRUE(RunUntil([&] { return Count(*bo, "ReceivePlayerGameFinishData") == 1; }));
+  EXPECT_TRUE(cm().winPlayerFinishList.playerData.empty());
+  bo->client->leaveRoom();
+  ASSERT_TRUE(RunUntil([this] { return client().isMasterClient(); }, 8.0));
+  // Placed by the new master (this device), which then asks Cy, the last one playing, to finish.
+  ASSERT_TRUE(RunUntil([&] { return Count(*cy, "ReceiveLastPlayerFinishRequest") == 1; }, 8.0));
+  ASSERT_EQ(cm().winPlayerFinishList.playerData.size(), 1u);
+  EXPECT_EQ(cm().winPlayerFinishList.playerData[0].playerID, 2);
+  EXPECT_EQ(cm().winPlayerFinishList.playerData[0].playerPos, 1);
+  EXPECT_NE(LastText(*cy, "ReceiveFinishPlayerPositionList").find(R"("playerName":"Ann")"), std::string::npos);
+  EXPECT_EQ(Count(*cy, "ReceiveFinishPlayerPositionList"), 1) << "placed once";
+}
+
 TEST_F(MasterSwitchReport, AReportTheOldMasterPostedIsNotPostedAgain) {
   StartUnderBo();
   SendRecord(*cy, "Cy_c1", 50);

@@ -72,6 +72,23 @@ const std::vector<Shown> kShown = {
     {"MyKestoCanvas/AllPlayersPanel/Panel/CloseBtn", "closeBtnTxt"},
     {"MyKestoCanvas/EndSessionPanel/Panel/Title", "leaderboardTitleTxt"},
     {"MyKestoCanvas/EndSessionPanel/Panel/BackBtn", "playAgainBtnTxt"},
+    {"ContentCanvas/SettingsSubMenu/UpdateMenuBtn", "updateContentBtnTxt"},
+    {"ContentCanvas/SettingsSubMenu/ContentMenuBtn", "changeContentBtnTxt"},
+    {"ContentCanvas/UpdateMenu/APIUpdateBtn", "downloadNewestBtnTxt"},
+    {"ContentCanvas/AutoUpdateCanvas/ConnectingMsg", "connectingToServerTxt"},
+    {"ContentCanvas/AutoUpdateCanvas/AutoUpdatePopup/Title", "downloadingContentTitleTxt"},
+    {"ContentCanvas/AutoUpdateCanvas/AutoUpdatePopup/Hint", "downloadRestartHintTxt"},
+    {"ContentCanvas/DownloadConfirmation/DownloadConfirmationPanel/ConfirmMsg", "downloadConfirmTxt"},
+    {"ContentCanvas/DownloadConfirmation/DownloadConfirmationPanel/YesBtn", "downloadBtnTxt"},
+    {"ContentCanvas/DownloadConfirmation/DownloadConfirmationPanel/NoBtn", "notNowBtnTxt"},
+    {"ContentCanvas/ExtraDownloadScreen/ExtraDownloadMsg", "preparingContentTxt"},
+    {"NoInternetCanvas/NoInternetPanel/Holder/Body/Title", "noInternetTitleTxt"},
+    {"NoInternetCanvas/NoInternetPanel/Holder/Body/Text", "noInternetTxt"},
+    {"NoInternetCanvas/NoInternetPanel/Holder/Body/CloseBtn", "closeBtnTxt"},
+    {"RoomConnectionLostPopupCanvas/RoomConnectionLostPopup/Panel/Text", "roomConnectionLostTxt"},
+    {"WaitingForConnectionCanvas/WaitingForConnection/Text", "waitingForConnectionTxt"},
+    {"HeadsetNotePopupCanvas/HeadsetNotePopup/Panel/Text", "headsetNoteTxt"},
+    {"HeadsetNotePopupCanvas/HeadsetNotePopup/Panel/CloseBtn", "gotItBtnTxt"},
 };
 
 // The text the game writes into (the source, under its translator when it has one).
@@ -140,7 +157,9 @@ TEST_F(ScreenTexts, EveryScreenFollowsTheLanguageAndComesBackUnshaped) {
       ++shaped;
     }
     if (lang == "ar") {
-      EXPECT_EQ(shaped, 4) << "the registration form's heading, consent, submit and offer";
+      // The registration form's heading, consent and submit, the disconnected popup (no realtime service
+      // here) and the settings sub-menu's two buttons, waiting off the left edge.
+      EXPECT_EQ(shaped, 6);
     }
     engine::GameObject* row = engine::Instantiate("RoomRow", rooms->roomsContentGridObj.get());
     ASSERT_NE(row, nullptr);

@@ -4,7 +4,8 @@
 
 #include "BoardHarness.h"
 #include "chat/ChatManager.h"
-#include "chat/ChatSeams.h"
+#include "chat/VoiceLanNetworkManager.h"
+#include "net/voice/VoiceServiceManager.h"
 #include "core/Bus.h"
 #include "engine/Preferences.h"
 #include "game/board/BoardPieces.h"
@@ -393,11 +394,11 @@ TEST_F(BoardTest, PresenceCheckRemovesALeaverAndEndsAGameLeftAlone) {
 
 TEST_F(BoardTest, LeavingWaitsForTheRoomAFewSecondsAtMost) {
   StartGame(1, 1);
-  std::vector<std::string> calls;
-  // The voice goes while the room is still held; then the leave is asked.
   auto state = [this] { return std::string(realtime::ToString(client().clientState())); };
-  seams::VoiceChatManager::UninitializeVoiceClient.Bind(holder, [&] { calls.push_back("voice off " + state()); });
-  seams::VoiceChatManager::DestroyVoiceInstance.Bind(holder, [&] { calls.push_back("voice instance " + state()); });
+  auto* voice = engine::GameObject::Create("VoiceServiceManager")->AddComponent<voicenet::VoiceServiceManager>();
+  voice->client();  // a voice client exists, as after a login
+  engine::GameObject::Create("VoiceLanNetworkManager")->AddComponent<VoiceLanNetworkManager>();
+  ASSERT_NE(voicenet::LanMatchManagerBase::Instance(), nullptr);
   server->Pause();  // the service stalls: the room never lets go
   engine::GameObject::Create("ChatManager")->AddComponent<ChatManager>();
   bool reloaded = false;
@@ -408,7 +409,8 @@ TEST_F(BoardTest, LeavingWaitsForTheRoomAFewSecondsAtMost) {
   ASSERT_EQ(left.size(), 2u);
   EXPECT_EQ(left[0].json, "{\"plID\":1,\"plName\":\"Ann\",\"plEmail\":\"a@b.c\"}");
   Run(1.1);
-  EXPECT_EQ(calls, (std::vector<std::string>{"voice off Joined", "voice instance Joined"}));
+  EXPECT_FALSE(voice->hasClient()) << "the voice client is shut down";
+  EXPECT_EQ(voicenet::LanMatchManagerBase::Instance(), nullptr);
   EXPECT_EQ(state(), "Leaving");
   Run(3.0);
   EXPECT_FALSE(reloaded) << "still waiting for the room";

@@ -12,7 +12,6 @@
 #include "engine/Paths.h"
 #include "engine/Preferences.h"
 #include "engine/Resources.h"
-#include "content/ContentSeams.h"
 #include "support/FreshData.h"
 #include "content/UpdateDataParser.h"
 #include "support/SeamOwner.h"
@@ -38,13 +37,11 @@ class QuizEnv : public ::testing::Test {
     engine::Reset();
     dataDir = support::FreshDataFolder("zorvik-quiz");
     engine::Log::ClearCaptured();
-    zorvik::seams::ClearContentSeams();
     zorvik::QuizRandom::SetRangeSource(nullptr);
     zorvik::QuizRandom::Seed(7);
   }
   void TearDown() override {
     engine::Reset();
-    zorvik::seams::ClearContentSeams();
     zorvik::QuizRandom::SetRangeSource(nullptr);
     engine::Preferences::DeleteAll();
     engine::Paths::SetDataDir("");

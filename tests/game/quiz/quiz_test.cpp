@@ -7,7 +7,9 @@
 #include <set>
 #include <stdexcept>
 
+#include "content/CheckUpdateVideo.h"
 #include "game/quiz/QuizScreenFixture.h"
+#include "media/VideoPlayer.h"
 #include "media/AudioClip.h"
 #include "text/TextLayout.h"
 #include "text/Utf8.h"
@@ -245,29 +247,62 @@ TEST_F(QuizQuestions, TheCategorysQuestionsTheGeneralFallbackAndNoQuestion) {
 
 using QuizMedia = QuizScreenTest;
 
-TEST_F(QuizMedia, VideoThroughTheContentSideElseQuestionPictureElseCategoryPicture) {
-  auto& bank = *zorvik::QuizLoader::Instance->quiz;
-  auto* image = support::SceneDriver::Find("QuizCanvas/QuestionBox/QuestionImage")->GetComponent<ui::Image>();
-  std::vector<std::pair<engine::GameObject*, std::string>> played;
-  zorvik::seams::CheckUpdateVideo::PlayQuizVideo.Bind(support::SeamOwner(), [&](engine::GameObject* go, const std::string& p) {
-    played.push_back({go, p});
-  });
-  const std::string video = (dataDir / "q.mp4").string();
-  WriteFile(video, "not really a video");
+// A 1 s, 10 fps test pattern that changes every frame, made by tests/platform/media/fixtures/make_fixtures.sh.
+const std::string kTinyVideo = ZORVIK_SOURCE_DIR "/tests/platform/media/fixtures/tiny.mp4";
 
+media::VideoPlayer* QuizPlayer() {
+  return support::SceneDriver::Find("QuizCanvas/QuestionBox/QuizVideoView/QuizVideoPlayer")->GetComponent<media::VideoPlayer>();
+}
+
+TEST_F(QuizMedia, AQuestionVideoPlaysOnTheGameClockAndStandsStillOnceTheQuestionCloses) {
+  auto& bank = *zorvik::QuizLoader::Instance->quiz;
+  const std::string video = (dataDir / "QuestionsVideos" / "c" / "en" / "0.mp4").string();
+  fs::create_directories(fs::path(video).parent_path());
+  fs::copy_file(kTinyVideo, video);
   bank.questionList[0].videoPath = video;
   Ask(1);
-  ASSERT_EQ(played.size(), 1u);
-  EXPECT_EQ(played[0].first, support::SceneDriver::Find("QuizCanvas/QuestionBox/QuizVideoView/QuizVideoPlayer"));
-  EXPECT_EQ(played[0].second, video);
-  EXPECT_TRUE(support::SceneDriver::IsActive("QuizCanvas/QuestionBox/QuizVideoView"));
+  auto* player = QuizPlayer();
   EXPECT_TRUE(engine::Log::Contains("Video Avaialable"));
-  quiz->CloseAllQuizProcesses();
+  EXPECT_TRUE(engine::Log::Contains("Video File : " + video));
+  EXPECT_TRUE(engine::Log::Contains("Video File Exists"));
+  ASSERT_TRUE(player->isPlaying()) << player->error();
+  EXPECT_EQ(player->source(), video);
+  EXPECT_TRUE(support::SceneDriver::IsActive("QuizCanvas/QuestionBox/QuizVideoView"));
+  // The view shows the player's own frames.
+  auto* view = support::SceneDriver::Find("QuizCanvas/QuestionBox/QuizVideoView")->GetComponent<ui::RawImage>();
+  EXPECT_EQ(view->texture, player->texture());
+  EXPECT_EQ(player->texture()->width(), 64);
 
+  const auto first = player->texture()->pixels();
+  driver.Step(0.5);
+  EXPECT_NEAR(player->time(), 0.5, 0.05);
+  EXPECT_NE(player->texture()->pixels(), first) << "frames advance with the game clock";
+  EXPECT_FALSE(player->hasFinished());
+
+  quiz->CloseAllQuizProcesses();
+  ASSERT_FALSE(support::SceneDriver::IsActive("QuizCanvas"));
+  const double closedAt = player->time();
+  const auto lastFrame = player->texture()->pixels();
+  driver.Step(1.0);
+  EXPECT_EQ(player->time(), closedAt) << "a closed question's video stands still";
+  EXPECT_EQ(player->texture()->pixels(), lastFrame);
+  EXPECT_FALSE(player->hasFinished());
+
+  // The next question with the same video starts it from the beginning and plays it to its end.
+  Ask(1);
+  EXPECT_EQ(QuizPlayer()->time(), 0.0);
+  driver.Step(1.2);
+  EXPECT_TRUE(player->hasFinished());
+}
+
+TEST_F(QuizMedia, WithoutAVideoTheQuestionPictureElseTheCategoryPictureShows) {
+  auto& bank = *zorvik::QuizLoader::Instance->quiz;
+  auto* image = support::SceneDriver::Find("QuizCanvas/QuestionBox/QuestionImage")->GetComponent<ui::Image>();
   bank.questionList[0].videoPath = (dataDir / "missing.mp4").string();
   bank.questionList[0].spritePath = (dataDir / "missing.png").string();
   Ask(1);
-  EXPECT_EQ(played.size(), 1u);
+  EXPECT_FALSE(QuizPlayer()->isOpen()) << "a missing file is not handed to the player";
+  EXPECT_FALSE(engine::Log::Contains("Video File : "));
   EXPECT_FALSE(support::SceneDriver::IsActive("QuizCanvas/QuestionBox/QuizVideoView"));
   EXPECT_TRUE(engine::Log::Contains("Video Not Avaialable"));
   EXPECT_EQ(image->sprite, quiz->categoryList[0].textureDetails.categorySprite) << "a missing picture file shows the category";
@@ -279,12 +314,22 @@ TEST_F(QuizMedia, VideoThroughTheContentSideElseQuestionPictureElseCategoryPictu
   EXPECT_EQ(image->sprite, bank.questionList[0].quest_sprite);
 }
 
-TEST_F(QuizMedia, APlayerThatFailsIsLoggedAndTheQuestionIsStillAsked) {
+// A video that cannot be decoded, or a quiz without its video component, still leaves the question to be
+// answered: its text, its typed answers and a fresh timer.
+struct BrokenVideoCase {
+  const char* name;
+  bool removeComponent;
+  const char* logged;
+};
+
+class QuizBrokenVideo : public QuizScreenTest, public ::testing::WithParamInterface<BrokenVideoCase> {};
+
+TEST_P(QuizBrokenVideo, TheQuestionStaysPlayable) {
+  const BrokenVideoCase& c = GetParam();
   auto& bank = *zorvik::QuizLoader::Instance->quiz;
   auto* image = support::SceneDriver::Find("QuizCanvas/QuestionBox/QuestionImage")->GetComponent<ui::Image>();
-  zorvik::seams::CheckUpdateVideo::PlayQuizVideo.Bind(support::SeamOwner(), [](engine::GameObject*, const std::string&) {
-    throw std::runtime_error("no decoder");
-  });
+  if (c.removeComponent)
+    engine::Destroy(QuizPlayer()->gameObject()->GetComponent<zorvik::CheckUpdateVideo>());
   const std::string video = (dataDir / "broken.mp4").string();
   WriteFile(video, "not really a video");
   bank.questionList[0].videoPath = video;
@@ -292,7 +337,8 @@ TEST_F(QuizMedia, APlayerThatFailsIsLoggedAndTheQuestionIsStillAsked) {
   quiz->timerRef->stopQuestionTimer = true;
   quiz->timerRef->questionTimeLeft = 0;
   Ask(1);
-  EXPECT_TRUE(engine::Log::Contains("Something wrong happend in CheckQuestionImageVideo() while assign videos: no decoder"));
+  EXPECT_TRUE(engine::Log::Contains(c.logged));
+  EXPECT_FALSE(QuizPlayer()->isOpen());
   EXPECT_EQ(image->sprite, before) << "the video was found, so no picture is shown";
   EXPECT_TRUE(support::SceneDriver::IsActive("QuizCanvas"));
   EXPECT_EQ(support::SceneDriver::TextOf("QuizCanvas/QuestionBox/QuestionText"), "Which one is third?");
@@ -300,6 +346,14 @@ TEST_F(QuizMedia, APlayerThatFailsIsLoggedAndTheQuestionIsStillAsked) {
   EXPECT_EQ(quiz->timerRef->questionTimeLeft, 20.0f);
   ASSERT_TRUE(driver.StepUntil([&] { return TypingDone(kPlain); }, 10));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, QuizBrokenVideo,
+    ::testing::Values(BrokenVideoCase{"Undecodable", false, "broken.mp4: cannot open"},
+                      BrokenVideoCase{"NoVideoComponent", true,
+                                      "Something wrong happend in CheckQuestionImageVideo() while assign videos: "
+                                      "no video player in the quiz"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ------------------------------------------------------------------ judgement
 

@@ -4,7 +4,7 @@
 #include "engine/Preferences.h"
 #include "game/quiz/QuizTestEnv.h"
 #include "game/quiz/SFXManager.h"
-#include "chat/ChatSeams.h"
+#include "chat/VoiceChatManager.h"
 #include "media/AudioClip.h"
 
 namespace {
@@ -95,9 +95,9 @@ TEST_F(Sound, TheSavedMusicSwitchWinsOverTheVoiceChatEvent) {
       EXPECT_FALSE(heard()) << "a switch saved off holds from the start";
       EXPECT_EQ(switchImage->sprite, sfx->musicOffSprite);
     }
-    seams::VoiceChatManager::changeBackgroundMusicState.Raise(false);  // microphone on
+    VoiceChatManager::changeBackgroundMusicState.Raise(false);  // microphone on
     EXPECT_FALSE(heard());
-    seams::VoiceChatManager::changeBackgroundMusicState.Raise(true);  // both muted again
+    VoiceChatManager::changeBackgroundMusicState.Raise(true);  // both muted again
     EXPECT_EQ(heard(), c.heard);
     EXPECT_FALSE(voices->mute()) << "the voice-over comes back either way";
   }
@@ -123,19 +123,19 @@ TEST_F(Sound, TheMusicSwitchTurnedBackOnPlaysAgain) {
 TEST_F(Sound, VoiceChatLowersAndRestores) {
   Build();
   engine::RunFrames(1);
-  seams::VoiceChatManager::changeBackgroundMusicState.Raise(false);
+  VoiceChatManager::changeBackgroundMusicState.Raise(false);
   EXPECT_TRUE(bg->mute());
   EXPECT_TRUE(voices->mute());
   EXPECT_FLOAT_EQ(effects->volume(), 0.1f);
   EXPECT_TRUE(engine::Log::Contains("ChangeBackgroundMusicOnOff False"));
-  seams::VoiceChatManager::changeBackgroundMusicState.Raise(true);
+  VoiceChatManager::changeBackgroundMusicState.Raise(true);
   EXPECT_FALSE(bg->mute());
   EXPECT_FALSE(voices->mute());
   EXPECT_FLOAT_EQ(effects->volume(), 0.5f);
   EXPECT_TRUE(engine::Log::Contains("ChangeBackgroundMusicOnOff True"));
   // Switched off, it no longer listens.
   sfx->SetEnabled(false);
-  seams::VoiceChatManager::changeBackgroundMusicState.Raise(false);
+  VoiceChatManager::changeBackgroundMusicState.Raise(false);
   EXPECT_FALSE(bg->mute());
 }
 

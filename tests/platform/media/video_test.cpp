@@ -138,8 +138,15 @@ TEST_F(VideoTest, MissingOrBrokenFilesAreReportedNotFatal) {
     for (std::size_t i = 0; i < bytes.size(); i += 3) bytes[i] = 0x11;  // wreck the container
     std::ofstream(broken, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   }
+  // After a good video a broken one shows black, not the good one's last frame.
+  ASSERT_TRUE(player->Open(kTiny));
+  engine::RunFor(0.3, 0.02);
+  ASSERT_TRUE(AnyPixel(*player->texture()));
   EXPECT_FALSE(player->Open(broken.string()));
   std::filesystem::remove(broken);
+  EXPECT_EQ(player->texture()->width(), 2);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 2; ++x) EXPECT_EQ(player->texture()->GetPixel(x, y), (media::Color32{0, 0, 0, 255}));
   EXPECT_FALSE(player->isOpen());
   EXPECT_FALSE(player->error().empty());
   EXPECT_FALSE(player->Open("ftp://127.0.0.1/x.mp4"));
