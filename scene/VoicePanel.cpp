@@ -8,7 +8,6 @@
 #include "engine/Templates.h"
 #include "net/realtime/Client.h"
 #include "net/voice/VoiceServiceManager.h"
-#include "online/LobbyManager2.h"
 #include "scene/BoardStyle.h"
 #include "scene/Widgets.h"
 #include "ui/Layout.h"
@@ -63,19 +62,6 @@ GameObject* SidePanel(const std::string& name, GameObject* parent, const std::st
   return panel;
 }
 
-void BuildHeadsetNote(GameObject* canvas) {
-  GameObject* body = nullptr;
-  GameObject* popup = Popup("HeadsetNotePopup", canvas, {900, 420}, &body);
-  Label("NoteTxt", body, {0, 50}, {820, 220}, st::kBody, st::kTextPrimary,
-        "Use a headset for voice chat: without one, the others hear themselves through your speaker.");
-  auto* ok = MakeButton("OkBtn", body, {0, -140}, 240, "OK", true);
-  engine::Ref<GameObject> ref = popup;
-  ok->onClick.AddListener(popup, [ref] {
-    if (ref) ref->SetActive(false);
-  });
-  popup->SetActive(false);
-  if (auto* lobby = SceneComponent<LobbyManager2>("LobbyManager")) lobby->headsetExperienceNotePopupGO = popup;
-}
 }  // namespace
 
 void BuildVoicePanel() {
@@ -172,7 +158,6 @@ void BuildVoicePanel() {
   textUi->MessageInputField = input;
   voice->textChatScreen = textPanel;
 
-  BuildHeadsetNote(canvas);
   auto* activator = GameObject::Create("VoiceChatActivator")->AddComponent<VoiceChatActivator>();
   activator->voiceChatGO = voiceGo;
 }

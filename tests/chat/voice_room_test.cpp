@@ -233,7 +233,7 @@ TEST_F(VoiceRoom, TheMicrophoneSwitchOpensTheRoomsVoiceToItsPlayersOnly) {
   cy.ClearHeard();
   ASSERT_TRUE(TapMenu("MicBtn"));
   EXPECT_EQ(SwitchShows("MicBtn"), "On");
-  EXPECT_TRUE(SceneDriver::IsActive("VoiceCanvas/HeadsetNotePopup")) << "the headset note, on the first press";
+  EXPECT_TRUE(SceneDriver::IsActive("HeadsetNotePopupCanvas/HeadsetNotePopup")) << "the headset note, on the first press";
   EXPECT_FALSE(sceneClient().audioInputDevices().muted);
   EXPECT_EQ(musicEvents->back(), false);
   LiveFor(4.0);
@@ -244,8 +244,8 @@ TEST_F(VoiceRoom, TheMicrophoneSwitchOpensTheRoomsVoiceToItsPlayersOnly) {
 
   // The speaker switch, and the note is not shown again.
   driver.Step(0.5);  // the note pops up
-  ASSERT_TRUE(driver.Tap("VoiceCanvas/HeadsetNotePopup/Panel/OkBtn"));
-  EXPECT_FALSE(SceneDriver::IsActive("VoiceCanvas/HeadsetNotePopup"));
+  ASSERT_TRUE(driver.Tap("HeadsetNotePopupCanvas/HeadsetNotePopup/Panel/CloseBtn"));
+  EXPECT_FALSE(SceneDriver::IsActive("HeadsetNotePopupCanvas/HeadsetNotePopup"));
   ASSERT_TRUE(TapMenu("SpeakerBtn"));
   EXPECT_EQ(SwitchShows("SpeakerBtn"), "On");
   EXPECT_EQ(musicEvents->back(), false);

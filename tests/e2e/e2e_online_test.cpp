@@ -231,9 +231,9 @@ TEST(E2EOnline, FourDevicesPlayAWholeGameWithEverythingOn) {
 std::string PressSwitch(const std::string& name) {
   return "wait-object VoiceCanvas/VoiceChat/ChatMenu/" + name + " 30\n"
          "tap VoiceCanvas/VoiceChat/ChatMenu/" + name + "\n"
-         "wait-object VoiceCanvas/HeadsetNotePopup/Panel/OkBtn 5\n"
+         "wait-object HeadsetNotePopupCanvas/HeadsetNotePopup/Panel/CloseBtn 5\n"
          "step 1\n"
-         "tap VoiceCanvas/HeadsetNotePopup/Panel/OkBtn\n";
+         "tap HeadsetNotePopupCanvas/HeadsetNotePopup/Panel/CloseBtn\n";
 }
 
 // Two players in a room of a campaign with voice: they write to each other in the room chat while they wait,
