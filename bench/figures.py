@@ -201,6 +201,8 @@ def realtime_clients_per_core():
             if line.startswith("relay latency ms"):
                 p99 = float(line.split("p99")[1].split()[0])
         if p99 > 5:
+            if not best:
+                at_best = "p99 %.2f ms at %d" % (p99, clients)
             break
         best, at_best = clients, "p99 %.2f ms" % p99
     return best, at_best
