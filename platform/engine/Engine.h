@@ -14,6 +14,5 @@
 #include "engine/Resources.h"
 #include "engine/Routine.h"
 #include "engine/SceneManager.h"
-#include "engine/Seam.h"
 #include "engine/Templates.h"
 #include "engine/Time.h"
