@@ -74,7 +74,7 @@ void LobbyManager::Update() {
 }
 
 void LobbyManager::FixedUpdate() {
-  CloseSettingsSubMenuWhileTyping(client(), playerNameInput.get(), emailInput.get(), divisionInput.get());
+  CheckForAPISubMenu(client(), playerNameInput.get(), emailInput.get(), divisionInput.get());
   EnableSubmitButton();
 }
 

@@ -61,7 +61,7 @@ void LobbyManager2::Update() {
 }
 
 void LobbyManager2::FixedUpdate() {
-  CloseSettingsSubMenuWhileTyping(client(), playerNameInput.get(), emailInput.get(), divisionInput.get());
+  CheckForAPISubMenu(client(), playerNameInput.get(), emailInput.get(), divisionInput.get());
   EnableSubmitButton();
 }
 

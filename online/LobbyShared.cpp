@@ -177,7 +177,7 @@ void TabToNextField(ui::InputField* name, ui::InputField* email, ui::InputField*
   }
 }
 
-void CloseSettingsSubMenuWhileTyping(realtime::Client& c, ui::InputField* name, ui::InputField* email,
+void CheckForAPISubMenu(realtime::Client& c, ui::InputField* name, ui::InputField* email,
                                      ui::InputField* division) {
   if (!c.isConnected() || c.inRoom()) return;
   const bool typing = (name && name->isFocused()) || (email && email->isFocused()) || (division && division->isFocused());

@@ -63,7 +63,7 @@ void RequestMicrophonePermission();
 void TabToNextField(ui::InputField* name, ui::InputField* email, ui::InputField* division);
 
 // Slides the settings sub-menu back when the player types in the form while connected and outside a room.
-void CloseSettingsSubMenuWhileTyping(realtime::Client& client, ui::InputField* name, ui::InputField* email,
+void CheckForAPISubMenu(realtime::Client& client, ui::InputField* name, ui::InputField* email,
                                      ui::InputField* division);
 
 // The room chat's open control and connection; a failure there is logged and the room stays.
