@@ -123,9 +123,8 @@ TEST(E2EOnline, FourDevicesPlayAWholeGameWithEverythingOn) {
   host += Say("Ann", "welcome, all of you") +
           "wait-object WaitingRoomCanvas/PlayersListScreen/StartGameBtn 10\n"
           "tap WaitingRoomCanvas/PlayersListScreen/StartGameBtn\n";
-  // Voice is not wired into the room yet; when it is, each device gets a WAV microphone and speaker
-  // (extraArgs --voice-mic-wav, --voice-speaker-wav) and the recordings are compared below the chat check.
-  // The master stays until the service took its report.
+  // Talking is checked in the two-player game below (a WAV microphone heard on the other speaker); here the
+  // four keep to the chat, which holds this game's pace. The master stays until the service took its report.
   auto& ann = session.AddDevice("ann", host + Play("wait-log \"1Status: SUCCESS\" 90\n"), Paced());
   auto joiner = [](const std::string& name, bool arabic = false) {
     return Register(name, arabic) + kJoin + kOpenChat + Say(name, "hello from " + name) + Play();
