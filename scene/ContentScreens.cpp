@@ -1,5 +1,6 @@
 #include "scene/ContentScreens.h"
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <utility>
@@ -19,6 +20,7 @@
 #include "scene/QuizScreen.h"
 #include "scene/QuizSprites.h"
 #include "scene/QuizStyle.h"
+#include "scene/Sprites.h"
 #include "scene/Widgets.h"
 #include "ui/Canvas.h"
 #include "ui/Graphic.h"
@@ -51,6 +53,14 @@ ui::Button* SlotButton(const std::string& name, GameObject* parent, ui::Vector2 
 }
 
 
+std::shared_ptr<media::Sprite> DownArrow() {
+  return sprites::Cached("dropdown-arrow", [] {
+    return sprites::Paint(32, 20, "DropdownArrow", [](float x, float y) {
+      return std::abs(x - 16) <= 16 * (1 - y / 20) ? qs::kTextSecondary : ui::Color{0, 0, 0, 0};
+    });
+  });
+}
+
 // A dropdown whose list opens below it, one row per option.
 ui::Dropdown* MakeDropdown(const std::string& name, GameObject* parent, ui::Vector2 pos, float width) {
   const float h = qs::kButtonHeight;
@@ -58,7 +68,9 @@ ui::Dropdown* MakeDropdown(const std::string& name, GameObject* parent, ui::Vect
   auto* bg = Rounded(go, qs::kPanel);
   auto* caption = Txt(Stretched("Label", go, 12), "", qs::kBody, qs::kTextPrimary);
   caption->raycastTarget = false;
-  Label("Arrow", go, {width / 2 - 36, 0}, {48, h}, qs::kBody, qs::kTextSecondary, "v")->raycastTarget = false;
+  // Drawn, not a text: the right-to-left switch hides the plain texts under a dropdown.
+  auto* arrow = Img(Node("Arrow", go, {width / 2 - 36, 0}, {32, 20}), {1, 1, 1, 1}, DownArrow());
+  arrow->raycastTarget = false;
   auto* tmpl = Node("Template", go, {0, -(h / 2 + 160)}, {width, 320});
   Rounded(tmpl, qs::kPopup);
   auto* content = Stretched("Content", tmpl, 8);
@@ -173,10 +185,12 @@ void BuildSettingsMenu(GameObject* canvas, UpdateAPIManager* manager) {
   BindUIText("settingsTitleTxt", heading);
   auto* language = MakeDropdown("LanguageDropdown", panel, {300, 120}, 460);
   auto* campaign = MakeDropdown("CampaignDropdown", panel, {-260, 120}, 580);
-  BindUIText("languageLabelTxt", Label("Heading", language->gameObject(), {0, 80}, {460, 50}, qs::kSmall,
+  // The labels show with the heading of the content view: under the dropdowns the right-to-left switch would
+  // hide them, as it leaves a dropdown's inner texts untranslated.
+  BindUIText("languageLabelTxt", Label("LanguageHeading", heading->gameObject(), {300, -90}, {460, 50}, qs::kSmall,
                                        qs::kTextSecondary, "Language"));
-  BindUIText("campaignLabelTxt", Label("Heading", campaign->gameObject(), {0, 80}, {580, 50}, qs::kSmall,
-                                       qs::kTextSecondary, "Campaign"));
+  BindUIText("campaignLabelTxt", Label("CampaignHeading", heading->gameObject(), {-260, -90}, {580, 50},
+                                       qs::kSmall, qs::kTextSecondary, "Campaign"));
   campaign->onValueChanged.AddListener(manager, [manager](int) { manager->CampaignSelectionChange(); });
   language->onValueChanged.AddListener(manager, [manager](int) { manager->LanguageSelectionChange(); });
   auto* update = SlotButton("APIUpdateBtn", panel, {0, 40}, 620, true, "Download newest content",

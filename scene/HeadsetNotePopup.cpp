@@ -10,8 +10,10 @@ void BuildHeadsetNotePopup() {
   ui::Button* gotIt = nullptr;
   // Over the chat panel, whose voice buttons open it.
   auto* popup = MessagePopup("HeadsetNotePopup", 38,
-                             {"headsetNoteTxt", "For the best voice chat, please use a headset.", "gotItBtnTxt",
-                              "Got it"},
+                             {"headsetNoteTxt",
+                              "Use a headset for voice chat: without one, the others hear themselves through your "
+                              "speaker.",
+                              "gotItBtnTxt", "Got it"},
                              &gotIt);
   LobbyManager2* lobby = widgets::SceneComponent<LobbyManager2>("LobbyManager");
   if (!lobby) return;

@@ -122,7 +122,7 @@ SLOTS = [
     ("noInternetTxt", "Please check your internet connection and try again."),
     ("roomConnectionLostTxt", "The connection to the room was lost."),
     ("waitingForConnectionTxt", "Connecting to the game service..."),
-    ("headsetNoteTxt", "For the best voice chat, please use a headset."),
+    ("headsetNoteTxt", "Use a headset for voice chat: without one, the others hear themselves through your speaker."),
 ]
 
 HEADER = """\

@@ -225,9 +225,10 @@ UI_TEXTS = {
         "en": "Connecting to the game service...", "ar": "جارٍ الاتصال بخدمة اللعبة...",
         "ro": "Se conectează la serviciul de joc...", "bg": "Свързване с услугата на играта..."},
     "headsetNoteTxt": {
-        "en": "For the best voice chat, please use a headset.", "ar": "للحصول على أفضل دردشة صوتية، استخدم سماعة رأس.",
-        "ro": "Pentru cel mai bun chat vocal, folosește căști.",
-        "bg": "За най-добър гласов чат, моля, използвайте слушалки."},
+        "en": "Use a headset for voice chat: without one, the others hear themselves through your speaker.",
+        "ar": "استخدم سماعة رأس للدردشة الصوتية: بدونها يسمع الآخرون أنفسهم عبر مكبر الصوت لديك.",
+        "ro": "Folosește căști pentru chatul vocal: fără ele, ceilalți se aud pe ei înșiși prin difuzorul tău.",
+        "bg": "Използвайте слушалки за гласовия чат: без тях другите се чуват през вашия високоговорител."},
     # Looked up by other screens; not slots of the current scene.
     "GameLeftTxt": {
         "en": "A player has left the game.", "ar": "غادر أحد اللاعبين اللعبة.",

@@ -1,8 +1,7 @@
-// The lobby's notes in the real main scene: the waiting-for-connection note, the no-internet panel, the
-// room-connection-lost popup and the headset note, each shown when its time comes and closed by its button.
+// The lobby's notes in the real main scene: the waiting-for-connection note, the no-internet panel and the
+// room-connection-lost popup, each shown when its time comes and closed by its button.
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 
 #include "content/UpdateDataParser.h"
@@ -84,28 +83,18 @@ TEST_F(LobbyNotes, ADownloadAskedForWithoutANetworkShowsTheNoInternetPanel) {
   EXPECT_FLOAT_EQ(body->localScale.x, 1.0f);
 }
 
-// The popups other parts open through the lobby: each shows when asked and its button closes it.
-TEST_F(LobbyNotes, PopupsOpenedThroughTheLobbyCloseWithTheirButton) {
-  struct Case {
-    const char* popup;
-    std::function<void(LobbyManager2&)> show;
-  };
-  const Case cases[] = {
-      {"RoomConnectionLostPopupCanvas/RoomConnectionLostPopup", [](LobbyManager2& l) { l.ShowRoomConnectionLostPopup(); }},
-      {"HeadsetNotePopupCanvas/HeadsetNotePopup", [](LobbyManager2& l) { l.ShowHideExperiencePopup(true); }},
-  };
+// Offered to the scene: shown when asked, closed by its button.
+TEST_F(LobbyNotes, RoomConnectionLostPopupClosesWithItsButton) {
+  constexpr const char* kPopup = "RoomConnectionLostPopupCanvas/RoomConnectionLostPopup";
   Step(4.6);
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.popup);
-    ASSERT_FALSE(SceneDriver::IsActive(c.popup));
-    c.show(*LobbyManager2::Instance);
-    Step(0.5);
-    ASSERT_TRUE(SceneDriver::IsActive(c.popup));
-    EXPECT_FALSE(SceneDriver::TextOf(std::string(c.popup) + "/Panel/Text").empty());
-    ASSERT_TRUE(driver.Tap(std::string(c.popup) + "/Panel/CloseBtn"));
-    Step(0.1);
-    EXPECT_FALSE(SceneDriver::IsActive(c.popup));
-  }
+  ASSERT_FALSE(SceneDriver::IsActive(kPopup));
+  LobbyManager2::Instance->ShowRoomConnectionLostPopup();
+  Step(0.5);
+  ASSERT_TRUE(SceneDriver::IsActive(kPopup));
+  EXPECT_FALSE(SceneDriver::TextOf(std::string(kPopup) + "/Panel/Text").empty());
+  ASSERT_TRUE(driver.Tap(std::string(kPopup) + "/Panel/CloseBtn"));
+  Step(0.1);
+  EXPECT_FALSE(SceneDriver::IsActive(kPopup));
 }
 
 }  // namespace

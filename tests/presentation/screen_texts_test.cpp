@@ -91,12 +91,28 @@ const std::vector<Shown> kShown = {
     {"HeadsetNotePopupCanvas/HeadsetNotePopup/Panel/CloseBtn", "gotItBtnTxt"},
 };
 
+// Shown only in the settings menu's content view.
+const std::vector<Shown> kContentView = {
+    {"ContentCanvas/UpdateMenu/SelectContentTxt/CampaignHeading", "campaignLabelTxt"},
+    {"ContentCanvas/UpdateMenu/SelectContentTxt/LanguageHeading", "languageLabelTxt"},
+};
+
 // The text the game writes into (the source, under its translator when it has one).
 ui::Text* SourceText(const Shown& s) {
   engine::GameObject& go = Driver::Require(s.path);
   if (s.placeholder) return dynamic_cast<ui::Text*>(go.GetComponent<ui::InputField>()->placeholder.get());
   if (auto* t = go.GetComponent<ui::Text>()) return t;
   return go.FindChild("Text")->GetComponent<ui::Text>();
+}
+
+// In Arabic: the source is see-through and its translator shows the shaped words.
+void ExpectShownShaped(const Shown& s, const std::string& want) {
+  ui::Text* source = SourceText(s);
+  engine::GameObject* clone = source->gameObject()->FindChild(source->name() + "_ArabicTranslator");
+  ASSERT_NE(clone, nullptr) << s.path;
+  EXPECT_TRUE(clone->activeInHierarchy()) << s.path;
+  EXPECT_EQ(source->color.a, 0.0f) << s.path;
+  EXPECT_EQ(clone->GetComponent<ui::Text>()->text, text::ArabicShaper::fix(want)) << s.path;
 }
 
 class ScreenTexts : public ContentEnv {
@@ -149,17 +165,21 @@ TEST_F(ScreenTexts, EveryScreenFollowsTheLanguageAndComesBackUnshaped) {
       if (lang != "ar") continue;
       // The registration form is up: its translators show the shaped words.
       if (!source->gameObject()->activeInHierarchy() || s.placeholder) continue;
-      engine::GameObject* clone = source->gameObject()->FindChild(source->name() + "_ArabicTranslator");
-      ASSERT_NE(clone, nullptr) << s.path;
-      EXPECT_TRUE(clone->activeInHierarchy()) << s.path;
-      EXPECT_EQ(source->color.a, 0.0f) << s.path;
-      EXPECT_EQ(clone->GetComponent<ui::Text>()->text, text::ArabicShaper::fix(want)) << s.path;
+      ASSERT_NO_FATAL_FAILURE(ExpectShownShaped(s, want));
       ++shaped;
     }
+    for (const Shown& s : kContentView) EXPECT_EQ(SourceText(s)->text, published.at(s.slot).at(lang)) << s.path;
     if (lang == "ar") {
       // The registration form's heading, consent and submit, the disconnected popup (no realtime service
       // here) and the settings sub-menu's two buttons, waiting off the left edge.
       EXPECT_EQ(shaped, 6);
+      // The content view's labels over its dropdowns read in Arabic too once the view is open.
+      auto* m = zorvik::UpdateAPIManager::Instance.get();
+      m->ClickOpenContentChangeMenu();
+      Run(3);
+      for (const Shown& s : kContentView) ASSERT_NO_FATAL_FAILURE(ExpectShownShaped(s, published.at(s.slot).at(lang)));
+      m->CloseBtnClick(m->updateMenuGO.get());
+      Run(1);
     }
     engine::GameObject* row = engine::Instantiate("RoomRow", rooms->roomsContentGridObj.get());
     ASSERT_NE(row, nullptr);

@@ -1,5 +1,5 @@
 // Stands in for zorvik and zorvik-services when scripts/run is tested: named by the link it is started
-// through, it notes its pid, and on INT or TERM notes the signal and ends, as the real programs do. The notes
+// through, it notes its pid (and the WAV microphone it was given), and on INT or TERM notes the signal and ends, as the real programs do. The notes
 // go to $FAKE_PROGRAM_DIR and, when it is given one, into its --data-dir.
 #include <signal.h>
 #include <unistd.h>
@@ -42,12 +42,15 @@ int main(int argc, char** argv) {
   const std::string base = std::string(dir) + "/" + role;
   Note(base + ".pid", std::to_string(getpid()));
   // With a data folder the notes also go there, so games started side by side can be told apart.
-  std::string dataDir;
-  for (int i = 1; i + 1 < argc; ++i)
+  std::string dataDir, micWav = "none";
+  for (int i = 1; i + 1 < argc; ++i) {
     if (std::strcmp(argv[i], "--data-dir") == 0) dataDir = argv[i + 1];
+    if (std::strcmp(argv[i], "--voice-mic-wav") == 0) micWav = argv[i + 1];
+  }
   if (!dataDir.empty()) {
     std::error_code ec;
     std::filesystem::create_directories(dataDir, ec);  // as the game makes its data folder
+    Note(dataDir + "/" + role + ".mic", micWav);
     Note(dataDir + "/" + role + ".pid", std::to_string(getpid()));
   }
   // The game may end by itself (FAKE_GAME_SECONDS); otherwise 30 s at most.

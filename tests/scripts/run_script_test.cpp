@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "support/TempFolder.h"
@@ -57,7 +58,8 @@ class RunScriptFixture : public ::testing::Test {
     return done();
   }
   // Starts scripts/run over the stand-ins; `gameSeconds` > 0 lets the game end by itself then.
-  pid_t StartScript(double gameSeconds = 0, const std::vector<std::string>& args = {"--headless"}) {
+  pid_t StartScript(double gameSeconds = 0, const std::vector<std::string>& args = {"--headless"},
+                    const std::vector<std::pair<std::string, std::string>>& env = {}) {
     std::vector<std::string> argv = {"bash", ZORVIK_SOURCE_DIR "/scripts/run"};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> cargv;
@@ -68,6 +70,7 @@ class RunScriptFixture : public ::testing::Test {
       setenv("ZORVIK_BUILD_DIR", dir.c_str(), 1);
       setenv("FAKE_PROGRAM_DIR", dir.c_str(), 1);
       if (gameSeconds > 0) setenv("FAKE_GAME_SECONDS", std::to_string(gameSeconds).c_str(), 1);
+      for (const auto& [key, value] : env) setenv(key.c_str(), value.c_str(), 1);
       const std::string log = (dir / "run.log").string();
       if (!std::freopen(log.c_str(), "w", stderr)) _exit(126);
       dup2(2, 1);
@@ -153,6 +156,50 @@ TEST_F(RunScriptAlone, SeveralPlayersGetAGameAndADataFolderEach) {
   EXPECT_TRUE(WaitFor([&] { return !Alive(daemon); }, 5));
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// Without a sound device each game gets a WAV microphone of its own, gone once the run ends; a microphone
+// given by hand is left to the game.
+TEST_F(RunScriptAlone, WithoutASoundDeviceEachGameGetsAWavMicrophoneOfItsOwn) {
+  struct Case {
+    std::vector<std::pair<std::string, std::string>> env;
+    bool own;
+  };
+  for (const Case& c : std::vector<Case>{{{{"SDL_AUDIODRIVER", "dummy"}}, true},
+                                        {{{"SDL_AUDIODRIVER", "dummy"}, {"ZORVIK_VOICE_MIC_WAV", "/x.wav"}}, false}}) {
+    const fs::path data = dir / "data";
+    fs::remove_all(data);
+    const pid_t script = StartScript(0, {"--players", "2", "--headless", "--data-dir", data.string()}, c.env);
+    ASSERT_GE(script, 0);
+    std::vector<std::string> mics, sounds;
+    for (int k = 1; k <= 2; ++k) {
+      const fs::path own = data / ("player" + std::to_string(k));
+      ASSERT_TRUE(WaitFor([&] { return !Read(own / "zorvik.pid").empty(); }, 15)) << Read(dir / "run.log");
+      mics.push_back(Read(own / "zorvik.mic"));
+      sounds.push_back(mics.back() == "none" ? "" : Read(mics.back()));
+    }
+    kill(script, SIGTERM);
+    int status = 0;
+    const bool ended = WaitFor([&] { return waitpid(script, &status, WNOHANG) == script; }, 10);
+    if (!ended) {
+      kill(script, SIGKILL);
+      waitpid(script, &status, 0);
+    }
+    ASSERT_TRUE(ended) << Read(dir / "run.log");
+    if (!c.own) {
+      EXPECT_EQ(mics, (std::vector<std::string>{"none", "none"}));
+      continue;
+    }
+    ASSERT_NE(mics[0], mics[1]);
+    for (int k = 0; k < 2; ++k) {
+      ASSERT_GT(sounds[k].size(), 44u + 16000u) << mics[k];
+      EXPECT_EQ(sounds[k].substr(0, 4), "RIFF");
+      EXPECT_EQ(sounds[k].substr(8, 8), "WAVEfmt ");
+      EXPECT_NE(sounds[k].find_first_not_of('\0', 44), std::string::npos) << "not silence";
+      EXPECT_FALSE(fs::exists(mics[k])) << "removed after the run";
+    }
+    EXPECT_NE(sounds[0], sounds[1]) << "each player sounds different";
+  }
 }
 
 TEST_F(RunScriptAlone, APlayerCountOutsideOneToFourStartsNothing) {
