@@ -107,9 +107,19 @@ std::string ToLower(std::string s) {
 // The shown part of a nickname ("Ann_17" -> "Ann").
 std::string Shown(const std::string& nick) { return nick.substr(0, nick.find('_')); }
 
-// Four players, Cyd's interface in Arabic; they chat in the waiting room; Dov leaves after a few turns.
-// The three others finish: each sees the same finishing list without Dov, the leaderboard of it, a medal
-// each, every chat line, and the master's report is the one row the service stored.
+// The voice menu's switch pressed, and the headset note that comes with the first press closed.
+std::string PressSwitch(const std::string& name) {
+  return "wait-object VoiceCanvas/VoiceChat/ChatMenu/" + name + " 30\n"
+         "tap VoiceCanvas/VoiceChat/ChatMenu/" + name + "\n"
+         "wait-object HeadsetNotePopupCanvas/HeadsetNotePopup/Panel/CloseBtn 5\n"
+         "step 1\n"
+         "tap HeadsetNotePopupCanvas/HeadsetNotePopup/Panel/CloseBtn\n";
+}
+
+// Four players, Cyd's interface in Arabic; they chat in the waiting room and Ann talks to Bob (a WAV file as
+// her microphone); Dov leaves after a few turns. The three others finish: each sees the same finishing list
+// without Dov, the leaderboard of it, a medal each, every chat line; Bob's speaker played Ann's voice, and
+// the master's report is the one row the service stored.
 TEST(E2EOnline, FourDevicesPlayAWholeGameWithEverythingOn) {
   e2e::Session session;
   session.StartServices({"--test-hooks"});
@@ -120,17 +130,22 @@ TEST(E2EOnline, FourDevicesPlayAWholeGameWithEverythingOn) {
   host += kOpenChat;
   for (const char* name : {"Bob", "Cyd", "Dov"})
     host += "wait-text " + kChatLines + " \"" + name + ": hello from " + name + "\" 60\n";
-  host += Say("Ann", "welcome, all of you") +
+  host += Say("Ann", "welcome, all of you") + PressSwitch("MicBtn") + "step 32\n" +
           "wait-object WaitingRoomCanvas/PlayersListScreen/StartGameBtn 10\n"
           "tap WaitingRoomCanvas/PlayersListScreen/StartGameBtn\n";
-  // Voice is not wired into the room yet; when it is, each device gets a WAV microphone and speaker
-  // (extraArgs --voice-mic-wav, --voice-speaker-wav) and the recordings are compared below the chat check.
+  // Bob listens before he says hello, so before Ann talks.
+  const std::string mic = session.folder() + "/ann-mic.wav", heard = session.folder() + "/bob-speaker.wav";
+  const std::vector<int16_t> input = support::voice_signal::MakeFixture();
+  ASSERT_TRUE(voicenet::SaveWav(mic, input));
+  auto annOptions = Paced(), bobOptions = Paced();
+  annOptions.extraArgs = {"--voice-mic-wav", mic};
+  bobOptions.extraArgs = {"--voice-speaker-wav", heard};
   // The master stays until the service took its report.
-  auto& ann = session.AddDevice("ann", host + Play("wait-log \"1Status: SUCCESS\" 90\n"), Paced());
-  auto joiner = [](const std::string& name, bool arabic = false) {
-    return Register(name, arabic) + kJoin + kOpenChat + Say(name, "hello from " + name) + Play();
+  auto& ann = session.AddDevice("ann", host + Play("wait-log \"1Status: SUCCESS\" 90\n"), annOptions);
+  auto joiner = [](const std::string& name, bool arabic = false, const std::string& voice = "") {
+    return Register(name, arabic) + kJoin + voice + kOpenChat + Say(name, "hello from " + name) + Play();
   };
-  auto& bob = session.AddDevice("bob", joiner("Bob"), Paced());
+  auto& bob = session.AddDevice("bob", joiner("Bob", false, PressSwitch("SpeakerBtn")), bobOptions);
   auto& cyd = session.AddDevice("cyd", joiner("Cyd", true), Paced());
   auto& dov = session.AddDevice("dov", Register("Dov") + kJoin + kOpenChat + Say("Dov", "hello from Dov") +
                                            "wait-object MyKestoCanvas 90\n"
@@ -200,6 +215,12 @@ TEST(E2EOnline, FourDevicesPlayAWholeGameWithEverythingOn) {
     }
   }
   EXPECT_NE(LastRead(dov, kChatLines).find("Ann: welcome, all of you"), std::string::npos);
+  // Bob's speaker played Ann's microphone.
+  const auto recording = voicenet::LoadWav(heard);
+  ASSERT_TRUE(recording.has_value()) << "Bob's speaker was recorded";
+  std::string why;
+  EXPECT_TRUE(support::voice_signal::SignalArrivedWhole(support::voice_signal::MatchSignal(input, *recording), &why))
+      << why;
   // Every device saw every move of every pin, in the same order.
   const auto annMoves = e2e::Moves(ann);
   EXPECT_GE(annMoves.size(), 3u) << "moves of the three finishers' pins at least";
@@ -225,15 +246,6 @@ TEST(E2EOnline, FourDevicesPlayAWholeGameWithEverythingOn) {
   std::map<std::string, int> users;
   for (const auto& u : report["users"]) ++users[Shown(u["userName"].get<std::string>())];
   for (const char* name : {"Ann", "Bob", "Cyd"}) EXPECT_EQ(users[name], 1) << rows[0];
-}
-
-// The voice menu's switch pressed, and the headset note that comes with the first press closed.
-std::string PressSwitch(const std::string& name) {
-  return "wait-object VoiceCanvas/VoiceChat/ChatMenu/" + name + " 30\n"
-         "tap VoiceCanvas/VoiceChat/ChatMenu/" + name + "\n"
-         "wait-object HeadsetNotePopupCanvas/HeadsetNotePopup/Panel/CloseBtn 5\n"
-         "step 1\n"
-         "tap HeadsetNotePopupCanvas/HeadsetNotePopup/Panel/CloseBtn\n";
 }
 
 // Two players in a room of a campaign with voice: they write to each other in the room chat while they wait,
