@@ -5,11 +5,14 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <mutex>
 #include <utility>
 
 #include "engine/Log.h"
 #include "engine/SharedLibrary.h"
+#include "http/PlainTransfer.h"
+#include "http/Url.h"
 #include "media/ImageCodec.h"
 
 namespace http {
@@ -72,10 +75,16 @@ const CurlLib& Curl() {
 
 bool gMultiMade = false;  // so pumping before the first request loads nothing
 
+// Requests in flight, over either transport; they stay alive until they complete.
+std::vector<std::shared_ptr<Request>>& Active() {
+  static std::vector<std::shared_ptr<Request>> active;
+  return active;
+}
+
 struct Multi {
   CURLM* handle = nullptr;
   std::string unavailable;  // why there is no multi handle
-  std::vector<std::shared_ptr<Request>> active;
+  std::vector<std::shared_ptr<Request>>& active = Active();  // made first, so it outlives this
   Multi() {
     gMultiMade = true;
     const CurlLib* curl = LoadCurl(unavailable);
@@ -86,7 +95,7 @@ struct Multi {
   }
   ~Multi() {
     auto leftover = std::move(active);
-    leftover.clear();  // each request leaves the multi handle as it goes
+    leftover.clear();  // each request leaves the multi handle (or closes its socket) as it goes
     if (handle) Curl().multi_cleanup(handle);
     handle = nullptr;
   }
@@ -107,6 +116,21 @@ std::string Trim(std::string s) {
   std::size_t i = 0;
   while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
   return s.substr(i);
+}
+
+constexpr int kMaxRedirects = 5;
+
+bool IsLoopbackHost(const std::string& h) {
+  const std::string l = Lower(h);
+  return l == "localhost" || l == "::1" || l.rfind("127.", 0) == 0;
+}
+
+// A proxy the environment names is honoured by libcurl; our own client speaks only directly.
+bool ProxyNamedFor(const std::string& host) {
+  if (IsLoopbackHost(host)) return false;
+  for (const char* var : {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"})
+    if (const char* v = std::getenv(var); v && *v) return true;
+  return false;
 }
 
 }  // namespace
@@ -177,6 +201,68 @@ std::shared_ptr<Request> Request::Send() {
   auto self = shared_from_this();
   if (sent_) return self;
   sent_ = true;
+  Start(url_);
+  return self;
+}
+
+void Request::Start(const std::string& url) {
+  currentUrl_ = url;
+  const auto plain = detail::ParsePlainUrl(url);
+  if (!plain || ProxyNamedFor(plain->host)) return StartCurl(url);
+  std::vector<std::pair<std::string, std::string>> headers;
+  for (const auto& h : requestHeaders_) {
+    const auto colon = h.find(':');
+    headers.emplace_back(h.substr(0, colon), Trim(h.substr(colon + 1)));
+  }
+  auto self = shared_from_this();
+  if (std::find(Active().begin(), Active().end(), self) == Active().end()) Active().push_back(self);
+  plain_ = detail::PlainTransfer::Start(*plain, method_, method_ == "GET" ? std::string() : requestBody_, headers,
+                                        timeouts_, kMaxBodyBytes,
+                                        [this](detail::PlainOutcome out) { OnPlainDone(out); });
+  InstallPumpHook();
+}
+
+void Request::OnPlainDone(detail::PlainOutcome& out) {
+  auto keep = shared_from_this();
+  plain_.reset();
+  status_ = out.status;
+  statusReason_ = std::move(out.reason);
+  responseHeaders_ = std::move(out.headers);
+  body_ = std::move(out.body);
+  const bool redirect = out.error.empty() && (status_ == 301 || status_ == 302 || status_ == 303 ||
+                                              status_ == 307 || status_ == 308) &&
+                        responseHeaders_.count("location") != 0;
+  if (redirect) {
+    const std::string next = ResolveReference(currentUrl_, responseHeaders_["location"]);
+    if (!next.empty()) {
+      if (++redirects_ > kMaxRedirects) return Complete("Number of redirects hit maximum amount");
+      const std::string scheme = Lower(next.substr(0, next.find(':')));
+      if (scheme != "http" && scheme != "https") return Complete("Unsupported protocol");
+      // As browsers do: a 303, or a 301/302 after a POST, is followed with a GET without the body.
+      if (status_ == 303 || ((status_ == 301 || status_ == 302) && method_ == "POST")) {
+        method_ = "GET";
+        requestBody_.clear();
+      }
+      const auto from = detail::ParsePlainUrl(currentUrl_), to = detail::ParsePlainUrl(next);
+      if (!to || from->hostHeader != to->hostHeader) {
+        // Credentials meant for one host are not handed to another.
+        requestHeaders_.erase(std::remove_if(requestHeaders_.begin(), requestHeaders_.end(),
+                                             [](const std::string& h) {
+                                               return Lower(h.substr(0, h.find(':'))) == "authorization";
+                                             }),
+                              requestHeaders_.end());
+      }
+      body_.clear();
+      responseHeaders_.clear();
+      status_ = 0;
+      return Start(next);
+    }
+  }
+  Complete(out.error);
+}
+
+void Request::StartCurl(const std::string& url) {
+  auto self = shared_from_this();
   Multi& m = TheMulti();
   CURL* e = m.handle ? Curl().easy_init() : nullptr;
   if (!e) {
@@ -188,17 +274,23 @@ std::shared_ptr<Request> Request::Send() {
       if (!std::exchange(warned, true)) engine::Log::Warning("HTTP is not available: " + m.unavailable);
       error_ += ": " + m.unavailable;
     }
-    return self;
+    Active().erase(std::remove(Active().begin(), Active().end(), self), Active().end());
+    if (redirects_ > 0 && onComplete) {  // reached from the pump, after a redirect to https
+      auto cb = std::move(onComplete);
+      onComplete = nullptr;
+      cb(*this);
+    }
+    return;
   }
   easy_ = e;
-  Curl().easy_setopt(e, CURLOPT_URL, url_.c_str());
+  Curl().easy_setopt(e, CURLOPT_URL, url.c_str());
   Curl().easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
   Curl().easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
   Curl().easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   // Local services never go through a proxy the environment may name.
   Curl().easy_setopt(e, CURLOPT_NOPROXY, "127.0.0.1,localhost,::1");
   Curl().easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-  Curl().easy_setopt(e, CURLOPT_MAXREDIRS, 5L);
+  Curl().easy_setopt(e, CURLOPT_MAXREDIRS, static_cast<long>(std::max(0, kMaxRedirects - redirects_)));
   Curl().easy_setopt(e, CURLOPT_WRITEFUNCTION, &Internal::OnBody);
   Curl().easy_setopt(e, CURLOPT_WRITEDATA, this);
   Curl().easy_setopt(e, CURLOPT_HEADERFUNCTION, &Internal::OnHeader);
@@ -224,21 +316,26 @@ std::shared_ptr<Request> Request::Send() {
   headerList_ = list;
   if (list) Curl().easy_setopt(e, CURLOPT_HTTPHEADER, list);
   if (Curl().multi_add_handle(m.handle, e) != CURLM_OK) {
+    Active().erase(std::remove(Active().begin(), Active().end(), self), Active().end());
     Finish(CURLE_FAILED_INIT);
-    return self;
+    return;
   }
-  m.active.push_back(self);
+  if (std::find(m.active.begin(), m.active.end(), self) == m.active.end()) m.active.push_back(self);
   InstallPumpHook();
-  return self;
 }
 
 float Request::progress() const {
   if (done_) return 1.0f;
-  if (!easy_) return 0.0f;
   curl_off_t total = 0;
-  Curl().easy_getinfo(static_cast<CURL*>(easy_), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total);
+  std::size_t got = body_.size();
+  if (plain_) {
+    total = plain_->expected();
+    got = plain_->received();
+  } else if (easy_) {
+    Curl().easy_getinfo(static_cast<CURL*>(easy_), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total);
+  }
   if (total <= 0) return 0.0f;
-  return std::min(1.0f, static_cast<float>(body_.size()) / static_cast<float>(total));
+  return std::min(1.0f, static_cast<float>(got) / static_cast<float>(total));
 }
 
 std::string Request::GetResponseHeader(const std::string& name) const {
@@ -259,7 +356,27 @@ void Request::Finish(int curlCode) {
     headerList_ = nullptr;
   }
   const auto code = static_cast<CURLcode>(curlCode);
-  if (code == CURLE_OK) {
+  switch (code) {
+    case CURLE_OK:
+      return Complete("");
+    case CURLE_COULDNT_CONNECT:
+      return Complete("Cannot connect to destination host");
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+      return Complete("Cannot resolve destination host");
+    case CURLE_OPERATION_TIMEDOUT:
+      return Complete("Request timeout");
+    case CURLE_WRITE_ERROR:
+      return Complete("Response is too large");
+    case CURLE_ABORTED_BY_CALLBACK:
+      return Complete("Request aborted");
+    default:
+      return Complete(Curl().easy_strerror(code));
+  }
+}
+
+void Request::Complete(const std::string& transportError) {
+  if (transportError.empty()) {
     if (status_ >= 400) {
       result_ = Result::ProtocolError;
       std::string reason = ReasonPhrase(status_);
@@ -279,27 +396,7 @@ void Request::Finish(int curlCode) {
   } else {
     result_ = Result::ConnectionError;
     status_ = status_ >= 100 ? status_ : 0;
-    switch (code) {
-      case CURLE_COULDNT_CONNECT:
-        error_ = "Cannot connect to destination host";
-        break;
-      case CURLE_COULDNT_RESOLVE_HOST:
-      case CURLE_COULDNT_RESOLVE_PROXY:
-        error_ = "Cannot resolve destination host";
-        break;
-      case CURLE_OPERATION_TIMEDOUT:
-        error_ = "Request timeout";
-        break;
-      case CURLE_WRITE_ERROR:
-        error_ = "Response is too large";
-        break;
-      case CURLE_ABORTED_BY_CALLBACK:
-        error_ = "Request aborted";
-        break;
-      default:
-        error_ = Curl().easy_strerror(code);
-        break;
-    }
+    error_ = transportError;
   }
   done_ = true;
   if (onComplete) {
@@ -319,12 +416,27 @@ void Request::Abort() {
     return;
   }
   auto self = shared_from_this();
-  Finish(CURLE_ABORTED_BY_CALLBACK);
-  auto& a = TheMulti().active;
+  if (plain_) {
+    plain_->Cancel();
+    plain_.reset();
+    Complete("Request aborted");
+  } else {
+    Finish(CURLE_ABORTED_BY_CALLBACK);
+  }
+  auto& a = Active();
   a.erase(std::remove(a.begin(), a.end(), self), a.end());
 }
 
 void Request::Dispose() {
+  if (plain_) {
+    plain_->Cancel();
+    plain_.reset();
+    if (!done_) {
+      done_ = true;
+      result_ = Result::ConnectionError;
+      error_ = "Request aborted";
+    }
+  }
   if (easy_) {
     if (TheMulti().handle) Curl().multi_remove_handle(TheMulti().handle, static_cast<CURL*>(easy_));
     Curl().easy_cleanup(static_cast<CURL*>(easy_));
@@ -345,9 +457,10 @@ void Request::Dispose() {
 }
 
 void Pump() {
-  if (!gMultiMade) return;
-  Multi& m = TheMulti();
-  if (m.active.empty()) return;
+  detail::PollPlain();
+  auto& active = Active();
+  if (gMultiMade && TheMulti().handle && !active.empty()) {
+    Multi& m = TheMulti();
   int running = 0;
   Curl().multi_perform(m.handle, &running);
   int left = 0;
@@ -362,12 +475,14 @@ void Pump() {
     m.active.erase(it);
     keep->Finish(code);
   }
-  // Requests disposed of while in flight have already left the multi handle.
-  m.active.erase(std::remove_if(m.active.begin(), m.active.end(), [](const auto& r) { return r->IsDone(); }),
-                 m.active.end());
+  }
+  // Requests disposed of while in flight have already left the multi handle or closed their socket.
+  auto spent = std::stable_partition(active.begin(), active.end(), [](const auto& r) { return !r->IsDone(); });
+  std::vector<std::shared_ptr<Request>> gone(std::make_move_iterator(spent), std::make_move_iterator(active.end()));
+  active.erase(spent, active.end());
 }
 
-std::size_t ActiveRequestCount() { return TheMulti().active.size(); }
+std::size_t ActiveRequestCount() { return Active().size(); }
 
 std::string ReasonPhrase(long code) {
   switch (code) {

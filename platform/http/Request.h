@@ -1,5 +1,6 @@
 #pragma once
-// HTTP requests over libcurl's multi interface, driven from the frame loop's service-pump phase.
+// HTTP requests driven from the frame loop's service-pump phase: http:// addresses over our own HTTP/1.1 client,
+// https:// (and anything that needs a proxy) over libcurl's multi interface, opened at its first use.
 //
 //   auto req = http::Request::Get(url);
 //   req->Send();
@@ -28,6 +29,11 @@ class Texture2D;
 }
 
 namespace http {
+
+namespace detail {
+class PlainTransfer;
+struct PlainOutcome;
+}  // namespace detail
 
 enum class Result { InProgress, Success, ConnectionError, ProtocolError, DataProcessingError };
 
@@ -90,7 +96,12 @@ class Request : public engine::AsyncOperation, public std::enable_shared_from_th
 
  private:
   Request(std::string method, std::string url);
+  void Start(const std::string& url);
+  void StartCurl(const std::string& url);
   void Finish(int curlCode);
+  void OnPlainDone(detail::PlainOutcome& out);
+  // Ends the request: an empty `transportError` means a whole response arrived and its status decides.
+  void Complete(const std::string& transportError);
 
   std::string method_, url_, requestBody_;
   std::vector<std::string> requestHeaders_;
@@ -108,6 +119,9 @@ class Request : public engine::AsyncOperation, public std::enable_shared_from_th
   std::int64_t expected_ = -1;
   void* easy_ = nullptr;
   void* headerList_ = nullptr;
+  std::shared_ptr<detail::PlainTransfer> plain_;
+  std::string currentUrl_;  // after redirects
+  int redirects_ = 0;
 
   friend struct Internal;
   friend void Pump();

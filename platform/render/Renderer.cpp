@@ -101,6 +101,10 @@ struct Renderer::Impl {
   // one drawn frame to the next, so a panel that grows or shrinks (a popup's tween) does not assemble and
   // throw away a picture of every size it passes through.
   std::set<BakeKey> seenBefore, seenNow;
+  // Each text's on-screen scale in the frame before and in this one. While it changes (a popup scaling in),
+  // glyphs come from a few steps of size instead of a new set of textures for every size passed through.
+  std::unordered_map<const ui::TextBase*, float> textScaleBefore, textScaleNow;
+  bool standInGlyphs = false;  // some text of the last frame was drawn from glyphs of another size
   // Whether every texel of the sprite is fully opaque; cached per texture version and sprite rect.
   struct OpaqueEntry {
     std::weak_ptr<media::Texture2D> texture;  // identity: an address can be reused by a later texture
@@ -539,6 +543,19 @@ struct Renderer::Impl {
     Quad(rt->localToWorld(), rt->rect(), uv.x, 1 - (uv.y + uv.height), uv.x + uv.width, 1 - uv.y, tex, col);
   }
 
+  // The size a changing text's glyphs are drawn from: the next step of sqrt(2) at or above `px`, so at most a
+  // dozen sizes per glyph however many a tween passes through, each shrunk a little rather than blown up.
+  static int SizeStep(int px) {
+    if (px <= 1) return 1;
+    const double steps = std::ceil(std::log2(static_cast<double>(px)) * 2.0 - 1e-9);
+    return std::max(px, static_cast<int>(std::lround(std::exp2(steps / 2.0))));
+  }
+
+  Glyph* CachedGlyph(char32_t cp, int px, text::FontStyle style) {
+    auto it = glyphs.find(std::make_tuple(cp, px, static_cast<int>(style)));
+    return it != glyphs.end() && it->second.texture ? &it->second : nullptr;
+  }
+
   Glyph* GlyphFor(char32_t cp, int px, text::FontStyle style) {
     auto& font = text::Font::Default();
     if (font.generation() != glyphGeneration) {
@@ -569,17 +586,26 @@ struct Renderer::Impl {
     const float sx = std::fabs(scale.x), sy = std::fabs(scale.y);
     if (sx <= 0 || sy <= 0) return;
     const float alpha = t->GetAlpha() * ui::CanvasGroup::AlphaAt(t->gameObject());
+    textScaleNow[t] = sy;
+    const auto before = textScaleBefore.find(t);
+    const bool held = before == textScaleBefore.end() || before->second == sy;  // new texts start exact
     for (const text::PlacedGlyph& pg : lay.glyphs) {
       if (!pg.visible) continue;
       // Glyph bitmaps at the on-screen pixel size, placed in the text's own space (so rotation, scale and
       // mask clipping apply as to any quad).
       const int px = std::max(1, static_cast<int>(std::lround(pg.size * sy)));
-      Glyph* g = GlyphFor(pg.cp, px, pg.style);
+      int drawnPx = px;
+      Glyph* g = CachedGlyph(pg.cp, px, pg.style);
+      if (!g && !held) g = GlyphFor(pg.cp, drawnPx = SizeStep(px), pg.style);
+      if (!g && held) g = GlyphFor(pg.cp, px, pg.style);
       if (!g) continue;
+      standInGlyphs = standInGlyphs || drawnPx != px;
       const float a = pg.color.a * alpha;
       if (a <= 0) continue;
-      const float w = static_cast<float>(g->w) / sx, h = static_cast<float>(g->h) / sy;
-      const float x = local.xMin() + pg.x + static_cast<float>(g->offsetX) / sx;
+      // A glyph of another size is scaled to this one.
+      const float k = static_cast<float>(px) / static_cast<float>(drawnPx);
+      const float w = static_cast<float>(g->w) * k / sx, h = static_cast<float>(g->h) * k / sy;
+      const float x = local.xMin() + pg.x + static_cast<float>(g->offsetX) * k / sx;
       const float top = local.yMax() - pg.ascentY;
       Quad(m, ui::Rect{x, top - h, w, h}, 0, 0, 1, 1, g->texture, ToSdl(pg.color, a));
     }
@@ -731,6 +757,8 @@ struct Renderer::Impl {
     SDL_RenderSetClipRect(renderer, nullptr);
     SDL_RenderClear(renderer);
     DrawList(list, first);
+    // Stand-in glyphs are replaced by exact ones once the text holds still, even if nothing else changes.
+    forceRedraw = standInGlyphs;
   }
 
   void DrawAll() {
@@ -746,6 +774,9 @@ struct Renderer::Impl {
     drawn = 0;
     seenBefore.swap(seenNow);
     seenNow.clear();
+    textScaleBefore.swap(textScaleNow);
+    textScaleNow.clear();
+    standInGlyphs = false;
     for (std::size_t n = first; n < list.size(); ++n) {
       const ui::DrawItem& item = list[n];
       ui::Graphic* g = item.graphic;
@@ -981,6 +1012,11 @@ bool Renderer::lastFrameSkipped() const { return impl_->skipped; }
 std::size_t Renderer::drawnCount() const { return impl_->drawn; }
 std::size_t Renderer::culledCount() const { return impl_->culled; }
 std::size_t Renderer::assembledCount() const { return impl_->baked.size(); }
+
+std::size_t Renderer::glyphTextureCount() const {
+  return static_cast<std::size_t>(std::count_if(impl_->glyphs.begin(), impl_->glyphs.end(),
+                                                [](const auto& g) { return g.second.texture != nullptr; }));
+}
 
 void Renderer::Present() {
   if (impl_->window && impl_->renderer && !impl_->skipped) SDL_RenderPresent(impl_->renderer);

@@ -56,6 +56,8 @@ class Renderer {
   std::size_t culledCount() const;
   // Sliced images held assembled at their drawn size (software renderer only).
   std::size_t assembledCount() const;
+  // Glyph textures cached (one per character, size and style drawn).
+  std::size_t glyphTextureCount() const;
 
   int width() const;
   int height() const;

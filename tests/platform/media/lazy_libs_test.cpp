@@ -40,15 +40,19 @@ TEST(LazyMediaLibraries, EachLibraryIsMappedAtItsFirstUseAndThenWorks) {
   media::ShutdownAudio();
 }
 
-TEST(LazyMediaLibraries, TheHttpLibraryIsMappedAtTheFirstRequest) {
+TEST(LazyMediaLibraries, TheHttpLibraryIsMappedAtTheFirstHttpsRequest) {
   const std::string curl = "libcurl.so";
   ASSERT_FALSE(Mapped(curl));
   http::Pump();  // pumping with nothing sent needs no library
   EXPECT_FALSE(Mapped(curl));
-  auto request = http::Request::Get("http://127.0.0.1:9/")->Send();
+  auto plain = http::Request::Get("http://127.0.0.1:9/")->Send();
+  http::Pump();
+  EXPECT_FALSE(Mapped(curl)) << "plain http needs no libcurl";
+  auto request = http::Request::Get("https://127.0.0.1:9/")->Send();
   EXPECT_TRUE(Mapped(curl));
   EXPECT_NE(request->error(), "Cannot start request");  // started; it fails or finishes later
   request->Abort();
+  plain->Abort();
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <set>
+#include <vector>
 
 #include "../ui/UiFixture.h"
 #include "media/Paint.h"
@@ -389,6 +391,51 @@ TEST(RenderWindow, TurnsWindowEventsIntoUiInput) {
   r.reset();
   engine::Reset();
   ui::EventSystem::ResetState();
+}
+
+TEST_F(Render, TextScalingInUsesAFewGlyphSizesThenTheExactOne) {
+  auto* canvas = Canvas("Canvas");
+  auto* label = engine::GameObject::Create("Label", canvas);
+  auto* rt = label->AddComponent<ui::RectTransform>();
+  rt->anchorMin = rt->anchorMax = rt->pivot = {0, 0};
+  rt->sizeDelta = {120, 60};
+  auto* t = label->AddComponent<ui::Text>();
+  t->text = "Ag";
+  t->fontSize = 20;
+  t->color = {1, 1, 1, 1};
+  std::set<int> sizes;
+  for (int i = 0; i <= 24; ++i) {  // a popup's tween: a new size every frame
+    const float s = 0.3f + 0.05f * static_cast<float>(i);
+    rt->localScale = {s, s, 1};
+    sizes.insert(static_cast<int>(std::lround(20 * s)));
+    Frame();
+  }
+  ASSERT_GE(sizes.size(), 20u);
+  EXPECT_LT(r->glyphTextureCount(), sizes.size()) << "two glyphs, each in far fewer sizes than passed through";
+
+  Frame();  // held still: drawn again with exact glyphs although nothing else changed
+  EXPECT_FALSE(r->lastFrameSkipped());
+  std::vector<media::Color32> held;
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 200; ++x) held.push_back(At(x, y));
+  Frame();
+  EXPECT_TRUE(r->lastFrameSkipped()) << "and then left alone";
+
+  // A renderer that only ever saw this size draws the same picture.
+  r.reset();
+  r = render::Renderer::CreateOffscreen(200, 100);
+  ASSERT_NE(r, nullptr);
+  r->clearColor = {0, 0, 1, 1};
+  Frame();
+  int differing = 0, ink = 0;
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 200; ++x) {
+      const media::Color32 p = At(x, y), q = held[static_cast<std::size_t>(y) * 200 + x];
+      differing += p.r != q.r || p.g != q.g || p.b != q.b ? 1 : 0;
+      ink += p.r > 200 ? 1 : 0;
+    }
+  EXPECT_GT(ink, 50);
+  EXPECT_EQ(differing, 0);
 }
 
 }  // namespace
