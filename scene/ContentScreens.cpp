@@ -53,6 +53,23 @@ ui::Button* SlotButton(const std::string& name, GameObject* parent, ui::Vector2 
 }
 
 
+// Keeps `follower` shown exactly while `leader` is.
+class ShownWith : public engine::Component {
+ public:
+  void Set(GameObject* leader, GameObject* follower) {
+    leader_ = leader;
+    follower_ = follower;
+    LateUpdate();
+  }
+  void LateUpdate() override {
+    if (leader_ && follower_ && follower_->activeSelf() != leader_->activeSelf())
+      follower_->SetActive(leader_->activeSelf());
+  }
+
+ private:
+  engine::Ref<GameObject> leader_, follower_;
+};
+
 std::shared_ptr<media::Sprite> DownArrow() {
   return sprites::Cached("dropdown-arrow", [] {
     return sprites::Paint(32, 20, "DropdownArrow", [](float x, float y) {
@@ -193,12 +210,15 @@ void BuildSettingsMenu(GameObject* canvas, UpdateAPIManager* manager) {
   BindUIText("settingsTitleTxt", heading);
   auto* language = MakeDropdown("LanguageDropdown", panel, {300, 120}, 460);
   auto* campaign = MakeDropdown("CampaignDropdown", panel, {-260, 120}, 580);
-  // The labels show with the heading of the content view: under the dropdowns the right-to-left switch would
-  // hide them, as it leaves a dropdown's inner texts untranslated.
-  BindUIText("languageLabelTxt", Label("LanguageHeading", heading->gameObject(), {300, -90}, {460, 50}, qs::kSmall,
+  // The labels show with the heading of the content view. Not under the dropdowns: the right-to-left switch
+  // leaves a dropdown's inner texts untranslated and hides them; not under the heading: its translator is a
+  // copy of it, children and all.
+  auto* labels = Node("ContentLabels", panel, {0, 200}, {1100, 50});
+  panel->AddComponent<ShownWith>()->Set(heading->gameObject(), labels);
+  BindUIText("languageLabelTxt", Label("LanguageHeading", labels, {300, 0}, {460, 50}, qs::kSmall,
                                        qs::kTextSecondary, "Language"));
-  BindUIText("campaignLabelTxt", Label("CampaignHeading", heading->gameObject(), {-260, -90}, {580, 50},
-                                       qs::kSmall, qs::kTextSecondary, "Campaign"));
+  BindUIText("campaignLabelTxt", Label("CampaignHeading", labels, {-260, 0}, {580, 50}, qs::kSmall,
+                                       qs::kTextSecondary, "Campaign"));
   campaign->onValueChanged.AddListener(manager, [manager](int) { manager->CampaignSelectionChange(); });
   language->onValueChanged.AddListener(manager, [manager](int) { manager->LanguageSelectionChange(); });
   auto* update = SlotButton("APIUpdateBtn", panel, {0, 40}, 620, true, "Download newest content",

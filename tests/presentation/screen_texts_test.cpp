@@ -93,8 +93,8 @@ const std::vector<Shown> kShown = {
 
 // Shown only in the settings menu's content view.
 const std::vector<Shown> kContentView = {
-    {"ContentCanvas/UpdateMenu/SelectContentTxt/CampaignHeading", "campaignLabelTxt"},
-    {"ContentCanvas/UpdateMenu/SelectContentTxt/LanguageHeading", "languageLabelTxt"},
+    {"ContentCanvas/UpdateMenu/ContentLabels/CampaignHeading", "campaignLabelTxt"},
+    {"ContentCanvas/UpdateMenu/ContentLabels/LanguageHeading", "languageLabelTxt"},
 };
 
 // The text the game writes into (the source, under its translator when it has one).
@@ -178,6 +178,14 @@ TEST_F(ScreenTexts, EveryScreenFollowsTheLanguageAndComesBackUnshaped) {
       m->ClickOpenContentChangeMenu();
       Run(3);
       for (const Shown& s : kContentView) ASSERT_NO_FATAL_FAILURE(ExpectShownShaped(s, published.at(s.slot).at(lang)));
+      // Each label is drawn once: no copy of it rides along in another text's translator.
+      for (const Shown& s : kContentView) {
+        const std::string name = std::string(s.path).substr(std::string(s.path).rfind('/') + 1);
+        int shown = 0;
+        for (ui::Text* t : Driver::Require("ContentCanvas/UpdateMenu").GetComponentsInChildren<ui::Text>(false))
+          shown += t->name() == name;
+        EXPECT_EQ(shown, 1) << s.path;
+      }
       m->CloseBtnClick(m->updateMenuGO.get());
       Run(1);
     }
