@@ -55,18 +55,9 @@ engine::Routine LobbyManager2::LeaveRoomAndLobby_RedirectToRegistration() {
   if (SFXManager* sfx = SFXManager::Instance.get()) sfx->ActivateMusicBtn(false);
 }
 
-void LobbyManager2::DisconnectVoiceChat() {
-  VoiceChatManager* voice = VoiceChatManager::Instance.get();
-  if (!voice) return;
-  auto* service = voicenet::VoiceServiceManager::Instance();
-  if (service && service->loginState() == voicenet::LoginState::LoggedIn) voice->LogoutOfVoiceService();
-  else voice->OnUserLoggedOutLobby();
-}
+void LobbyManager2::DisconnectVoiceChat() { DisconnectVoice(); }
 
-void LobbyManager2::CheckActiveVoiceOnRegistrationForDisabling() {
-  auto* service = voicenet::VoiceServiceManager::Instance();
-  if (service && service->loginState() == voicenet::LoginState::LoggedIn && !client().inRoom()) DisconnectVoiceChat();
-}
+void LobbyManager2::CheckActiveVoiceOnRegistrationForDisabling() { DisconnectVoiceOutsideRoom(client()); }
 
 void LobbyManager2::RestartScene() {
   if (!restartOnce) return;

@@ -51,6 +51,7 @@ void LobbyManager::Awake() {
   RequestMicrophonePermission();
   RegisterMethod("CheckForMasterClient", [this] { CheckForMasterClient(); });
   RegisterMethod("CheckActiveVoiceOnRegistrationForDisabling", [this] { CheckActiveVoiceOnRegistrationForDisabling(); });
+  RegisterMethod("ConnectVoiceChat", [this] { ConnectVoiceChat(); });
 }
 
 void LobbyManager::Start() {
@@ -257,13 +258,15 @@ engine::Routine LobbyManager::EnableDisableObject(engine::Ref<engine::GameObject
 
 void LobbyManager::ShowTestAd() { Log::Error("Calling Test Ads"); }
 
-// ---------------------------------------------------------------- voice (not in this build yet, as in the live lobby)
+// ---------------------------------------------------------------- voice (as in the live lobby)
 
-void LobbyManager::DisconnectVoiceChat() {}
+void LobbyManager::DisconnectVoiceChat() { DisconnectVoice(); }
 
-void LobbyManager::CheckActiveVoiceOnRegistrationForDisabling() {}
+void LobbyManager::CheckActiveVoiceOnRegistrationForDisabling() { DisconnectVoiceOutsideRoom(client()); }
 
-void LobbyManager::ConnectVoiceChat() { Log::Error("Voice chat feature not allowed for this campaign!!!"); }
+void LobbyManager::ConnectVoiceChat() {
+  if (!ConnectVoiceForPlayer(m_PlayerName)) Invoke("ConnectVoiceChat", 5.0f);
+}
 
 void LobbyManager::ConnectAltVoiceChat() { Log::Error("ConnectAltVoiceChat"); }
 
@@ -346,6 +349,7 @@ void LobbyManager::OnJoinedRoom() {
     UpdateListOfPlayers();
     ClientManager* cm = ClientManager::Instance.get();
     if (cm) cm->AskMasterClientTimerStatus();
+    ResetVoiceLogin();
     ConnectVoiceChat();
     ConnectRoomChat();
     if (cm) cm->AskMasterClientToGiveRoomName();

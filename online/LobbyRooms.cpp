@@ -247,9 +247,7 @@ void LobbyManager2::OnJoinedRoom() {
     SetActive(regInputFieldHolder, false);
     SetActive(gdprHolder, false);
     SetActive(createRoomBtn, false);
-    if (auto* voice = voicenet::VoiceServiceManager::Instance();
-        voice && voice->loginState() != voicenet::LoginState::LoggedOut)
-      voice->setLoginState(voicenet::LoginState::LoggedOut);
+    ResetVoiceLogin();
     ConnectVoiceChat();
     ConnectRoomChat();
     if (cm) cm->AskMasterClientToGiveRoomName();
@@ -274,25 +272,7 @@ void LobbyManager2::FullRoomCheck() {
 }
 
 void LobbyManager2::ConnectVoiceChat() {
-  if (!VoiceChatManager::IsVoiceChatAllowedInCampaign()) {
-    Log::Error("Voice chat feature not allowed for this campaign!!!");
-    return;
-  }
-  auto* service = voicenet::VoiceServiceManager::Instance();
-  const char* state = voicenet::ToString(service ? service->loginState() : voicenet::LoginState::LoggedOut);
-  Log::Error("Voice chat feature is allowed for this campaign");
-  Log::Error(std::string("Voice login state: ") + state);
-  if (service && service->loginState() == voicenet::LoginState::LoggedIn) return;
-  VoiceChatManager* voice = VoiceChatManager::Instance.get();
-  try {
-    // The voice chat wakes 3 s after the start; until then there is nobody to log in.
-    if (!voice) throw voicenet::VoiceError("the voice chat is not awake yet");
-    voice->JoinChatBtnClick(m_PlayerName);
-  } catch (const std::exception& e) {
-    Log::Error(std::string("Voice login failed (state ") + state + "): " + e.what());
-    if (service) service->ReassignVoiceInstance();
-    Invoke("ConnectVoiceChat", 5.0f);
-  }
+  if (!ConnectVoiceForPlayer(m_PlayerName)) Invoke("ConnectVoiceChat", 5.0f);
 }
 
 void LobbyManager2::ConnectAltVoiceChat() { Log::Error("ConnectAltVoiceChat"); }

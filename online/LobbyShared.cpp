@@ -23,6 +23,7 @@
 #include "game/board/Game.h"
 #include "game/quiz/QuizMngr.h"
 #include "json/Json.h"
+#include "net/voice/VoiceServiceManager.h"
 #include "online/SpecialClass.h"
 #include "ui/Button.h"
 #include "ui/ScrollRect.h"
@@ -194,6 +195,48 @@ void ConnectRoomChatSafely() {
     chat->GetConnected();
   } catch (const std::exception& e) {
     Log::Error(std::string("Error in ChatManager.Instance.GetConnected(): ") + e.what());
+  }
+}
+
+void DisconnectVoice() {
+  VoiceChatManager* voice = VoiceChatManager::Instance.get();
+  if (!voice) return;
+  auto* service = voicenet::VoiceServiceManager::Instance();
+  if (service && service->loginState() == voicenet::LoginState::LoggedIn) voice->LogoutOfVoiceService();
+  else voice->OnUserLoggedOutLobby();
+}
+
+void DisconnectVoiceOutsideRoom(realtime::Client& client) {
+  auto* service = voicenet::VoiceServiceManager::Instance();
+  if (service && service->loginState() == voicenet::LoginState::LoggedIn && !client.inRoom()) DisconnectVoice();
+}
+
+void ResetVoiceLogin() {
+  if (auto* service = voicenet::VoiceServiceManager::Instance();
+      service && service->loginState() != voicenet::LoginState::LoggedOut)
+    service->setLoginState(voicenet::LoginState::LoggedOut);
+}
+
+bool ConnectVoiceForPlayer(const std::string& playerName) {
+  if (!VoiceChatManager::IsVoiceChatAllowedInCampaign()) {
+    Log::Error("Voice chat feature not allowed for this campaign!!!");
+    return true;
+  }
+  auto* service = voicenet::VoiceServiceManager::Instance();
+  const char* state = voicenet::ToString(service ? service->loginState() : voicenet::LoginState::LoggedOut);
+  Log::Error("Voice chat feature is allowed for this campaign");
+  Log::Error(std::string("Voice login state: ") + state);
+  if (service && service->loginState() == voicenet::LoginState::LoggedIn) return true;
+  VoiceChatManager* voice = VoiceChatManager::Instance.get();
+  try {
+    // The voice chat wakes 3 s after the start; until then there is nobody to log in.
+    if (!voice) throw voicenet::VoiceError("the voice chat is not awake yet");
+    voice->JoinChatBtnClick(playerName);
+    return true;
+  } catch (const std::exception& e) {
+    Log::Error(std::string("Voice login failed (state ") + state + "): " + e.what());
+    if (service) service->ReassignVoiceInstance();
+    return false;
   }
 }
 

@@ -69,6 +69,16 @@ void CheckForAPISubMenu(realtime::Client& client, ui::InputField* name, ui::Inpu
 // The room chat's open control and connection; a failure there is logged and the room stays.
 void ConnectRoomChatSafely();
 
+// Voice, the same for both lobbies. Logs out when logged in, else just closes the channels and the menu.
+void DisconnectVoice();
+// Leaves voice once the device is logged in but outside a room (the registration screen).
+void DisconnectVoiceOutsideRoom(realtime::Client& client);
+// A room entered starts from logged out, so the login below runs for this room.
+void ResetVoiceLogin();
+// Logs in with the player's name when the campaign allows voice; false when the login could not start yet
+// (the caller tries again in 5 s).
+bool ConnectVoiceForPlayer(const std::string& playerName);
+
 // Leaves the room and the lobby (waiting at most `leaveTimeout` for the room to go), disconnects the chat,
 // then quits or reloads the active scene.
 engine::Routine LeaveThenReloadOrQuit(realtime::Client& client, bool isQuitting, bool asyncLoad, float leaveTimeout);

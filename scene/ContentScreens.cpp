@@ -162,6 +162,14 @@ void BuildSettingsMenu(GameObject* canvas, UpdateAPIManager* manager) {
   for (GameObject* root : engine::SceneRoots())
     if (root->name() == "RegistrationCanvas") openerParent = root;
   auto* opener = GameObject::Create("APIMenuOpener", openerParent);
+  // Under the screen's popups: a shown popup takes the taps in that corner too.
+  int firstPopup = -1;
+  for (GameObject* child : openerParent->children())
+    if (child->name().find("Popup") != std::string::npos) {
+      firstPopup = child->GetSiblingIndex();
+      break;
+    }
+  if (firstPopup >= 0) opener->SetSiblingIndex(firstPopup);
   Place(opener, {0, 1}, {0, 1}, {120, -120}, {240, 240});
   Img(opener, {0, 0, 0, 0}, true);
   auto* taps = opener->AddComponent<APIMenuBtnHandler>();

@@ -20,12 +20,14 @@ using engine::GameObject;
 
 namespace {
 constexpr float kPanelWidth = 520;
-// The menu is one row at the top right, left of the room chat's button: on the board it lies over the side
-// panel's top edge, clear of the board and of the die.
+// The menu is one row along the bottom edge at the right: on the board it lies over the side panel's bottom
+// padding, under the medal and the music switch (at the top it covered the player's name); in the waiting
+// room it stays under the leave button.
 constexpr float kSwitchWidth = 130;
-constexpr float kSwitchHeight = 72;
+constexpr float kSwitchHeight = 64;
 constexpr float kSwitchGap = 10;
-constexpr float kMenuRight = st::kMargin + 160 + kSwitchGap;  // the chat button is 160 wide
+constexpr float kMenuRight = st::kMargin + 160 + kSwitchGap;
+constexpr float kMenuBottom = 6;
 constexpr const char* kLineTemplate = "VoiceTextLine";
 
 // A switch: a button whose children "On" and "Off" say which way its device is.
@@ -96,8 +98,8 @@ void BuildVoicePanel() {
   voice->LoginGO = login;
 
   GameObject* menu = GameObject::Create("ChatMenu", voiceGo);
-  Place(menu, {1, 1}, {1, 1}, {-kMenuRight, -st::kMargin}, {4 * kSwitchWidth + 3 * kSwitchGap, kSwitchHeight},
-        {1, 1});
+  Place(menu, {1, 0}, {1, 0}, {-kMenuRight, kMenuBottom}, {4 * kSwitchWidth + 3 * kSwitchGap, kSwitchHeight},
+        {1, 0});
   menu->SetActive(false);
   voice->ChatMenu = menu;
   GameObject* mic = MakeSwitch("MicBtn", menu, 0, "Mic on", "Mic off");

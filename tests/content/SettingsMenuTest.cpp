@@ -8,6 +8,8 @@
 #include "content/UpdateDataParser.h"
 #include "engine/Preferences.h"
 #include "support/SceneDriver.h"
+#include "ui/Canvas.h"
+#include "ui/Layout.h"
 #include "tests/content/ContentHarness.h"
 
 namespace content_test {
@@ -175,6 +177,39 @@ TEST_F(SettingsMenu, FiveQuickTapsOpenTheSubMenu) {
   EXPECT_EQ(m->currentApiMenuState, UpdateAPIManager::APIMenuState::Update);
   EXPECT_TRUE(m->APIUpdateBtn->gameObject()->activeInHierarchy());
   EXPECT_FALSE(m->SubMenuShown());
+}
+
+// The registration screen's popups lie over the opener: taps in its corner go to a shown popup, and open
+// the sub-menu again once the popup is gone.
+TEST_F(SettingsMenu, AShownPopupTakesTheTapsOverTheOpener) {
+  auto* m = Start();
+  auto* opener = Driver::Find("RegistrationCanvas/APIMenuOpener");
+  auto* popup = Driver::Find("RegistrationCanvas/RegistrationDataFillPopup");
+  ASSERT_NE(opener, nullptr);
+  ASSERT_NE(popup, nullptr);
+  // Without a realtime service other screens (and the connection-lost popup) would lie over this one.
+  for (auto* root : engine::SceneRoots())
+    if (root->GetComponent<ui::Canvas>()) root->SetActive(root == opener->parent());
+  Run(0.2);
+  const ui::Rect r = ui::RectTransform::Of(opener)->worldRect();
+  const ui::Vector2 corner{r.x + r.width / 2, r.y + r.height / 2};
+  Driver driver;
+  auto taps = [&] {
+    for (int i = 0; i < 5; ++i) {
+      driver.TapAt(corner);
+      Run(0.1);
+    }
+  };
+  popup->SetActive(true);
+  Run(0.5);
+  taps();
+  EXPECT_FALSE(m->SubMenuShown()) << "the popup's taps reached the opener";
+  popup->SetActive(false);
+  Run(1);
+  auto* hit = Driver::HitAt(corner);
+  ASSERT_TRUE(hit == opener) << (hit ? hit->name() : "nothing") << " lies over the opener";
+  taps();
+  EXPECT_TRUE(m->SubMenuShown()) << "the opener no longer opens the sub-menu";
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 // button that joins a fitting room or creates the next numbered one.
 #include <algorithm>
 
+#include <memory>
+
+#include "chat/VoiceChatManager.h"
 #include "content/UpdateAPIManager.h"
 #include "content/UpdateDataParser.h"
 #include "device/Device.h"
@@ -9,10 +12,12 @@
 #include "engine/Preferences.h"
 #include "engine/Templates.h"
 #include "game/board/ClientManager.h"
+#include "net/voice/VoiceServiceManager.h"
 #include "online/LobbyManager.h"
 #include "online/LobbyManager2.h"
 #include "online/Timer.h"
 #include "presentation/ArabicTranslatorCtrl.h"
+#include "services/voice/VoiceServer.h"
 #include "tests/online/OnlineHarness.h"
 #include "ui/Button.h"
 #include "ui/InputField.h"
@@ -104,6 +109,72 @@ class EarlierLobby : public OnlineTest {
   LobbyManager* lobby = nullptr;
   engine::GameObject* noInternet = nullptr;
 };
+
+// The earlier lobby's voice against a live voice server: a room entered logs the player in where the
+// campaign allows voice, and leaving the room logs out again.
+class EarlierLobbyVoice : public EarlierLobby, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    services::VoiceServerOptions o;
+    o.log = [](const std::string&) {};
+    voice = std::make_unique<services::VoiceServer>(o);
+    voice->Start();
+    saved = voicenet::Defaults();
+    voicenet::Defaults().server = {"127.0.0.1", voice->port(), "zorvik-voice"};
+    EarlierLobby::SetUp();
+    auto* m = voicenet::VoiceServiceManager::Instance();
+    ASSERT_NE(m, nullptr);
+    m->UninitializeVoiceClient();  // a manager kept from an earlier test gets this test's settings
+    m->server = voicenet::Defaults().server;
+    m->clientOptions.headless = true;
+    auto list = std::make_shared<CampaignsUpdateData>();
+    list->campaigns.emplace_back();
+    list->campaigns.back().name = "Spring";
+    list->campaigns.back().isVoiceChatAvailable = GetParam();
+    list->campaigns.back().questions.emplace_back();
+    UpdateDataParser::Instance->SetCampaignList(list);
+  }
+  void TearDown() override {
+    if (auto* m = voicenet::VoiceServiceManager::Instance()) {
+      m->UninitializeVoiceClient();
+      m->clientOptions = {};
+    }
+    EarlierLobby::TearDown();
+    voice->Stop();
+    voicenet::Defaults() = saved;
+  }
+  static voicenet::LoginState Login() { return voicenet::VoiceServiceManager::Instance()->loginState(); }
+
+  std::unique_ptr<services::VoiceServer> voice;
+  voicenet::VoiceDefaults saved;
+};
+
+TEST_P(EarlierLobbyVoice, ARoomEnteredLogsInWhereTheCampaignAllowsVoiceAndLeavingLogsOut) {
+  const bool allowed = GetParam();
+  ASSERT_EQ(VoiceChatManager::IsVoiceChatAllowedInCampaign(), allowed);
+  FillForm();
+  Connect();
+  Press();
+  ASSERT_TRUE(RunUntil([this] { return client().inRoom(); }));
+  if (!allowed) {
+    Step(2);
+    EXPECT_EQ(Login(), voicenet::LoginState::LoggedOut);
+    EXPECT_GE(Logged("Voice chat feature not allowed for this campaign!!!"), 1);
+    return;
+  }
+  ASSERT_TRUE(RunUntil([] { return Login() == voicenet::LoginState::LoggedIn; }, 10)) << "voice login";
+  EXPECT_EQ(voicenet::VoiceServiceManager::Instance()->client().loginDisplayName(), "Ann");
+  EXPECT_TRUE(SceneDriver::IsActive("VoiceCanvas/VoiceChat/ChatMenu"));
+  // Outside a room the repeating check leaves voice.
+  client().leaveRoom();
+  ASSERT_TRUE(RunUntil([this] { return !client().inRoom(); }));
+  EXPECT_TRUE(RunUntil([] { return Login() == voicenet::LoginState::LoggedOut; }, 10)) << "voice logout";
+  Step(0.5);
+  EXPECT_FALSE(SceneDriver::IsActive("VoiceCanvas/VoiceChat/ChatMenu"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Campaign, EarlierLobbyVoice, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "VoiceAllowed" : "VoiceNotAllowed"; });
 
 TEST_F(EarlierLobby, CreatesTheNextNumberedRoomWhenNoneOfThisGameAndCampaignIsListed) {
   RoomBot("Od_o1", "Other_LIVESpring_7", 4);    // another game

@@ -149,4 +149,55 @@ TEST_F(Screens, TheLeaderboardsShareButtonWritesTheShownFrameAndHandsOverTheText
   device::ClearSharedRequests();
 }
 
+// The voice menu row is shown over the board and the waiting room: none of its controls may cover one of
+// theirs (the player's name on the board, say) at the usual window sizes.
+TEST_F(Screens, TheVoiceMenuCoversNoControlOfTheBoardOrTheWaitingRoom) {
+  auto find = [](const std::string& path) {
+    engine::GameObject* go = nullptr;
+    for (auto* root : engine::SceneRoots()) {
+      if (path == root->name()) go = root;
+      if (path.rfind(root->name() + "/", 0) == 0) go = root->FindChild(path.substr(root->name().size() + 1));
+    }
+    return go;
+  };
+  engine::GameObject* menu = find("VoiceCanvas/VoiceChat/ChatMenu");
+  ASSERT_NE(menu, nullptr);
+  engine::GameObject* name = find("MyKestoCanvas/SidePanel/PlayerNameTxt");
+  ASSERT_NE(name, nullptr);
+  name->GetComponent<ui::Text>()->text = "Annabelle Northwood";
+  for (const char* screenPath : {"MyKestoCanvas", "WaitingRoomCanvas/PlayersListScreen"}) {
+    engine::GameObject* screen = find(screenPath);
+    ASSERT_NE(screen, nullptr) << screenPath;
+    for (auto* root : engine::SceneRoots())
+      if (root->GetComponent<ui::Canvas>()) root->SetActive(root->name() == "VoiceCanvas");
+    for (auto* p = screen; p; p = p->parent()) p->SetActive(true);
+    for (auto* p = menu; p; p = p->parent()) p->SetActive(true);
+    for (const Size size : {Size{1280, 720}, Size{1920, 1080}, Size{1024, 768}}) {
+      ui::Screen::SetSize(size.w, size.h);
+      engine::RunFrames(40, 1.0 / 60);
+      ui::LayoutSystem::ForceUpdate();
+      std::vector<engine::GameObject*> controls, items;
+      Collect(menu, controls);
+      Collect(screen, items);
+      ASSERT_GE(controls.size(), 4u);
+      bool sawName = false;
+      for (auto* item : items) {
+        sawName = sawName || item == name;
+        const ui::Rect b = ui::RectTransform::Of(item)->worldRect();
+        for (auto* control : controls) {
+          if (!control->GetComponent<ui::Button>()) continue;
+          const ui::Rect a = ui::RectTransform::Of(control)->worldRect();
+          const bool overlap =
+              a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+          EXPECT_FALSE(overlap) << screenPath << " at " << size.w << "x" << size.h << ": " << control->name()
+                                << " covers " << item->name();
+        }
+      }
+      if (std::string(screenPath) == "MyKestoCanvas") {
+        EXPECT_TRUE(sawName) << "the player's name is on the board";
+      }
+    }
+  }
+}
+
 }  // namespace
