@@ -19,9 +19,9 @@
 #include "net/voice/Audio.h"
 #include "net/voice/VoiceServiceManager.h"
 #include "online/LobbyManager2.h"
-#include "services/voice/VoiceServer.h"
 #include "support/TempFolder.h"
 #include "support/VoiceSignal.h"
+#include "tests/online/LiveVoice.h"
 #include "tests/online/OnlineHarness.h"
 #include "text/Markup.h"
 
@@ -97,18 +97,10 @@ class VoiceRoom : public OnlineTest {
     std::filesystem::create_directories(dir);
     input = MakeFixture();
     ASSERT_TRUE(voicenet::SaveWav((dir / "mic.wav").string(), input));
-    services::VoiceServerOptions o;
-    o.log = [](const std::string&) {};
-    voice = std::make_unique<services::VoiceServer>(o);
-    voice->Start();
-    saved = voicenet::Defaults();
-    voicenet::Defaults().server = {"127.0.0.1", voice->port(), "zorvik-voice"};
+    voice.Start();
     OnlineTest::SetUp();
-    auto* m = voicenet::VoiceServiceManager::Instance();
+    auto* m = voice.PointManager();
     ASSERT_NE(m, nullptr);
-    m->UninitializeVoiceClient();  // a manager kept from an earlier test gets this test's settings
-    m->server = voicenet::Defaults().server;
-    m->clientOptions.headless = true;
     m->clientOptions.micWavPath = (dir / "mic.wav").string();
     m->clientOptions.timeout = 3000ms;
     m->clientOptions.speakerTap = [this](const int16_t* s, size_t n) { sceneHeard.Append(s, n); };
@@ -119,14 +111,10 @@ class VoiceRoom : public OnlineTest {
   }
   void TearDown() override {
     VoiceChatManager::changeBackgroundMusicState.Unsubscribe(musicHandler);
-    if (auto* m = voicenet::VoiceServiceManager::Instance()) {
-      m->UninitializeVoiceClient();
-      m->clientOptions = {};
-    }
+    voice.Release();
     peersVoice.clear();
     OnlineTest::TearDown();
-    voice->Stop();
-    voicenet::Defaults() = saved;
+    voice.Stop();
     std::filesystem::remove_all(dir);
   }
 
@@ -181,7 +169,7 @@ class VoiceRoom : public OnlineTest {
   VoicePeer& AddVoicePeer(const std::string& name, const std::string& id, const std::string& scope,
                           const std::string& channel, bool withMic) {
     auto& p = *peersVoice.emplace_back(
-        std::make_unique<VoicePeer>(voice->port(), id, scope, withMic ? (dir / "mic.wav").string() : ""));
+        std::make_unique<VoicePeer>(voice.port(), id, scope, withMic ? (dir / "mic.wav").string() : ""));
     p.client->audioInputDevices().muted = true;
     p.client->login(name);
     EXPECT_TRUE(Live([&] { return p.client->loginState() == LoginState::LoggedIn; }, 5)) << name;
@@ -200,8 +188,7 @@ class VoiceRoom : public OnlineTest {
 
   std::filesystem::path dir;
   std::vector<int16_t> input;
-  std::unique_ptr<services::VoiceServer> voice;
-  voicenet::VoiceDefaults saved;
+  LiveVoice voice;
   std::vector<std::unique_ptr<VoicePeer>> peersVoice;
   Recording sceneHeard;
   std::shared_ptr<std::vector<bool>> musicEvents;

@@ -17,7 +17,7 @@
 #include "online/LobbyManager2.h"
 #include "online/Timer.h"
 #include "presentation/ArabicTranslatorCtrl.h"
-#include "services/voice/VoiceServer.h"
+#include "tests/online/LiveVoice.h"
 #include "tests/online/OnlineHarness.h"
 #include "ui/Button.h"
 #include "ui/InputField.h"
@@ -115,18 +115,9 @@ class EarlierLobby : public OnlineTest {
 class EarlierLobbyVoice : public EarlierLobby, public ::testing::WithParamInterface<bool> {
  protected:
   void SetUp() override {
-    services::VoiceServerOptions o;
-    o.log = [](const std::string&) {};
-    voice = std::make_unique<services::VoiceServer>(o);
-    voice->Start();
-    saved = voicenet::Defaults();
-    voicenet::Defaults().server = {"127.0.0.1", voice->port(), "zorvik-voice"};
+    voice.Start();
     EarlierLobby::SetUp();
-    auto* m = voicenet::VoiceServiceManager::Instance();
-    ASSERT_NE(m, nullptr);
-    m->UninitializeVoiceClient();  // a manager kept from an earlier test gets this test's settings
-    m->server = voicenet::Defaults().server;
-    m->clientOptions.headless = true;
+    ASSERT_NE(voice.PointManager(), nullptr);
     auto list = std::make_shared<CampaignsUpdateData>();
     list->campaigns.emplace_back();
     list->campaigns.back().name = "Spring";
@@ -135,18 +126,13 @@ class EarlierLobbyVoice : public EarlierLobby, public ::testing::WithParamInterf
     UpdateDataParser::Instance->SetCampaignList(list);
   }
   void TearDown() override {
-    if (auto* m = voicenet::VoiceServiceManager::Instance()) {
-      m->UninitializeVoiceClient();
-      m->clientOptions = {};
-    }
+    voice.Release();
     EarlierLobby::TearDown();
-    voice->Stop();
-    voicenet::Defaults() = saved;
+    voice.Stop();
   }
   static voicenet::LoginState Login() { return voicenet::VoiceServiceManager::Instance()->loginState(); }
 
-  std::unique_ptr<services::VoiceServer> voice;
-  voicenet::VoiceDefaults saved;
+  LiveVoice voice;
 };
 
 TEST_P(EarlierLobbyVoice, ARoomEnteredLogsInWhereTheCampaignAllowsVoiceAndLeavingLogsOut) {

@@ -89,7 +89,7 @@ public:
   std::unique_ptr<rttest::TestServer> server;
   std::vector<std::unique_ptr<rttest::Bot>> bots;
   std::vector<std::string> nicks;  // the room's players in join order
-  engine::GameObject* holder = nullptr;  // kept across loads; also the owner test seams bind to
+  engine::GameObject* holder = nullptr;  // kept across loads
   std::vector<BusRecord> bus;
   std::vector<std::vector<Placement>> placements{5};
   // Times at which the die became free.

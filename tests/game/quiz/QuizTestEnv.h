@@ -14,7 +14,6 @@
 #include "engine/Resources.h"
 #include "support/FreshData.h"
 #include "content/UpdateDataParser.h"
-#include "support/SeamOwner.h"
 #include "game/quiz/QuizRandom.h"
 
 namespace quiz_test {
