@@ -25,8 +25,9 @@ namespace {
 
 bool gIoMade = false;
 
+// Never destroyed: a request a static object still holds at exit closes its socket and timers on it.
 asio::io_context& Io() {
-  static asio::io_context io;
+  static asio::io_context& io = *new asio::io_context;
   gIoMade = true;
   return io;
 }

@@ -302,7 +302,10 @@ struct Renderer::Impl {
   bool Blit(const ui::Affine& m, ui::Rect local, float u0, float v0, float u1, float v1, SDL_Texture* tex,
             SDL_Color col, float H) {
     const ui::Vector2 lo = m.Apply({local.xMin(), local.yMin()}), hi = m.Apply({local.xMax(), local.yMax()});
-    SDL_FRect dst{lo.x, H - hi.y, hi.x - lo.x, hi.y - lo.y};
+    // Edges snap to whole pixels, each edge on its own, so cells that share an edge (a sliced image's nine)
+    // meet exactly: the software renderer truncates a rect's position and size apart, which left gaps.
+    const float ex0 = std::round(lo.x), ex1 = std::round(hi.x), ey0 = std::round(H - hi.y), ey1 = std::round(H - lo.y);
+    SDL_FRect dst{ex0, ey0, ex1 - ex0, ey1 - ey0};
     if (dst.w <= 0 || dst.h <= 0) return true;
     if (clipping) {
       const float x0 = std::max(dst.x, clip.x), y0 = std::max(dst.y, clip.y);

@@ -176,6 +176,31 @@ TEST_F(Render, ASlicedSpriteKeepsItsCornersAndStretchesItsEdgesAndCentre) {
   EXPECT_THAT(At(100, 50), Rgba(0, 0, 255, 255));
 }
 
+// The nine cells of a sliced image at fractional places and sizes meet without a gap and cover the whole rect:
+// rounding each cell's position and size apart left a column or row of background between cells.
+TEST_F(Render, SlicedCellsAtFractionalPlacesMeetWithoutGaps) {
+  auto* canvas = Canvas("Canvas");
+  auto tex = media::Painted(12, 12, [](float, float) { return media::Color32{255, 255, 255, 255}; });
+  auto sprite = media::Sprite::FromTexture(tex);
+  sprite->border = {4.6f, 4.6f, 4.6f, 4.6f};
+  struct Case { float x, y, w, h; };
+  engine::GameObject* previous = nullptr;
+  for (const Case c : {Case{10.4f, 8.6f, 77.3f, 40.7f}, Case{3.5f, 2.5f, 120.5f, 60.5f}, Case{0.7f, 0.2f, 19.6f, 13.9f}}) {
+    if (previous) previous->SetActive(false);
+    previous = Box("Panel", canvas, c.x, c.y, c.w, c.h, {1, 1, 1, 1});
+    auto* panel = previous->GetComponent<ui::Image>();
+    panel->sprite = sprite;
+    panel->type = ui::Image::Type::Sliced;
+    Frame();
+    int holes = 0;
+    for (int x = static_cast<int>(std::ceil(c.x)); x < static_cast<int>(c.x + c.w) - 1; ++x)
+      for (int y = static_cast<int>(std::ceil(c.y)); y < static_cast<int>(c.y + c.h) - 1; ++y)
+        holes += At(x, y).b != 255 || At(x, y).r != 255;
+    EXPECT_EQ(holes, 0) << "at " << c.x << "," << c.y << " size " << c.w << "x" << c.h;
+    EXPECT_THAT(At(static_cast<int>(c.x + c.w) + 1, static_cast<int>(c.y) + 5), Rgba(0, 0, 255, 255)) << "right of it";
+  }
+}
+
 // In software (as offscreen) a sliced image is assembled at its drawn size, but only once that size held for two drawn
 // frames: a panel whose size changes every frame (a tween) would otherwise assemble one picture a frame.
 TEST_F(Render, ASlicedImageIsAssembledOnceItsSizeHolds) {
