@@ -201,3 +201,43 @@ TEST_F(Screens, TheVoiceMenuCoversNoControlOfTheBoardOrTheWaitingRoom) {
 }
 
 }  // namespace
+
+namespace {
+
+bool Inside(engine::GameObject* go, engine::GameObject* root) {
+  for (auto* p = go; p; p = p->parent())
+    if (p == root) return true;
+  return false;
+}
+
+}  // namespace
+
+// A popup of the board takes every tap over it: no button of the board's screen (the turn tutorial's "?",
+// added to the canvas after the popups were built, say) is drawn above it.
+TEST_F(Screens, TheBoardsPopupsLieAboveEveryButtonOfTheBoard) {
+  engine::GameObject& board = support::SceneDriver::Require("MyKestoCanvas");
+  for (auto* root : engine::SceneRoots())
+    if (root->GetComponent<ui::Canvas>()) root->SetActive(root == &board);
+  const char* popups[] = {"EndSessionPanel", "RulesPanel", "AllPlayersPanel"};
+  for (const char* name : popups) {
+    engine::GameObject* popup = board.FindChild(name);
+    ASSERT_NE(popup, nullptr) << name;
+    for (const char* other : popups) board.FindChild(other)->SetActive(other == std::string(name));
+    engine::RunFrames(40, 1.0 / 60);
+    ui::LayoutSystem::ForceUpdate();
+    const ui::Rect area = ui::RectTransform::Of(popup)->worldRect();
+    std::vector<engine::GameObject*> items;
+    Collect(&board, items);
+    int covered = 0;
+    for (auto* go : items) {
+      if (!go->GetComponent<ui::Button>() || Inside(go, popup)) continue;
+      const ui::Vector2 at = support::SceneDriver::CenterOf(*go);
+      if (at.x < area.x || at.x > area.x + area.width || at.y < area.y || at.y > area.y + area.height) continue;
+      ++covered;
+      engine::GameObject* hit = support::SceneDriver::HitAt(at);
+      EXPECT_TRUE(hit && Inside(hit, popup)) << go->name() << " takes a tap over " << name << " (hit: "
+                                             << (hit ? hit->name() : "nothing") << ")";
+    }
+    EXPECT_GT(covered, 0) << name << " covers no button of the board: the check saw nothing";
+  }
+}
