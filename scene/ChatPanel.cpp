@@ -4,6 +4,7 @@
 #include "engine/GameObject.h"
 #include "media/Audio.h"
 #include "scene/BoardStyle.h"
+#include "scene/QuizScreen.h"
 #include "scene/QuizSprites.h"
 #include "scene/VoicePanel.h"
 #include "scene/Widgets.h"
@@ -40,6 +41,7 @@ void BuildChatPanel() {
     img->sprite = quiz_sprites::RoundedPanel(st::kButtonSecondary, 160, static_cast<int>(st::kButtonHeight));
     img->color = {1, 1, 1, 1};
   }
+  BindUIText("chatTitleTxt", open);
   open->gameObject()->SetActive(false);
   chat->openChatBtn = open->gameObject();
   chat->chatBtnMinimizedScaled = {1, 1, 1};
@@ -63,17 +65,20 @@ void BuildChatPanel() {
   auto* input = MakeInput("MsgInput", body, {0, 0}, kPanelWidth - 48, "Type a message");
   Place(input->gameObject(), {0.5f, 0}, {0.5f, 0}, {0, 160}, {kPanelWidth - 48, st::kButtonHeight});
   input->characterLimit = 200;
+  BindUIText("chatInputPlaceholderTxt", input);
   chat->msgInput = input;
   engine::Ref<ChatManager> ref = chat;
 
   auto* send = MakeButton("SendBtn", body, {0, 0}, 200, "Send", true);
   Place(send->gameObject(), {0.5f, 0}, {0.5f, 0}, {110, 56}, {200, st::kButtonHeight});
+  BindUIText("chatSendBtnTxt", send);
   send->onClick.AddListener(chat, [ref] {
     if (ref) ref->SendMessage();
   });
 
   auto* close = MakeButton("CloseChatBtn", body, {0, 0}, 200, "Close", false);
   Place(close->gameObject(), {0.5f, 0}, {0.5f, 0}, {-110, 56}, {200, st::kButtonHeight});
+  BindUIText("closeBtnTxt", close);
   chat->closeBtn = close->gameObject();
   close->onClick.AddListener(chat, [ref] {
     if (ref) ref->closeChatBtn();

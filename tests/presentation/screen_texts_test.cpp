@@ -89,6 +89,10 @@ const std::vector<Shown> kShown = {
     {"WaitingForConnectionCanvas/WaitingForConnection/Text", "waitingForConnectionTxt"},
     {"HeadsetNotePopupCanvas/HeadsetNotePopup/Panel/Text", "headsetNoteTxt"},
     {"HeadsetNotePopupCanvas/HeadsetNotePopup/Panel/CloseBtn", "gotItBtnTxt"},
+    {"ChatCanvas/OpenChatBtn", "chatTitleTxt"},
+    {"ChatCanvas/MsgPanel/PanelBody/MsgInput", "chatInputPlaceholderTxt", true},
+    {"ChatCanvas/MsgPanel/PanelBody/SendBtn", "chatSendBtnTxt"},
+    {"ChatCanvas/MsgPanel/PanelBody/CloseChatBtn", "closeBtnTxt"},
 };
 
 // Shown only in the settings menu's content view.
