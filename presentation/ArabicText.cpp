@@ -254,12 +254,16 @@ engine::Routine ArabicTextManualUpdate::FixAtEndOfFrame() {
     FixTextForUI();
     if (isInputField) rtl::AlignMiddle(t, true);
   } else {
-    // Back to the logical text, unless the game has written a new one meanwhile.
-    ui::TextBase* shown = targetText ? static_cast<ui::TextBase*>(targetText.get()) : t;
-    if (shown && logical_ && shown->text == shaped_) shown->text = *logical_;
-    logical_.reset();
-    if (t && t->name().find("_ArabicTranslator") == std::string::npos) rtl::AlignMiddle(t, false);
+    RestoreLogical();
   }
+}
+
+void ArabicTextManualUpdate::RestoreLogical() {
+  ui::Text* t = txt();
+  ui::TextBase* shown = targetText ? static_cast<ui::TextBase*>(targetText.get()) : t;
+  if (shown && logical_ && shown->text == shaped_) shown->text = *logical_;
+  logical_.reset();
+  if (t && t->name().find("_ArabicTranslator") == std::string::npos) rtl::AlignMiddle(t, false);
 }
 
 void ArabicTextManualUpdateRich::Awake() {

@@ -96,6 +96,8 @@ class ArabicTextManualUpdate : public engine::Component {
   void ResetText(bool deleteFontCharacterInfo);
   void ChangeTextAndFix(const std::string& newSelectedLang);
   void OnCampaignChanged(const std::string& newSelectedCampaign);
+  // Back to the logical text, unless the game has written a new one since the shaping.
+  void RestoreLogical();
 
  private:
   engine::Routine FixAtEndOfFrame();

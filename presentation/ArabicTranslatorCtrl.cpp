@@ -218,7 +218,11 @@ void ArabicTranslatorCtrl::SetTranslatorsActive(bool isActive) {
     ui::Text* s = textsArr[i].get();
     if (!s) continue;
     GameObject* so = s->gameObject();
-    if (auto* m = so->GetComponent<ArabicTextManualUpdate>()) m->SetEnabled(isActive);
+    if (auto* m = so->GetComponent<ArabicTextManualUpdate>()) {
+      // A hidden text gets no end-of-frame switch back: it must not open shaped in another language.
+      if (!isActive) m->RestoreLogical();
+      m->SetEnabled(isActive);
+    }
     if (auto* a = so->GetComponent<ArabicAutoUpdateText>(); a && a->isInputField) rtl::AlignMiddle(s, isActive);
     const std::string cloneName = so->name() + kSuffix;
     for (GameObject* c : so->children()) {

@@ -106,4 +106,30 @@ TEST_F(MainSceneRtl, EveryScreenSwitchesToArabicAndBackUnchanged) {
   }
 }
 
+// Started in Arabic: a text written while its screen is hidden shows shaped, and its source hidden, once the
+// screen opens.
+TEST_F(MainSceneRtl, ATextWrittenWhileHiddenShowsShapedWhenItsScreenOpens) {
+  // A game started with Arabic chosen before.
+  engine::Preferences::SetString("SelectedLanguagePrefs", "ar");
+  engine::Reset();
+  zorvik::RegisterScenes();
+  ASSERT_TRUE(engine::SceneManager::BuildSceneNow(zorvik::kMainSceneName));
+  engine::Destroy(engine::FindObjectOfType<zorvik::AutoUpdateFromApiCtrl>());
+  engine::GameObject* popup = nullptr;
+  for (auto* root : engine::SceneRoots())
+    if (root->name() == "QuizCanvas") popup = root->FindChild("QuestionExplanationPopup");
+  ASSERT_TRUE(popup);
+  auto* t = popup->FindChild("Title")->GetComponent<ui::Text>();
+  engine::RunFor(8, 1.0 / 60);  // the start's delayed switch has run
+  const std::string arabic = "هل تعلم؟";
+  t->text = arabic;
+  engine::RunFrames(3, 1.0 / 60);
+  for (auto* p = popup; p; p = p->parent()) p->SetActive(true);
+  engine::RunFrames(10, 1.0 / 60);
+  auto* clone = t->gameObject()->FindChild("Title_ArabicTranslator");
+  ASSERT_TRUE(clone);
+  EXPECT_EQ(clone->GetComponent<ui::Text>()->text, text::ArabicShaper::fix(arabic));
+  EXPECT_EQ(t->color.a, 0.0f);
+}
+
 }  // namespace

@@ -144,6 +144,7 @@ TEST_F(Routines, WaitsBegunInsideAPhaseResumeInTheRightFrame) {
       {"fixed-in-update", Phase::Update, [] { return FixedStep(); }, "f3:fixed-in-update@2 step 0.08"},
       {"next-in-start", Phase::Start, [] { return NextFrame(); }, "f3:next-in-start@6"},
       {"next-in-routines", Phase::Routines, [] { return NextFrame(); }, "f3:next-in-routines@6"},
+      {"fixed-in-routines", Phase::Routines, [] { return FixedStep(); }, "f3:fixed-in-routines@2 step 0.08"},
       {"next-in-cleanup", Phase::Cleanup, [] { return NextFrame(); }, "f3:next-in-cleanup@6"},
       {"zero-in-late", Phase::LateUpdate, [] { return Seconds(0); }, "f3:zero-in-late@6"},
       {"until-in-update", Phase::Update, [] { return Until([] { return true; }); }, "f3:until-in-update@6"},
