@@ -12,6 +12,7 @@
 #include "engine/Paths.h"
 #include "media/VideoPlayer.h"
 #include "scene/ContentScreens.h"
+#include "scene/QuizScreen.h"
 #include "scene/QuizStyle.h"
 #include "scene/Widgets.h"
 #include "ui/Button.h"
@@ -123,6 +124,7 @@ void BuildTutorialPanels(UpdateAPIManager* manager) {
     auto* howTo = MakeButton("HowToPlayBtn", reg, {}, 340, "How to play", false);
     Place(howTo->gameObject(), {0, 0}, {0, 0}, {qs::kMargin + 170, qs::kMargin + qs::kButtonHeight / 2}, {340, qs::kButtonHeight});
     howTo->gameObject()->SetSiblingIndex(1);  // under the screen's popups
+    BindUIText("rulesTitleTxt", howTo);  // the rules panel's title says the same
     howTo->onClick.AddListener(tutorials, [tutorials] {
       PublishBus<MSG_ID::REQUEST_TO_PLAY_TUTORIAL_VIDEO_ON_CLIENT>(tutorials);
     });

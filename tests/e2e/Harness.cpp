@@ -238,7 +238,11 @@ std::string Device::Describe() {
   for (std::size_t i = events.size() > 8 ? events.size() - 8 : 0; i < events.size(); ++i)
     s << "    " << events[i].dump() << "\n";
   s << "  last game log lines:\n" << Tail(ReadAll(dataDir_ + "/zorvik.log"), 12);
-  s << "  driver output:\n" << Tail(ReadAll(folder_ + "/stderr.txt"), 6) << "\n";
+  const std::string err = ReadAll(folder_ + "/stderr.txt");
+  s << "  driver output:\n" << Tail(err, 6) << "\n";
+  // A sanitizer's report ends in its summary: the head of it says where.
+  if (const std::size_t at = err.find("==ERROR: "); at != std::string::npos)
+    s << "  sanitizer report:\n" << err.substr(at, 4000) << "\n";
   return s.str();
 }
 

@@ -60,7 +60,7 @@ TEST(E2E, TwoDevicesEachPlayAGameOfTheirOwnToTheLeaderboard) {
   for (e2e::Device* d : {&ann, &bob}) {
     SCOPED_TRACE(d->name());
     EXPECT_TRUE(d->Ok()) << d->Describe();
-    EXPECT_EQ(d->ExitCode(), 0);
+    EXPECT_EQ(d->ExitCode(), 0) << d->Describe();
     const auto finishes = d->Events("finish");
     ASSERT_EQ(finishes.size(), 1u) << d->Describe();
     EXPECT_EQ(finishes[0]["player"], 1);

@@ -90,6 +90,7 @@ const std::vector<Shown> kShown = {
     {"HeadsetNotePopupCanvas/HeadsetNotePopup/Panel/Text", "headsetNoteTxt"},
     {"HeadsetNotePopupCanvas/HeadsetNotePopup/Panel/CloseBtn", "gotItBtnTxt"},
     {"ChatCanvas/OpenChatBtn", "chatTitleTxt"},
+    {"RegistrationCanvas/HowToPlayBtn", "rulesTitleTxt"},
     {"ChatCanvas/MsgPanel/PanelBody/MsgInput", "chatInputPlaceholderTxt", true},
     {"ChatCanvas/MsgPanel/PanelBody/SendBtn", "chatSendBtnTxt"},
     {"ChatCanvas/MsgPanel/PanelBody/CloseChatBtn", "closeBtnTxt"},
@@ -174,9 +175,9 @@ TEST_F(ScreenTexts, EveryScreenFollowsTheLanguageAndComesBackUnshaped) {
     }
     for (const Shown& s : kContentView) EXPECT_EQ(SourceText(s)->text, published.at(s.slot).at(lang)) << s.path;
     if (lang == "ar") {
-      // The registration form's heading, consent and submit, the disconnected popup (no realtime service
-      // here) and the settings sub-menu's two buttons, waiting off the left edge.
-      EXPECT_EQ(shaped, 6);
+      // The registration form's heading, consent, submit and how-to-play button, the disconnected popup (no
+      // realtime service here) and the settings sub-menu's two buttons, waiting off the left edge.
+      EXPECT_EQ(shaped, 7);
       // The content view's labels over its dropdowns read in Arabic too once the view is open.
       auto* m = zorvik::UpdateAPIManager::Instance.get();
       m->ClickOpenContentChangeMenu();
