@@ -313,7 +313,9 @@ class ContentService::Impl {
   }
 
   std::array<std::string, std::size(kMounts)> mountDirs_;  // the folders of kMounts under opt.folder
+  fs::path listFile_;
   std::unique_ptr<net::io_context> io_;
+  int loopThreads_ = 1;
   std::unique_ptr<tcp::acceptor> acceptor_;
   std::vector<std::thread> threads_;
   std::mutex sessionsMutex_;
@@ -767,7 +769,9 @@ int ContentService::Impl::Start() {
   if (aec) throw std::runtime_error("content service cannot listen on " + opt.bind + ": not an IP address");
   store.Open(opt.reportsPath);
   for (size_t i = 0; i < std::size(kMounts); ++i) mountDirs_[i] = (fs::path(opt.folder) / kMounts[i].folder).native();
+  listFile_ = fs::path(opt.folder) / "campaigns.json";
   const int loopThreads = std::clamp(opt.loopThreads, 1, 64);
+  loopThreads_ = loopThreads;
   io_ = std::make_unique<net::io_context>(loopThreads);
   acceptor_ = std::make_unique<tcp::acceptor>(*io_);
   const tcp::endpoint endpoint(address, static_cast<uint16_t>(opt.port));
@@ -794,7 +798,10 @@ int ContentService::Impl::Start() {
 }
 
 void ContentService::Impl::Accept() {
-  acceptor_->async_accept(net::make_strand(*io_), [this](const boost::system::error_code& ec, tcp::socket socket) {
+  // With one loop thread everything is serialized already: a strand per connection would only add its queue.
+  const net::any_io_executor executor = loopThreads_ == 1 ? net::any_io_executor(io_->get_executor())
+                                                          : net::any_io_executor(net::make_strand(*io_));
+  acceptor_->async_accept(executor, [this](const boost::system::error_code& ec, tcp::socket socket) {
     if (ec == net::error::operation_aborted || stopping) return;
     if (!ec) {
       bool full;
@@ -984,7 +991,7 @@ Reply ContentService::Impl::ServeList(const HttpRequest& req) {
   const auto parsed = std::from_chars(first, last, id);
   if (parsed.ec != std::errc() || id != 5) return Error(404, "unknown game");
 
-  const fs::path file = fs::path(opt.folder) / "campaigns.json";
+  const fs::path& file = listFile_;
   Reply r;
   r.type = kJsonType;
   r.AddHeader("Cache-Control", "no-store");

@@ -222,36 +222,41 @@ TEST(ContentEndpoints, ChangedFilesAreServedFreshAndRemovedOnesAre404) {
   fs::remove_all(dir);
 }
 
-// Several requests on one kept-alive connection, sent at once, are answered in order.
+// Several requests on one kept-alive connection, sent at once, are answered in order, by one loop thread or two.
 TEST(ContentEndpoints, PipelinedRequestsOnOneConnectionAreAnsweredInOrder) {
   const fs::path dir = MakeSmallFolder();
-  Served s(OptionsFor(dir));
-  const std::string keep = "GET /media/q/photo HTTP/1.1\r\nHost: x\r\n\r\n";
-  const std::string list = "GET /api/v1/campaigns?gameId=6 HTTP/1.1\r\nHost: x\r\n\r\n";
-  const std::string head = "HEAD /privacypolicy/en.txt HTTP/1.1\r\nHost: x\r\n\r\n";
-  const RawReply r = RawRequest(s.port, keep + list + head + keep + Get("/privacypolicy/en.txt"));
-  const std::string photo = ReadFile(dir / "media/q/photo");
-  ASSERT_EQ(r.status, 200);
-  // RawReply splits the first reply; the later ones follow in its body.
-  const std::string rest = r.body;
-  EXPECT_EQ(rest.substr(0, photo.size()), photo);
-  size_t at = photo.size();
-  const std::vector<std::pair<std::string, std::string>> expected = {
-      {"HTTP/1.1 404 Not Found", "ERROR unknown game"},
-      {"HTTP/1.1 200 OK", ""},
-      {"HTTP/1.1 200 OK", photo},
-      {"HTTP/1.1 200 OK", "Privacy"},
-  };
-  for (const auto& [line, body] : expected) {
-    SCOPED_TRACE(line + " " + body);
-    ASSERT_EQ(rest.compare(at, line.size(), line), 0) << rest.substr(at, 40);
-    const size_t end = rest.find("\r\n\r\n", at);
-    ASSERT_NE(end, std::string::npos);
-    at = end + 4;
-    EXPECT_EQ(rest.substr(at, body.size()), body);
-    at += body.size();
+  for (const int threads : {1, 2}) {
+    SCOPED_TRACE(threads);
+    auto o = OptionsFor(dir);
+    o.loopThreads = threads;
+    Served s(o);
+    const std::string keep = "GET /media/q/photo HTTP/1.1\r\nHost: x\r\n\r\n";
+    const std::string list = "GET /api/v1/campaigns?gameId=6 HTTP/1.1\r\nHost: x\r\n\r\n";
+    const std::string head = "HEAD /privacypolicy/en.txt HTTP/1.1\r\nHost: x\r\n\r\n";
+    const RawReply r = RawRequest(s.port, keep + list + head + keep + Get("/privacypolicy/en.txt"));
+    const std::string photo = ReadFile(dir / "media/q/photo");
+    ASSERT_EQ(r.status, 200);
+    // RawReply splits the first reply; the later ones follow in its body.
+    const std::string rest = r.body;
+    EXPECT_EQ(rest.substr(0, photo.size()), photo);
+    size_t at = photo.size();
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"HTTP/1.1 404 Not Found", "ERROR unknown game"},
+        {"HTTP/1.1 200 OK", ""},
+        {"HTTP/1.1 200 OK", photo},
+        {"HTTP/1.1 200 OK", "Privacy"},
+    };
+    for (const auto& [line, body] : expected) {
+      SCOPED_TRACE(line + " " + body);
+      ASSERT_EQ(rest.compare(at, line.size(), line), 0) << rest.substr(at, 40);
+      const size_t end = rest.find("\r\n\r\n", at);
+      ASSERT_NE(end, std::string::npos);
+      at = end + 4;
+      EXPECT_EQ(rest.substr(at, body.size()), body);
+      at += body.size();
+    }
+    EXPECT_EQ(at, rest.size());
   }
-  EXPECT_EQ(at, rest.size());
   fs::remove_all(dir);
 }
 
