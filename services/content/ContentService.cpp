@@ -37,7 +37,6 @@
 #include <boost/beast/core/read_size.hpp>
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/parser.hpp>
-#include <boost/beast/http/read.hpp>
 #include <boost/beast/http/status.hpp>
 #include <boost/beast/http/string_body.hpp>
 #include <nlohmann/json.hpp>
@@ -168,23 +167,28 @@ struct Reply {
 };
 
 // A text in an unnamed file: sent by sendfile like a file on disk, never copied per request. An unlinked
-// file in the temporary folder where it can be made (the page cache splices faster than shared memory), else
-// an anonymous memory file; null when the system gives neither.
+// file in the temporary folder where one can be made and written (the page cache splices faster than shared
+// memory), else an anonymous memory file; null when the system gives neither.
 std::shared_ptr<const FileBody> MemoryFile(const std::string& text) {
-  auto body = std::make_shared<FileBody>();
+  const auto filled = [&text](int fd) -> std::shared_ptr<const FileBody> {
+    if (fd < 0) return nullptr;
+    auto body = std::make_shared<FileBody>();
+    body->fd = fd;
+    for (size_t done = 0; done < text.size();) {
+      const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return nullptr;
+      done += size_t(n);
+    }
+    body->size = text.size();
+    return body;
+  };
   std::error_code ec;
   const fs::path temp = fs::temp_directory_path(ec);
-  if (!ec) body->fd = ::open(temp.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-  if (body->fd < 0) body->fd = ::memfd_create("zorvik-content", MFD_CLOEXEC);
-  if (body->fd < 0) return nullptr;
-  for (size_t done = 0; done < text.size();) {
-    const ssize_t n = ::write(body->fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return nullptr;
-    done += size_t(n);
+  if (!ec) {
+    if (auto body = filled(::open(temp.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600))) return body;
   }
-  body->size = text.size();
-  return body;
+  return filled(::memfd_create("zorvik-content", MFD_CLOEXEC));
 }
 
 Reply Error(int status, const std::string& text) {
