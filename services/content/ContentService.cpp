@@ -6,9 +6,11 @@
 #include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <arpa/inet.h>
 #include <atomic>
 #include <cctype>
@@ -22,6 +24,7 @@
 #include <set>
 #include <stdexcept>
 #include <thread>
+#include <unordered_map>
 
 #include <boost/asio/bind_executor.hpp>
 #include <boost/asio/io_context.hpp>
@@ -31,9 +34,9 @@
 #include <boost/asio/strand.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/read_size.hpp>
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/parser.hpp>
-#include <boost/beast/http/read.hpp>
 #include <boost/beast/http/status.hpp>
 #include <boost/beast/http/string_body.hpp>
 #include <nlohmann/json.hpp>
@@ -136,11 +139,13 @@ struct HttpRequest {
   }
 };
 
-// An open file served as a body (sent from the file, never read whole).
+// An open file served as a body (sent from the file, never read whole); shared by the replies that send it.
 struct FileBody {
   int fd = -1;
-  off_t offset = 0;
-  size_t length = 0;
+  size_t size = 0;
+  FileBody() = default;
+  FileBody(const FileBody&) = delete;
+  FileBody& operator=(const FileBody&) = delete;
   ~FileBody() {
     if (fd >= 0) ::close(fd);
   }
@@ -148,26 +153,42 @@ struct FileBody {
 
 struct Reply {
   int status = 200;
-  std::string type = kTextType;
+  const char* type = kTextType;
   std::string body;
-  std::shared_ptr<FileBody> file;
-  std::vector<std::pair<std::string, std::string>> headers;
+  // Instead of `body`: bytes held in memory, or a file, of which [offset, offset + length) is sent.
+  std::shared_ptr<const std::string> bytes;
+  std::shared_ptr<const FileBody> file;
+  size_t offset = 0;
+  size_t length = 0;
+  std::string headers;  // extra header lines, each ending in CRLF
+  void AddHeader(std::string_view name, std::string_view value) {
+    headers.append(name).append(": ").append(value).append("\r\n");
+  }
 };
 
-// A text in an anonymous memory file: sent by sendfile like a file on disk, never copied per request.
-// Null when the system gives no such file.
-std::shared_ptr<FileBody> MemoryFile(const std::string& text) {
-  auto body = std::make_shared<FileBody>();
-  body->fd = ::memfd_create("zorvik-content", MFD_CLOEXEC);
-  if (body->fd < 0) return nullptr;
-  for (size_t done = 0; done < text.size();) {
-    const ssize_t n = ::write(body->fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return nullptr;
-    done += size_t(n);
+// A text in an unnamed file: sent by sendfile like a file on disk, never copied per request. An unlinked
+// file in the temporary folder where one can be made and written (the page cache splices faster than shared
+// memory), else an anonymous memory file; null when the system gives neither.
+std::shared_ptr<const FileBody> MemoryFile(const std::string& text) {
+  const auto filled = [&text](int fd) -> std::shared_ptr<const FileBody> {
+    if (fd < 0) return nullptr;
+    auto body = std::make_shared<FileBody>();
+    body->fd = fd;
+    for (size_t done = 0; done < text.size();) {
+      const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return nullptr;
+      done += size_t(n);
+    }
+    body->size = text.size();
+    return body;
+  };
+  std::error_code ec;
+  const fs::path temp = fs::temp_directory_path(ec);
+  if (!ec) {
+    if (auto body = filled(::open(temp.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600))) return body;
   }
-  body->length = text.size();
-  return body;
+  return filled(::memfd_create("zorvik-content", MFD_CLOEXEC));
 }
 
 Reply Error(int status, const std::string& text) {
@@ -177,12 +198,12 @@ Reply Error(int status, const std::string& text) {
   return r;
 }
 
-std::string TypeForPath(const std::string& path) {
+const char* TypeForPath(std::string_view path) {
   const auto slash = path.rfind('/');
-  const std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
+  const std::string_view name = path.substr(slash == std::string::npos ? 0 : slash + 1);
   if (name == "voices") return "application/zip";
   const auto dot = name.rfind('.');
-  const std::string ext = dot == std::string::npos ? "" : Lower(name.substr(dot + 1));
+  const std::string ext = dot == std::string::npos ? "" : Lower(std::string(name.substr(dot + 1)));
   if (ext == "png") return "image/png";
   if (ext == "jpg" || ext == "jpeg") return "image/jpeg";
   if (ext == "tga") return "image/x-tga";
@@ -281,7 +302,7 @@ class ContentService::Impl {
   void Accept();
   Reply Route(const HttpRequest& req);
   Reply ServeList(const HttpRequest& req);
-  Reply ServeStatic(const std::string& folder, const std::string& rest, const HttpRequest& req);
+  Reply ServeStatic(const std::string& mountDir, const std::string& rest, const HttpRequest& req);
   Reply StoreReport(const HttpRequest& req, const std::string& body, bool keep);
   Reply Admin(const HttpRequest& req);
   Reply FaultReply(const AppliedFault& f, const HttpRequest& req);
@@ -295,7 +316,10 @@ class ContentService::Impl {
     }
   }
 
+  std::array<std::string, std::size(kMounts)> mountDirs_;  // the folders of kMounts under opt.folder
+  fs::path listFile_;
   std::unique_ptr<net::io_context> io_;
+  int loopThreads_ = 1;
   std::unique_ptr<tcp::acceptor> acceptor_;
   std::vector<std::thread> threads_;
   std::mutex sessionsMutex_;
@@ -312,7 +336,30 @@ class ContentService::Impl {
     bool operator==(const ListVersion&) const = default;
   };
   std::optional<ListVersion> listVersion_;
-  std::vector<std::pair<std::string, std::shared_ptr<FileBody>>> listByBase_;
+  std::vector<std::pair<std::string, std::shared_ptr<const FileBody>>> listByBase_;
+  // Static files recently served, by full path: checked against a stat of that path at every request, so a
+  // changed, replaced or removed file is never served from here.
+  struct CachedFile {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    timespec mtime{};
+    timespec ctime{};
+    const char* type = kTextType;
+    std::shared_ptr<const std::string> bytes;  // small files
+    std::shared_ptr<const FileBody> file;      // larger ones, kept open
+  };
+  std::mutex fileCacheMutex_;
+  std::unordered_map<std::string, CachedFile> fileCache_;
+  size_t fileCacheBytes_ = 0;
+  size_t fileCacheOpen_ = 0;
+  bool FromCache(const std::string& key, CachedFile& out);
+  void DropCached(std::unordered_map<std::string, CachedFile>::iterator it) {  // under fileCacheMutex_
+    fileCacheBytes_ -= it->second.bytes ? it->second.bytes->size() : 0;
+    fileCacheOpen_ -= it->second.file ? 1 : 0;
+    fileCache_.erase(it);
+  }
+  void ToCache(const std::string& key, CachedFile entry);
 };
 
 namespace {
@@ -350,14 +397,26 @@ class Session : public std::enable_shared_from_this<Session> {
  private:
   using Parser = http::request_parser<http::string_body>;
 
-  // Closes the socket when the phase's time runs out; a new Arm or Disarm replaces it.
+  // Closes the socket when the phase's time runs out; a new Arm or Disarm replaces it. Only the deadline moves
+  // per phase: the timer wakes at the earliest deadline set and, if the deadline has moved on, waits again.
   void Arm(Clock::duration d) {
-    timer_.expires_after(d);
+    deadline_ = Clock::now() + d;
+    if (timerSet_ && timer_.expiry() <= deadline_) return;
+    timer_.expires_at(deadline_);
+    WaitTimer();
+  }
+  void Disarm() { deadline_ = Clock::time_point::max(); }
+  void WaitTimer() {
+    timerSet_ = true;
     timer_.async_wait([self = shared_from_this()](const boost::system::error_code& ec) {
-      if (!ec) self->Close();
+      if (ec == net::error::operation_aborted) return;  // replaced by a sooner wait, or closed
+      self->timerSet_ = false;
+      if (self->closed_ || self->deadline_ == Clock::time_point::max()) return;
+      if (Clock::now() >= self->deadline_) return self->Close();
+      self->timer_.expires_at(self->deadline_);
+      self->WaitTimer();
     });
   }
-  void Disarm() { timer_.cancel(); }
 
   void Close() {
     if (closed_) return;
@@ -377,23 +436,58 @@ class Session : public std::enable_shared_from_this<Session> {
   void WaitForRequest() {
     if (closed_) return;
     if (svc_.stopping) return Close();
-    if (buffer_.size() > 0) return ReadRequest();
+    if (buffer_.size() > 0) {
+      // Pipelined bytes: parsed on a later turn of the loop, so a run of them never nests calls.
+      return net::post(socket_.get_executor(), [self = shared_from_this()] {
+        if (!self->closed_) self->ReadRequest();
+      });
+    }
     idle_ = true;
     Arm(kIdleTimeout);
-    socket_.async_wait(tcp::socket::wait_read, [self = shared_from_this()](const boost::system::error_code& ec) {
-      self->idle_ = false;
-      if (ec || self->closed_) return self->Close();
-      self->ReadRequest();
-    });
+    ReadMore();
   }
 
+  // The request's deadline starts with its first bytes.
   void ReadRequest() {
     parser_.emplace();
     parser_->header_limit(kMaxHeader);
     parser_->body_limit(kMaxBody);
     Arm(kRequestDeadline);
-    http::async_read(socket_, buffer_, *parser_,
-                     [self = shared_from_this()](const boost::system::error_code& ec, size_t) { self->OnRead(ec); });
+    Parse();
+  }
+
+  // Reads as http::async_read does, without its extra turns of the loop.
+  void ReadMore() {
+    const size_t size = boost::beast::read_size(buffer_, 65536);
+    if (size == 0) return OnRead(http::error::buffer_overflow);
+    socket_.async_read_some(buffer_.prepare(size), [self = shared_from_this()](boost::system::error_code ec, size_t n) {
+      self->buffer_.commit(n);
+      if (self->idle_) {
+        self->idle_ = false;
+        if (ec || self->closed_) return self->Close();
+        return self->ReadRequest();
+      }
+      if (ec == net::error::eof) {
+        if (!self->parser_->got_some()) return self->OnRead(http::error::end_of_stream);
+        ec = {};
+        self->parser_->put_eof(ec);
+        return self->OnRead(ec);
+      }
+      if (ec || self->closed_) return self->OnRead(ec);
+      self->Parse();
+    });
+  }
+
+  void Parse() {
+    while (!parser_->is_done()) {
+      if (buffer_.size() == 0) return ReadMore();
+      boost::system::error_code ec;
+      const size_t used = parser_->put(buffer_.data(), ec);
+      buffer_.consume(used);
+      if (ec == http::error::need_more) return ReadMore();
+      if (ec) return OnRead(ec);
+    }
+    OnRead({});
   }
 
   void OnRead(const boost::system::error_code& ec) {
@@ -510,16 +604,27 @@ class Session : public std::enable_shared_from_this<Session> {
     answer_ = std::move(a);
     Reply& r = answer_.reply;
     const bool head = request_.method == "HEAD";
-    const size_t total = r.file ? r.file->length : r.body.size();
+    const bool stored = r.bytes || r.file;
+    const size_t total = stored ? r.length : r.body.size();
     const size_t limit = answer_.drop ? total / 2 : total;
     sentBytes_ = head ? 0 : static_cast<int64_t>(limit);
-    header_ = "HTTP/1.1 " + std::to_string(r.status) + " " + std::string(http::obsolete_reason(http::int_to_status(static_cast<unsigned>(r.status)))) + "\r\n";
-    header_ += "Content-Type: " + r.type + "\r\nContent-Length: " + std::to_string(total) + "\r\n";
-    for (const auto& [k, v] : r.headers) header_ += k + ": " + v + "\r\n";
+    char number[24];
+    header_.clear();
+    header_ += "HTTP/1.1 ";
+    header_.append(number, std::to_chars(number, number + sizeof number, r.status).ptr);
+    header_ += ' ';
+    const auto reason = http::obsolete_reason(http::int_to_status(static_cast<unsigned>(r.status)));
+    header_.append(reason.data(), reason.size());
+    header_ += "\r\nContent-Type: ";
+    header_ += r.type;
+    header_ += "\r\nContent-Length: ";
+    header_.append(number, std::to_chars(number, number + sizeof number, total).ptr);
+    header_ += "\r\n";
+    header_ += r.headers;
     if (!keepAlive_ || answer_.drop) header_ += "Connection: close\r\n";
     header_ += "\r\n";
     fileLeft_ = (r.file && !head) ? limit : 0;
-    fileOffset_ = r.file ? r.file->offset : 0;
+    fileOffset_ = static_cast<off_t>(r.offset);
     Arm(kWriteTimeout);
     size_t headerSent = 0;
     if (fileLeft_ > 0) {
@@ -527,10 +632,28 @@ class Session : public std::enable_shared_from_this<Session> {
       const ssize_t n = ::send(socket_.native_handle(), header_.data(), header_.size(), MSG_MORE | MSG_DONTWAIT | MSG_NOSIGNAL);
       if (n > 0) headerSent = size_t(n);
       if (headerSent == header_.size()) return SendFile();
+      writeParts_[0] = net::buffer(header_) + headerSent;
+      writeParts_[1] = net::const_buffer();
+    } else {
+      // Header and body in one gathered write, tried at once; what the socket does not take goes on later.
+      const char* body = r.bytes ? r.bytes->data() + r.offset : r.body.data();
+      const size_t bodyLength = (r.file || head) ? 0 : limit;
+      iovec parts[2] = {{header_.data(), header_.size()}, {const_cast<char*>(body), bodyLength}};
+      msghdr msg{};
+      msg.msg_iov = parts;
+      msg.msg_iovlen = bodyLength > 0 ? 2 : 1;
+      ssize_t n;
+      do {
+        n = ::sendmsg(socket_.native_handle(), &msg, MSG_DONTWAIT | MSG_NOSIGNAL);
+      } while (n < 0 && errno == EINTR);
+      if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return Finish(false);
+      const size_t sent = n > 0 ? size_t(n) : 0;
+      if (sent == header_.size() + bodyLength) return Finish(true);
+      headerSent = std::min(sent, header_.size());
+      writeParts_[0] = net::buffer(header_) + headerSent;
+      writeParts_[1] = net::buffer(body, bodyLength) + (sent - headerSent);
     }
-    std::vector<net::const_buffer> out{net::buffer(header_) + headerSent};
-    if (!r.file && !head && limit > 0) out.push_back(net::buffer(r.body.data(), limit));
-    net::async_write(socket_, out, [self = shared_from_this()](const boost::system::error_code& ec, size_t) {
+    net::async_write(socket_, writeParts_, [self = shared_from_this()](const boost::system::error_code& ec, size_t) {
       if (ec) return self->Finish(false);
       self->SendFile();
     });
@@ -594,11 +717,14 @@ class Session : public std::enable_shared_from_this<Session> {
   HttpRequest request_;
   Answer answer_;
   std::string header_;
+  std::array<net::const_buffer, 2> writeParts_;
   size_t fileLeft_ = 0;
   off_t fileOffset_ = 0;
   int64_t sentBytes_ = 0;
   int64_t seq_ = 0;
   Clock::time_point start_;
+  Clock::time_point deadline_ = Clock::time_point::max();
+  bool timerSet_ = false;
   int served_ = 0;
   bool keepAlive_ = true;
   bool admin_ = false;
@@ -646,7 +772,10 @@ int ContentService::Impl::Start() {
   const auto address = net::ip::make_address(opt.bind == "localhost" ? "127.0.0.1" : opt.bind, aec);
   if (aec) throw std::runtime_error("content service cannot listen on " + opt.bind + ": not an IP address");
   store.Open(opt.reportsPath);
+  for (size_t i = 0; i < std::size(kMounts); ++i) mountDirs_[i] = (fs::path(opt.folder) / kMounts[i].folder).native();
+  listFile_ = fs::path(opt.folder) / "campaigns.json";
   const int loopThreads = std::clamp(opt.loopThreads, 1, 64);
+  loopThreads_ = loopThreads;
   io_ = std::make_unique<net::io_context>(loopThreads);
   acceptor_ = std::make_unique<tcp::acceptor>(*io_);
   const tcp::endpoint endpoint(address, static_cast<uint16_t>(opt.port));
@@ -673,7 +802,10 @@ int ContentService::Impl::Start() {
 }
 
 void ContentService::Impl::Accept() {
-  acceptor_->async_accept(net::make_strand(*io_), [this](const boost::system::error_code& ec, tcp::socket socket) {
+  // With one loop thread everything is serialized already: a strand per connection would only add its queue.
+  const net::any_io_executor executor = loopThreads_ == 1 ? net::any_io_executor(io_->get_executor())
+                                                          : net::any_io_executor(net::make_strand(*io_));
+  acceptor_->async_accept(executor, [this](const boost::system::error_code& ec, tcp::socket socket) {
     if (ec == net::error::operation_aborted || stopping) return;
     if (!ec) {
       bool full;
@@ -831,16 +963,16 @@ Reply ContentService::Impl::Route(const HttpRequest& req) {
   const bool get = req.method == "GET" || req.method == "HEAD";
   auto notAllowed = [](const char* allow) {
     Reply r = Error(405, "method not allowed");
-    r.headers.emplace_back("Allow", allow);
+    r.AddHeader("Allow", allow);
     return r;
   };
   if (req.path == kListPath) return get ? ServeList(req) : notAllowed("GET, HEAD");
   if (req.path == kReportPath) return notAllowed("POST");
-  for (const auto& m : kMounts) {
-    const std::string prefix = m.prefix;
+  for (size_t i = 0; i < std::size(kMounts); ++i) {
+    const std::string_view prefix = kMounts[i].prefix;
     if (req.path.compare(0, prefix.size(), prefix) != 0) continue;
     if (!get) return notAllowed("GET, HEAD");
-    return ServeStatic(m.folder, req.path.substr(prefix.size()), req);
+    return ServeStatic(mountDirs_[i], req.path.substr(prefix.size()), req);
   }
   return Error(404, "not found");
 }
@@ -863,10 +995,10 @@ Reply ContentService::Impl::ServeList(const HttpRequest& req) {
   const auto parsed = std::from_chars(first, last, id);
   if (parsed.ec != std::errc() || id != 5) return Error(404, "unknown game");
 
-  const fs::path file = fs::path(opt.folder) / "campaigns.json";
+  const fs::path& file = listFile_;
   Reply r;
   r.type = kJsonType;
-  r.headers.emplace_back("Cache-Control", "no-store");
+  r.AddHeader("Cache-Control", "no-store");
   const std::string base = BaseFor(req);
   // The file is checked at every request; its text is read and rewritten once per version and base.
   struct stat st {};
@@ -879,6 +1011,7 @@ Reply ContentService::Impl::ServeList(const HttpRequest& req) {
       for (const auto& [b, body] : listByBase_) {
         if (b == base) {
           r.file = body;
+          r.length = body->size;
           return r;
         }
       }
@@ -919,19 +1052,110 @@ void ContentService::Impl::WarnIfListBroken(const std::string& text, const fs::p
   }
 }
 
-Reply ContentService::Impl::ServeStatic(const std::string& folder, const std::string& rest,
-                                        const HttpRequest& req) {
-  fs::path target;
-  auto body = std::make_shared<FileBody>();
-  body->fd = OpenUnderMount(fs::path(opt.folder) / folder, rest, target);
+namespace {
+
+constexpr size_t kCachedBytesMax = 32 * 1024;       // kept in memory and sent with the header in one write
+constexpr size_t kCachedOpenMax = 1024 * 1024;      // kept open, sent by sendfile
+constexpr size_t kCacheEntriesMax = 1024;
+constexpr size_t kCacheOpenFilesMax = 64;
+constexpr size_t kCacheBytesTotalMax = 16 * 1024 * 1024;
+// A file is cached only once its last change is this old: a write within the file system's timestamp
+// granularity of the cached version would otherwise leave its stat unchanged.
+constexpr int64_t kSettledNs = 2'000'000'000;
+
+int64_t Ns(const timespec& t) { return static_cast<int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
+
+bool SameVersion(const struct stat& a, dev_t dev, ino_t ino, off_t size, const timespec& mtime,
+                 const timespec& ctime) {
+  return a.st_dev == dev && a.st_ino == ino && a.st_size == size && Ns(a.st_mtim) == Ns(mtime) &&
+         Ns(a.st_ctim) == Ns(ctime);
+}
+
+}  // namespace
+
+bool ContentService::Impl::FromCache(const std::string& key, CachedFile& out) {
+  {
+    std::lock_guard lock(fileCacheMutex_);
+    const auto it = fileCache_.find(key);
+    if (it == fileCache_.end()) return false;
+    out = it->second;
+  }
+  // The path must still name the very inode that was opened safely under the mount, unchanged since (a
+  // rename, link, chmod or write all move ctime): then its bytes are what a fresh open would give.
   struct stat st {};
-  if (body->fd < 0 || ::fstat(body->fd, &st) != 0) return Error(404, "not found");
-  const auto size = static_cast<size_t>(st.st_size);
+  if (::stat(key.c_str(), &st) == 0 && SameVersion(st, out.dev, out.ino, out.size, out.mtime, out.ctime)) return true;
+  std::lock_guard lock(fileCacheMutex_);
+  const auto it = fileCache_.find(key);
+  if (it != fileCache_.end() && it->second.ino == out.ino && it->second.dev == out.dev &&
+      Ns(it->second.ctime) == Ns(out.ctime)) {
+    DropCached(it);
+  }
+  return false;
+}
+
+void ContentService::Impl::ToCache(const std::string& key, CachedFile entry) {
+  std::lock_guard lock(fileCacheMutex_);
+  const size_t bytes = entry.bytes ? entry.bytes->size() : 0;
+  const size_t open = entry.file ? 1 : 0;
+  if (const auto it = fileCache_.find(key); it != fileCache_.end()) DropCached(it);
+  // Full: room is made by dropping any entries (a dropped file is opened afresh when asked for again).
+  while (!fileCache_.empty() && (fileCache_.size() >= kCacheEntriesMax || fileCacheBytes_ + bytes > kCacheBytesTotalMax ||
+                                 fileCacheOpen_ + open > kCacheOpenFilesMax)) {
+    DropCached(fileCache_.begin());
+  }
+  fileCacheBytes_ += bytes;
+  fileCacheOpen_ += open;
+  fileCache_.emplace(key, std::move(entry));
+}
+
+Reply ContentService::Impl::ServeStatic(const std::string& mountDir, const std::string& rest,
+                                        const HttpRequest& req) {
+  if (!IsSafeRelativePath(rest)) return Error(404, "not found");
+  std::string key;
+  key.reserve(mountDir.size() + 1 + rest.size());
+  key += mountDir;
+  key += '/';
+  key += rest;
+  CachedFile cached;
+  if (!FromCache(key, cached)) {
+    fs::path target;
+    struct stat st {};
+    auto body = std::make_shared<FileBody>();
+    body->fd = OpenUnderMount(mountDir, rest, target, &st);
+    if (body->fd < 0) return Error(404, "not found");
+    body->size = static_cast<size_t>(st.st_size);
+    cached = CachedFile{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim, TypeForPath(target.native()), nullptr,
+                        nullptr};
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const bool settled = Ns(now) - std::max(Ns(st.st_ctim), Ns(st.st_mtim)) >= kSettledNs;
+    if (settled && body->size <= kCachedBytesMax) {
+      auto bytes = std::make_shared<std::string>(body->size, '\0');
+      size_t done = 0;
+      while (done < bytes->size()) {
+        const ssize_t n = ::pread(body->fd, bytes->data() + done, bytes->size() - done, static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += size_t(n);
+      }
+      if (done == bytes->size()) {
+        cached.bytes = std::move(bytes);
+        ToCache(key, cached);
+      } else {
+        cached.file = std::move(body);  // it changed under us: sent from the file as before
+      }
+    } else {
+      cached.file = std::move(body);
+      if (settled && cached.file->size <= kCachedOpenMax) ToCache(key, cached);
+    }
+  }
+  const auto size = static_cast<size_t>(cached.size);
   Reply r;
-  r.type = TypeForPath(target);
-  r.file = body;
-  body->length = size;
-  r.headers.emplace_back("Accept-Ranges", "bytes");
+  r.type = cached.type;
+  r.bytes = std::move(cached.bytes);
+  r.file = std::move(cached.file);
+  r.length = size;
+  r.AddHeader("Accept-Ranges", "bytes");
 
   // One byte range is honoured; a multi-range request gets the whole file.
   const std::string range = req.Header("Range");
@@ -939,14 +1163,14 @@ Reply ContentService::Impl::ServeStatic(const std::string& folder, const std::st
     const auto span = ParseByteRange(range.substr(6), size);
     if (!span) {
       Reply bad = Error(416, "range not satisfiable");
-      bad.headers.emplace_back("Content-Range", "bytes */" + std::to_string(size));
+      bad.AddHeader("Content-Range", "bytes */" + std::to_string(size));
       return bad;
     }
     r.status = 206;
-    body->offset = static_cast<off_t>(span->first);
-    body->length = span->second - span->first + 1;
-    r.headers.emplace_back("Content-Range", "bytes " + std::to_string(span->first) + "-" + std::to_string(span->second) +
-                                           "/" + std::to_string(size));
+    r.offset = static_cast<size_t>(span->first);
+    r.length = span->second - span->first + 1;
+    r.AddHeader("Content-Range", "bytes " + std::to_string(span->first) + "-" + std::to_string(span->second) + "/" +
+                                     std::to_string(size));
   }
   return r;
 }

@@ -42,11 +42,15 @@ std::optional<std::filesystem::path> ResolveUnderMount(const std::filesystem::pa
   return target;
 }
 
-int OpenUnderMount(const std::filesystem::path& mountDir, const std::string& rest, std::filesystem::path& target) {
+int OpenUnderMount(const std::filesystem::path& mountDir, const std::string& rest, std::filesystem::path& target,
+                   struct stat* info) {
   if (!IsSafeRelativePath(rest)) return -1;
-  const auto regular = [](int fd) {
+  const auto regular = [info](int fd) {
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) return fd;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+      if (info) *info = st;
+      return fd;
+    }
     ::close(fd);
     return -1;
   };

@@ -7,6 +7,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -130,6 +133,130 @@ TEST(ContentEndpoints, ListIsReadAtEveryRequestAndUnreadableListIs500) {
   const RawReply gone = RawRequest(s.port, Get(target));
   EXPECT_EQ(gone.status, 500);
   EXPECT_EQ(gone.body, "ERROR campaign list unavailable");
+  fs::remove_all(dir);
+}
+
+// Files served once are served again from memory or a kept descriptor; every kind of change on disk must
+// still show at the next request, both for files changed long after they were written (the cached case) and
+// for one rewritten at once, within the file system's timestamp granularity.
+TEST(ContentEndpoints, ChangedFilesAreServedFreshAndRemovedOnesAre404) {
+  const fs::path dir = MakeSmallFolder();
+  std::string large(100 * 1024, 'x');  // past the in-memory size: kept open instead
+  for (size_t i = 0; i < large.size(); ++i) large[i] = static_cast<char>('a' + i % 26);
+  struct Case {
+    std::string name;
+    std::string before;
+    std::function<void(const fs::path&)> change;
+    int status;
+    std::string after;  // the body expected once changed
+  };
+  auto rewriteInPlace = [](const std::string& bytes) {
+    return [bytes](const fs::path& p) {
+      std::fstream f(p, std::ios::in | std::ios::out | std::ios::binary);  // same inode, no truncation
+      f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    };
+  };
+  const std::string largeEdited = std::string(large).replace(5000, 3, "ZZZ");
+  const std::vector<Case> cases = {
+      {"same-size.png", "AAAA1111", rewriteInPlace("BBBB2222"), 200, "BBBB2222"},
+      {"grown.png", "short", [](const fs::path& p) { WriteFile(p, "much longer now"); }, 200, "much longer now"},
+      {"shrunk.png", "a longer text", [](const fs::path& p) { WriteFile(p, "tiny"); }, 200, "tiny"},
+      {"old-mtime.png", "first", [rewriteInPlace](const fs::path& p) {
+         const auto t = fs::last_write_time(p);
+         rewriteInPlace("other")(p);
+         fs::last_write_time(p, t);  // same size and mtime: only ctime tells
+       }, 200, "other"},
+      {"renamed-over.png", "one", [](const fs::path& p) {
+         WriteFile(p.string() + ".new", "two");
+         fs::rename(p.string() + ".new", p);
+       }, 200, "two"},
+      {"removed.png", "here", [](const fs::path& p) { fs::remove(p); }, 404, "ERROR not found"},
+      {"now-a-link-out.png", "inside", [&](const fs::path& p) {
+         fs::remove(p);
+         fs::create_symlink(dir / "secret.txt", p);
+       }, 404, "ERROR not found"},
+      {"now-a-dir.png", "file", [](const fs::path& p) {
+         fs::remove(p);
+         fs::create_directory(p);
+       }, 404, "ERROR not found"},
+      {"large.png", large, rewriteInPlace(largeEdited), 200, largeEdited},
+      {"large-removed.png", large, [](const fs::path& p) { fs::remove(p); }, 404, "ERROR not found"},
+  };
+  for (const auto& c : cases) WriteFile(dir / "media/settled" / c.name, c.before);
+  Served s(OptionsFor(dir));
+  auto get = [&](const std::string& where, const std::string& name, const std::string& extra = "") {
+    return RawRequest(s.port, Get("/media/" + where + "/" + name, extra));
+  };
+  // Fresh files, changed right after being served.
+  for (const auto& c : cases) WriteFile(dir / "media/fresh" / c.name, c.before);
+  for (const auto& c : cases) {
+    SCOPED_TRACE("fresh " + c.name);
+    EXPECT_EQ(get("fresh", c.name).body, c.before);
+    c.change(dir / "media/fresh" / c.name);
+    const RawReply r = get("fresh", c.name);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.body, c.after);
+  }
+  // Settled files: their last change is old enough by now for them to be kept between requests.
+  std::this_thread::sleep_for(std::chrono::milliseconds(2200));
+  for (const auto& c : cases) {
+    SCOPED_TRACE("settled " + c.name);
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(get("settled", c.name).body, c.before);
+    EXPECT_EQ(get("settled", c.name, "Range: bytes=1-3\r\n").body, c.before.substr(1, 3));
+    c.change(dir / "media/settled" / c.name);
+    const RawReply r = get("settled", c.name);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.body, c.after);
+    EXPECT_EQ(r.contentLength, static_cast<long long>(r.body.size()));
+    if (c.status == 200) {
+      EXPECT_EQ(get("settled", c.name, "Range: bytes=1-3\r\n").body, c.after.substr(1, 3));
+    }
+  }
+  // A mount folder swapped for another one is followed too.
+  const RawReply logo = get("settled", "grown.png");
+  fs::rename(dir / "media", dir / "media.old");
+  fs::create_directories(dir / "media/settled");
+  WriteFile(dir / "media/settled/grown.png", "swapped folder");
+  EXPECT_EQ(get("settled", "grown.png").body, "swapped folder");
+  EXPECT_EQ(logo.body, "much longer now");
+  fs::remove_all(dir);
+}
+
+// Several requests on one kept-alive connection, sent at once, are answered in order, by one loop thread or two.
+TEST(ContentEndpoints, PipelinedRequestsOnOneConnectionAreAnsweredInOrder) {
+  const fs::path dir = MakeSmallFolder();
+  for (const int threads : {1, 2}) {
+    SCOPED_TRACE(threads);
+    auto o = OptionsFor(dir);
+    o.loopThreads = threads;
+    Served s(o);
+    const std::string keep = "GET /media/q/photo HTTP/1.1\r\nHost: x\r\n\r\n";
+    const std::string list = "GET /api/v1/campaigns?gameId=6 HTTP/1.1\r\nHost: x\r\n\r\n";
+    const std::string head = "HEAD /privacypolicy/en.txt HTTP/1.1\r\nHost: x\r\n\r\n";
+    const RawReply r = RawRequest(s.port, keep + list + head + keep + Get("/privacypolicy/en.txt"));
+    const std::string photo = ReadFile(dir / "media/q/photo");
+    ASSERT_EQ(r.status, 200);
+    // RawReply splits the first reply; the later ones follow in its body.
+    const std::string rest = r.body;
+    EXPECT_EQ(rest.substr(0, photo.size()), photo);
+    size_t at = photo.size();
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"HTTP/1.1 404 Not Found", "ERROR unknown game"},
+        {"HTTP/1.1 200 OK", ""},
+        {"HTTP/1.1 200 OK", photo},
+        {"HTTP/1.1 200 OK", "Privacy"},
+    };
+    for (const auto& [line, body] : expected) {
+      SCOPED_TRACE(line + " " + body);
+      ASSERT_EQ(rest.compare(at, line.size(), line), 0) << rest.substr(at, 40);
+      const size_t end = rest.find("\r\n\r\n", at);
+      ASSERT_NE(end, std::string::npos);
+      at = end + 4;
+      EXPECT_EQ(rest.substr(at, body.size()), body);
+      at += body.size();
+    }
+    EXPECT_EQ(at, rest.size());
+  }
   fs::remove_all(dir);
 }
 
