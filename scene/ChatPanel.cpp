@@ -19,6 +19,8 @@ using engine::GameObject;
 
 namespace {
 constexpr float kPanelWidth = 480;
+// The panel's controls sit above the voice menu's row along the bottom edge.
+constexpr float kAboveVoiceRow = st::kVoiceRowTop + 6;
 }
 
 void BuildChatPanel() {
@@ -54,7 +56,7 @@ void BuildChatPanel() {
   chat->msgPanel = panel;
 
   GameObject* area = GameObject::Create("MsgArea", body);
-  Place(area, {0, 0}, {1, 1}, {0, 40}, {-48, -340});
+  Place(area, {0, 0}, {1, 1}, {0, 40 + kAboveVoiceRow / 2}, {-48, -340 - kAboveVoiceRow});
   area->AddComponent<ui::Mask>()->showMaskGraphic = false;
   Img(area, st::kBackground, false);
   GameObject* lines = GameObject::Create("AllMsgTxt", area);
@@ -63,21 +65,21 @@ void BuildChatPanel() {
   chat->allMsgTxtArea = Txt(lines, "", st::kSmall, st::kTextPrimary, ui::TextAnchor::LowerLeft, false);
 
   auto* input = MakeInput("MsgInput", body, {0, 0}, kPanelWidth - 48, "Type a message");
-  Place(input->gameObject(), {0.5f, 0}, {0.5f, 0}, {0, 160}, {kPanelWidth - 48, st::kButtonHeight});
+  Place(input->gameObject(), {0.5f, 0}, {0.5f, 0}, {0, 160 + kAboveVoiceRow}, {kPanelWidth - 48, st::kButtonHeight});
   input->characterLimit = 200;
   BindUIText("chatInputPlaceholderTxt", input);
   chat->msgInput = input;
   engine::Ref<ChatManager> ref = chat;
 
   auto* send = MakeButton("SendBtn", body, {0, 0}, 200, "Send", true);
-  Place(send->gameObject(), {0.5f, 0}, {0.5f, 0}, {110, 56}, {200, st::kButtonHeight});
+  Place(send->gameObject(), {0.5f, 0}, {0.5f, 0}, {110, 56 + kAboveVoiceRow}, {200, st::kButtonHeight});
   BindUIText("chatSendBtnTxt", send);
   send->onClick.AddListener(chat, [ref] {
     if (ref) ref->SendMessage();
   });
 
   auto* close = MakeButton("CloseChatBtn", body, {0, 0}, 200, "Close", false);
-  Place(close->gameObject(), {0.5f, 0}, {0.5f, 0}, {-110, 56}, {200, st::kButtonHeight});
+  Place(close->gameObject(), {0.5f, 0}, {0.5f, 0}, {-110, 56 + kAboveVoiceRow}, {200, st::kButtonHeight});
   BindUIText("closeBtnTxt", close);
   chat->closeBtn = close->gameObject();
   close->onClick.AddListener(chat, [ref] {

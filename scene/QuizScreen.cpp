@@ -190,7 +190,8 @@ void BuildAnswers(QuizCanvasParts& p) {
 // The category progress strip along the bottom: one cell per category (extra cells are switched off).
 void BuildProgressStrip(QuizCanvasParts& p) {
   auto* strip = GameObject::Create("CategoryProgress", p.canvas);
-  Place(strip, {0, 0}, {1, 0}, {0, qs::kMargin}, {-2 * qs::kMargin, 150}, {0.5f, 0});
+  // Its counters' badges reach 20 below the cells: the strip stands clear of the voice menu's row.
+  Place(strip, {0, 0}, {1, 0}, {0, qs::kVoiceRowTop + 6}, {-2 * qs::kMargin, 150}, {0.5f, 0});
   auto* grid = strip->AddComponent<ui::GridLayoutGroup>();
   grid->cellSize = {100, 100};
   grid->spacing = {40, 0};

@@ -27,4 +27,9 @@ inline constexpr int kSmall = 24;
 inline constexpr float kButtonHeight = 88;
 inline constexpr float kMargin = 48;
 
+// The voice menu's row of switches along the bottom edge, shown over every room screen: what sits low on those
+// screens stays above it.
+inline constexpr float kVoiceRowBottom = 6, kVoiceRowHeight = 64;
+inline constexpr float kVoiceRowTop = kVoiceRowBottom + kVoiceRowHeight;
+
 }  // namespace zorvik::style

@@ -24,10 +24,10 @@ constexpr float kPanelWidth = 520;
 // padding, under the medal and the music switch (at the top it covered the player's name); in the waiting
 // room it stays under the leave button.
 constexpr float kSwitchWidth = 130;
-constexpr float kSwitchHeight = 64;
+constexpr float kSwitchHeight = st::kVoiceRowHeight;
 constexpr float kSwitchGap = 10;
 constexpr float kMenuRight = st::kMargin + 160 + kSwitchGap;
-constexpr float kMenuBottom = 6;
+constexpr float kMenuBottom = st::kVoiceRowBottom;
 constexpr const char* kLineTemplate = "VoiceTextLine";
 
 // A switch: a button whose children "On" and "Off" say which way its device is.

@@ -149,9 +149,10 @@ TEST_F(Screens, TheLeaderboardsShareButtonWritesTheShownFrameAndHandsOverTheText
   device::ClearSharedRequests();
 }
 
-// The voice menu row is shown over the board and the waiting room: none of its controls may cover one of
-// theirs (the player's name on the board, say) at the usual window sizes.
-TEST_F(Screens, TheVoiceMenuCoversNoControlOfTheBoardOrTheWaitingRoom) {
+// The voice menu row is shown over the board, the quiz, the waiting room and the open room chat: none of its
+// controls may cover one of theirs (the player's name on the board, the chat's Close, the quiz's category
+// counters, say) at the usual window sizes.
+TEST_F(Screens, TheVoiceMenuCoversNothingOfTheRoomScreens) {
   auto find = [](const std::string& path) {
     engine::GameObject* go = nullptr;
     for (auto* root : engine::SceneRoots()) {
@@ -165,7 +166,7 @@ TEST_F(Screens, TheVoiceMenuCoversNoControlOfTheBoardOrTheWaitingRoom) {
   engine::GameObject* name = find("MyKestoCanvas/SidePanel/PlayerNameTxt");
   ASSERT_NE(name, nullptr);
   name->GetComponent<ui::Text>()->text = "Annabelle Northwood";
-  for (const char* screenPath : {"MyKestoCanvas", "WaitingRoomCanvas/PlayersListScreen"}) {
+  for (const char* screenPath : {"MyKestoCanvas", "WaitingRoomCanvas/PlayersListScreen", "ChatCanvas/MsgPanel", "QuizCanvas"}) {
     engine::GameObject* screen = find(screenPath);
     ASSERT_NE(screen, nullptr) << screenPath;
     for (auto* root : engine::SceneRoots())
