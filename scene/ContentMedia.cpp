@@ -133,8 +133,9 @@ void BuildTutorialPanels(UpdateAPIManager* manager) {
     auto* help = MakeButton("TurnTutorialBtn", board, {}, 100, "?", false);
     // Low in the players' panel, left of the music switch.
     Place(help->gameObject(), {0.5f, 0.5f}, {0.5f, 0.5f}, {440, -400}, {100, qs::kButtonHeight});
-    // Right above the players' panel, under the board's popups (the end panel, the rules, the leave popup).
-    if (GameObject* side = board->FindChild("SidePanel")) help->gameObject()->SetSiblingIndex(side->GetSiblingIndex() + 1);
+    // Right above the players' panel, under the board's popups (the end panel, the rules, the players list).
+    if (GameObject* side = board->FindChild("SidePanel"))
+      help->gameObject()->SetSiblingIndex(side->GetSiblingIndex() + 1);
     help->onClick.AddListener(tutorials, [tutorials] { tutorials->ShowVideoRoundTutorial(); });
   }
 }
